@@ -1,0 +1,350 @@
+#include "base/Json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumen {
+
+Json& Json::set(const std::string& key, Json value) {
+  if (type_ != Type::Object) {
+    *this = object();
+  }
+  for (auto& [k, v] : object_) {
+    if (k == key) {
+      v = std::move(value);
+      return v;
+    }
+  }
+  object_.emplace_back(key, std::move(value));
+  return object_.back().second;
+}
+
+const Json& Json::operator[](const std::string& key) const {
+  static const Json null;
+  if (type_ != Type::Object) return null;
+  for (auto& [k, v] : object_)
+    if (k == key) return v;
+  return null;
+}
+
+bool Json::has(const std::string& key) const {
+  if (type_ != Type::Object) return false;
+  for (auto& [k, v] : object_)
+    if (k == key) return true;
+  return false;
+}
+
+void Json::push(Json value) {
+  if (type_ != Type::Array) *this = array();
+  array_.push_back(std::move(value));
+}
+
+const Json& Json::operator[](size_t index) const {
+  static const Json null;
+  if (type_ != Type::Array || index >= array_.size()) return null;
+  return array_[index];
+}
+
+size_t Json::size() const {
+  if (type_ == Type::Array) return array_.size();
+  if (type_ == Type::Object) return object_.size();
+  return 0;
+}
+
+namespace {
+
+void writeString(std::string& out, const std::string& s) {
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void writeNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "0";
+    return;
+  }
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    out += buf;
+    return;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  out += buf;
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::string& text) : s_(text) {}
+
+  std::optional<Json> run(std::string* error) {
+    auto v = value();
+    skipSpace();
+    if (v && pos_ != s_.size()) fail("trailing characters");
+    if (!error_.empty()) {
+      if (error) *error = error_;
+      return std::nullopt;
+    }
+    return v;
+  }
+
+ private:
+  void fail(const std::string& what) {
+    if (error_.empty()) error_ = what + " at offset " + std::to_string(pos_);
+  }
+  void skipSpace() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool literal(const char* word) {
+    size_t n = std::char_traits<char>::length(word);
+    if (s_.compare(pos_, n, word) == 0) {
+      pos_ += n;
+      return true;
+    }
+    return false;
+  }
+  std::optional<Json> value() {
+    if (++depth_ > 200) {
+      fail("nesting too deep");
+      return std::nullopt;
+    }
+    skipSpace();
+    std::optional<Json> result;
+    if (pos_ >= s_.size()) {
+      fail("unexpected end");
+    } else if (s_[pos_] == '{') {
+      result = object();
+    } else if (s_[pos_] == '[') {
+      result = arrayValue();
+    } else if (s_[pos_] == '"') {
+      std::string str;
+      if (string(str)) result = Json(std::move(str));
+    } else if (literal("true")) {
+      result = Json(true);
+    } else if (literal("false")) {
+      result = Json(false);
+    } else if (literal("null")) {
+      result = Json();
+    } else {
+      result = number();
+    }
+    --depth_;
+    return result;
+  }
+  std::optional<Json> number() {
+    const char* start = s_.c_str() + pos_;
+    char* end = nullptr;
+    double v = std::strtod(start, &end);
+    if (end == start) {
+      fail("unexpected character");
+      return std::nullopt;
+    }
+    pos_ += static_cast<size_t>(end - start);
+    return Json(v);
+  }
+  static void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  bool hex4(unsigned& cp) {
+    if (pos_ + 4 > s_.size()) return false;
+    cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = s_[pos_++];
+      cp <<= 4;
+      if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+  bool string(std::string& out) {
+    ++pos_;  // opening quote
+    while (pos_ < s_.size()) {
+      char c = s_[pos_++];
+      if (c == '"') return true;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos_ >= s_.size()) break;
+      char e = s_[pos_++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp;
+          if (!hex4(cp)) {
+            fail("bad \\u escape");
+            return false;
+          }
+          if (cp >= 0xD800 && cp < 0xDC00 && s_.compare(pos_, 2, "\\u") == 0) {
+            pos_ += 2;
+            unsigned lo;
+            if (!hex4(lo)) {
+              fail("bad \\u escape");
+              return false;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          }
+          appendUtf8(out, cp);
+          break;
+        }
+        default: fail("bad escape"); return false;
+      }
+    }
+    fail("unterminated string");
+    return false;
+  }
+  std::optional<Json> arrayValue() {
+    ++pos_;
+    Json a = Json::array();
+    skipSpace();
+    if (pos_ < s_.size() && s_[pos_] == ']') {
+      ++pos_;
+      return a;
+    }
+    while (true) {
+      auto v = value();
+      if (!v) return std::nullopt;
+      a.push(std::move(*v));
+      skipSpace();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == ']') {
+        ++pos_;
+        return a;
+      }
+      fail("expected , or ]");
+      return std::nullopt;
+    }
+  }
+  std::optional<Json> object() {
+    ++pos_;
+    Json o = Json::object();
+    skipSpace();
+    if (pos_ < s_.size() && s_[pos_] == '}') {
+      ++pos_;
+      return o;
+    }
+    while (true) {
+      skipSpace();
+      if (pos_ >= s_.size() || s_[pos_] != '"') {
+        fail("expected key");
+        return std::nullopt;
+      }
+      std::string key;
+      if (!string(key)) return std::nullopt;
+      skipSpace();
+      if (pos_ >= s_.size() || s_[pos_] != ':') {
+        fail("expected :");
+        return std::nullopt;
+      }
+      ++pos_;
+      auto v = value();
+      if (!v) return std::nullopt;
+      o.set(key, std::move(*v));
+      skipSpace();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == '}') {
+        ++pos_;
+        return o;
+      }
+      fail("expected , or }");
+      return std::nullopt;
+    }
+  }
+
+  const std::string& s_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+void Json::write(std::string& out) const {
+  switch (type_) {
+    case Type::Null: out += "null"; break;
+    case Type::Bool: out += bool_ ? "true" : "false"; break;
+    case Type::Number: writeNumber(out, number_); break;
+    case Type::String: writeString(out, string_); break;
+    case Type::Array:
+      out += '[';
+      for (size_t i = 0; i < array_.size(); ++i) {
+        if (i) out += ',';
+        array_[i].write(out);
+      }
+      out += ']';
+      break;
+    case Type::Object:
+      out += '{';
+      for (size_t i = 0; i < object_.size(); ++i) {
+        if (i) out += ',';
+        writeString(out, object_[i].first);
+        out += ':';
+        object_[i].second.write(out);
+      }
+      out += '}';
+      break;
+  }
+}
+
+std::string Json::dump() const {
+  std::string out;
+  write(out);
+  return out;
+}
+
+std::optional<Json> Json::parse(const std::string& text, std::string* error) {
+  return Parser(text).run(error);
+}
+
+}  // namespace lumen

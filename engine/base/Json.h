@@ -1,0 +1,79 @@
+#pragma once
+// A small JSON value with insertion-ordered objects, a compact writer and a parser.
+// Used for the driver's dumps and event records.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumen {
+
+class Json {
+ public:
+  enum class Type { Null, Bool, Number, String, Array, Object };
+  using Array = std::vector<Json>;
+  using Object = std::vector<std::pair<std::string, Json>>;
+
+  Json() = default;
+  Json(std::nullptr_t) {}
+  Json(bool b) : type_(Type::Bool), bool_(b) {}
+  Json(int v) : type_(Type::Number), number_(v) {}
+  Json(unsigned v) : type_(Type::Number), number_(v) {}
+  Json(long v) : type_(Type::Number), number_(static_cast<double>(v)) {}
+  Json(long long v) : type_(Type::Number), number_(static_cast<double>(v)) {}
+  Json(float v) : type_(Type::Number), number_(v) {}
+  Json(double v) : type_(Type::Number), number_(v) {}
+  Json(const char* s) : type_(Type::String), string_(s ? s : "") {}
+  Json(std::string s) : type_(Type::String), string_(std::move(s)) {}
+  Json(Array a) : type_(Type::Array), array_(std::move(a)) {}
+
+  static Json array() { return Json(Array{}); }
+  static Json object() {
+    Json j;
+    j.type_ = Type::Object;
+    return j;
+  }
+
+  Type type() const { return type_; }
+  bool isNull() const { return type_ == Type::Null; }
+  bool isObject() const { return type_ == Type::Object; }
+  bool isArray() const { return type_ == Type::Array; }
+  bool isString() const { return type_ == Type::String; }
+  bool isNumber() const { return type_ == Type::Number; }
+  bool isBool() const { return type_ == Type::Bool; }
+
+  bool asBool() const { return type_ == Type::Bool ? bool_ : false; }
+  double asNumber() const { return type_ == Type::Number ? number_ : 0.0; }
+  const std::string& asString() const { return string_; }
+  const Array& items() const { return array_; }
+  Array& items() { return array_; }
+  const Object& members() const { return object_; }
+
+  // Object access: set replaces an existing key, keeping its place.
+  Json& set(const std::string& key, Json value);
+  // Returns the member or a shared null value when absent (or not an object).
+  const Json& operator[](const std::string& key) const;
+  bool has(const std::string& key) const;
+  // Array access.
+  void push(Json value);
+  const Json& operator[](size_t index) const;
+  size_t size() const;
+
+  std::string dump() const;
+  static std::optional<Json> parse(const std::string& text, std::string* error = nullptr);
+
+ private:
+  void write(std::string& out) const;
+  Type type_ = Type::Null;
+  bool bool_ = false;
+  double number_ = 0.0;
+  std::string string_;
+  Array array_;
+  Object object_;
+};
+
+}  // namespace lumen
