@@ -1,0 +1,73 @@
+#pragma once
+// The drawing interface scene nodes draw through. Nodes never call GL: they hand textured
+// quads (and triangle fans for radial progress) with a shader program and a blend function to
+// the renderer, which batches consecutive submissions that share texture, program and blend state.
+// With no renderer installed (logic-only headless runs) nothing is drawn.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumen {
+
+class Texture2D;
+class ShaderProgram;
+
+// GL blend factors, with the numeric values of the GL enums so no GL header is needed here.
+namespace blend {
+constexpr uint32_t Zero = 0;
+constexpr uint32_t One = 1;
+constexpr uint32_t SrcColor = 0x0300;
+constexpr uint32_t OneMinusSrcColor = 0x0301;
+constexpr uint32_t SrcAlpha = 0x0302;
+constexpr uint32_t OneMinusSrcAlpha = 0x0303;
+constexpr uint32_t DstAlpha = 0x0304;
+constexpr uint32_t OneMinusDstAlpha = 0x0305;
+constexpr uint32_t DstColor = 0x0306;
+constexpr uint32_t OneMinusDstColor = 0x0307;
+}  // namespace blend
+
+struct BlendFunc {
+  uint32_t src = blend::SrcAlpha;
+  uint32_t dst = blend::OneMinusSrcAlpha;
+  bool operator==(const BlendFunc&) const = default;
+};
+
+// Position in window space after the node's full transform; colour is premultiplied by nothing:
+// the renderer applies the blend function as given.
+struct Vertex {
+  float x = 0, y = 0;
+  float u = 0, v = 0;
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
+// Four corners of a textured rectangle.
+struct Quad {
+  Vertex bl, br, tl, tr;
+};
+
+struct ColorMask {
+  bool r = true, g = true, b = true, a = true;
+  bool operator==(const ColorMask&) const = default;
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // Queues textured quads; a null program means the default textured-colour program.
+  virtual void drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
+                         size_t count) = 0;
+  // Queues a triangle fan (radial progress timers and other shapes).
+  virtual void drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc,
+                               const Vertex* vertices, size_t count) = 0;
+  // Colour write mask for what follows (render textures writing alpha only).
+  virtual void setColorMask(ColorMask mask) = 0;
+  // Sends everything queued so far to the GPU.
+  virtual void flush() = 0;
+
+  // Figures of the last completed frame.
+  virtual int lastFrameDrawCalls() const = 0;
+  virtual int lastFrameQuads() const = 0;
+};
+
+}  // namespace lumen
