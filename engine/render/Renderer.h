@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "base/Color.h"
 
 namespace lumen {
 
@@ -64,6 +67,14 @@ class Renderer {
   virtual void setColorMask(ColorMask mask) = 0;
   // Sends everything queued so far to the GPU.
   virtual void flush() = 0;
+
+  // Off-screen drawing (render textures): what follows goes into the target texture (given GPU
+  // storage of its size on first use) until endRenderTarget(); targets nest. With a clear colour
+  // the target is cleared to it first. Renderers without off-screen drawing ignore these calls.
+  virtual void beginRenderTarget(Texture2D* target, const Color4F* clearColor) {}
+  virtual void endRenderTarget() {}
+  // The target's pixels as RGBA rows, bottom row first; empty when there are none.
+  virtual void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) { rgba.clear(); }
 
   // Figures of the last completed frame.
   virtual int lastFrameDrawCalls() const = 0;

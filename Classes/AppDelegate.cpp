@@ -1,0 +1,119 @@
+#include "AppDelegate.h"
+
+#include <memory>
+
+#include "Globals.h"
+#include "OrlMultiLanguageString.h"
+#include "audio/AudioEngine.h"
+#include "base/Log.h"
+#include "core/Director.h"
+#include "demoClass.h"
+#include "gameConfig.h"
+#include "scene/Scene.h"
+
+#if __has_include("SplashScreen.h")
+#include "SplashScreen.h"
+#define QB_HAVE_SPLASH_SCREEN 1
+#endif
+
+#ifdef QB_HAVE_RENDERER
+#include "render/GLRenderer.h"
+#include "render/ShaderProgram.h"
+#endif
+
+using lumen::AudioEngine;
+using lumen::Director;
+
+namespace {
+
+std::unique_ptr<AppDelegate>& application() {
+  static std::unique_ptr<AppDelegate> app;
+  return app;
+}
+
+void restoreGraphics() {
+#ifdef QB_HAVE_RENDERER
+  if (lumen::GLRenderer* renderer = lumen::GLRenderer::current()) {
+    renderer->restoreGraphics();
+    lumen::ShaderCache::instance().reloadDefaultShaders();
+    LUMEN_LOG("graphics restored after the surface was created again");
+    return;
+  }
+#endif
+  LUMEN_LOG("surface created again; nothing to restore without a renderer");
+}
+
+}  // namespace
+
+lumen::Scene* createFirstScene() {
+#ifdef QB_HAVE_SPLASH_SCREEN
+  return SplashScreen::scene();
+#else
+  // Stand-in until the splash screen exists: an empty scene.
+  return lumen::Scene::create();
+#endif
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  Director& director = Director::getInstance();
+  // The platform layer has already attached its drawing surface to the Director.
+  isIphone5 = true;
+  LanguageID = kEnglishLanguageID;
+
+  director.setDesignResolutionSize(1024, 768, lumen::ResolutionPolicy::ExactFit);
+  AudioEngine::instance().playBackgroundMusic("BackgroundMusic.mp3", true);
+  gameConfig::Initialize();
+
+  LanguageID = ChosenLanguageID();
+  demoClass::My_LanguageCodeIs(LanguageID);
+  demoClass::Initialize_AdmobBanner();
+  demoClass::LoadORLPromotion();
+
+  director.setDisplayStats(false);
+  director.setAnimationInterval(1.0 / 60);
+  director.runWithScene(createFirstScene());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  AudioEngine& audio = AudioEngine::instance();
+  if (Sound_Effect == 1) audio.setEffectsVolume(0);
+  if (Sound_Music == 1) {
+    audio.pauseBackgroundMusic();
+    audio.setBackgroundMusicVolume(0);
+  }
+  Director& director = Director::getInstance();
+  director.stopAnimation();
+  director.pause();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  AudioEngine& audio = AudioEngine::instance();
+  if (Sound_Effect == 1) audio.setEffectsVolume(1);
+  if (Sound_Music == 1) {
+    audio.resumeBackgroundMusic();
+    audio.setBackgroundMusicVolume(1);
+  }
+  Director& director = Director::getInstance();
+  director.startAnimation();
+  director.resume();
+}
+
+int AppDelegate::getCurrentLanguageID() { return DeviceLanguageID(); }
+
+void AppDelegate::ShowFullScreenAd() {
+  HostBridge::instance().callStatic(HostClass::kEngineActivity, "showInterstitialAd", "()V", std::nullopt);
+}
+
+void nativeSurfaceCreated(int width, int height) {
+  std::unique_ptr<AppDelegate>& app = application();
+  if (app) {
+    restoreGraphics();
+    return;
+  }
+  Director::getInstance().setFrameSize(static_cast<float>(width), static_cast<float>(height));
+  app = std::make_unique<AppDelegate>();
+  app->applicationDidFinishLaunching();
+}
+
+void shutdownApplication() { application().reset(); }

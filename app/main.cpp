@@ -1,0 +1,122 @@
+// quillbrook: the game in a window, or headless through the driver (docs/driver.md).
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "DesktopRunner.h"
+#include "Driver.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage:\n"
+    "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE]\n"
+    "      Starts the game in a window.\n"
+    "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] --script FILE|-\n"
+    "      Runs the game with no window on a virtual clock at 1/60 s per frame, driven by a script\n"
+    "      of commands (one per line; '-' reads standard input one line at a time):\n"
+    "        wait S | frames N | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S\n"
+    "        back | background | foreground | surface W H | host NAME [ARG] | seed N\n"
+    "        dump [FILE] | store [FILE] | events [FILE] | screenshot FILE\n"
+    "      Coordinates are design points (1024 x 768, origin bottom-left). See docs/driver.md.\n"
+    "Options:\n"
+    "  --content DIR  search DIR for content before the generated content folder (repeatable)\n"
+    "  --store FILE   keep the player's progress in FILE instead of the usual place\n"
+    "  --seed N       seed the random generator (repeatable runs)\n"
+    "  --lang CODE    report CODE (e.g. fr) as the device language\n";
+
+std::string executableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+bool parseSeed(const char* text, uint32_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v > 0xFFFFFFFFull || text[0] == '-') return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quillbrook::DriverOptions options;
+  options.defaultContentDir = executableDir() + "/content";
+  bool headless = false;
+  std::string script;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::cerr << "quillbrook: " << name << " needs a value\n" << kUsage;
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--content") {
+      options.contentDirs.push_back(value("--content"));
+    } else if (arg == "--store") {
+      options.storePath = value("--store");
+    } else if (arg == "--seed") {
+      uint32_t seed;
+      const char* text = value("--seed");
+      if (!parseSeed(text, seed)) {
+        std::cerr << "quillbrook: --seed needs a number from 0 to 4294967295\n";
+        return 2;
+      }
+      options.seed = seed;
+    } else if (arg == "--lang") {
+      options.language = value("--lang");
+    } else if (arg == "--script") {
+      script = value("--script");
+    } else {
+      std::cerr << "quillbrook: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  if (!headless) {
+    if (!script.empty()) {
+      std::cerr << "quillbrook: --script needs --headless\n";
+      return 2;
+    }
+    return quillbrook::runDesktop(options);
+  }
+  if (script.empty()) {
+    std::cerr << "quillbrook: --headless needs --script FILE or --script -\n" << kUsage;
+    return 2;
+  }
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  bool interactive = script == "-";
+  if (!interactive) {
+    file.open(script);
+    if (!file) {
+      std::cerr << "quillbrook: cannot read script " << script << "\n";
+      return 2;
+    }
+    in = &file;
+  }
+  quillbrook::installHeadlessGraphics();
+  quillbrook::Driver driver(options);
+  int status = driver.runScript(*in, std::cout, interactive);
+  quillbrook::shutdownHeadless();
+  return status;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// Owns the running scene, the frame loop, the scheduler, the action manager and input dispatch.
+//
+// One frame (stepFrame), in this order:
+//   1. tasks posted to the engine thread run;
+//   2. input queued since the last frame is delivered (touches, Back key), in arrival order;
+//   3. unless paused, the scheduler updates: actions first, then per-frame updates, then timers;
+//   4. a pending scene replacement takes effect (old scene exits, new one enters);
+//   5. with a renderer set and the animation running, the scene is drawn;
+//   6. the autorelease pool drains.
+
+#include <deque>
+#include <memory>
+
+#include "base/Geometry.h"
+#include "base/Ref.h"
+#include "core/Touch.h"
+
+namespace lumen {
+
+class Scene;
+class Renderer;
+class Scheduler;
+class ActionManager;
+class TouchDispatcher;
+class KeypadDispatcher;
+
+enum class ResolutionPolicy {
+  // Design area stretched to the window with independent x and y factors.
+  ExactFit,
+  // Whole design area visible, uniform factor, borders where the aspect differs.
+  ShowAll,
+  // Window filled, uniform factor, design area cropped where the aspect differs.
+  NoBorder,
+};
+
+class Director {
+ public:
+  static Director& getInstance();
+
+  // Window size in pixels.
+  void setFrameSize(float width, float height);
+  Size getFrameSize() const { return frameSize_; }
+  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+  ResolutionPolicy getResolutionPolicy() const { return policy_; }
+  // The design size (1024 x 768 in the game).
+  Size getWinSize() const { return designSize_; }
+  Vec2 getVisibleOrigin() const;
+  Size getVisibleSize() const;
+  // Design-to-window factors and the window rectangle (pixels, y up) the design area is drawn into.
+  float getScaleX() const { return scaleX_; }
+  float getScaleY() const { return scaleY_; }
+  Rect getViewportRect() const { return viewport_; }
+
+  // Window pixels (y down) to design points (y up), and back.
+  Vec2 convertToGL(Vec2 viewPoint) const;
+  Vec2 convertToUI(Vec2 designPoint) const;
+
+  // Makes `scene` the running scene at once (it enters now); with a scene already running this
+  // is replaceScene.
+  void runWithScene(Scene* scene);
+  // Takes effect at the frame's replacement point. A second call before then supersedes the first:
+  // the superseded scene never enters and is released.
+  void replaceScene(Scene* scene);
+  Scene* getRunningScene() const { return running_.get(); }
+  Scene* getNextScene() const { return next_.get(); }
+
+  void setAnimationInterval(double seconds);
+  double getAnimationInterval() const { return animationInterval_; }
+  // The scheduler stops (no actions, updates or timers) while paused; input and drawing go on.
+  void pause();
+  void resume();
+  bool isPaused() const { return paused_; }
+  // Stops drawing; the platform loop stops stepping frames as well.
+  void stopAnimation() { animating_ = false; }
+  void startAnimation() { animating_ = true; }
+  bool isAnimating() const { return animating_; }
+  void setDisplayStats(bool on) { displayStats_ = on; }
+  bool isDisplayStats() const { return displayStats_; }
+
+  void stepFrame(float dt);
+  double getTotalTime() const { return totalTime_; }
+  unsigned long getTotalFrames() const { return totalFrames_; }
+  // Seconds the last step advanced.
+  float getDeltaTime() const { return deltaTime_; }
+
+  void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+  Renderer* getRenderer() const { return renderer_; }
+
+  Scheduler* getScheduler() const { return scheduler_.get(); }
+  ActionManager* getActionManager() const { return actionManager_.get(); }
+  TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_.get(); }
+  KeypadDispatcher* getKeypadDispatcher() const { return keypadDispatcher_.get(); }
+
+  // Input for the next frame, in window pixels.
+  void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  void queueBackKey();
+  void queueMenuKey();
+  size_t queuedInputCount() const { return input_.size(); }
+
+  // Tears everything down: the scenes exit and are released, dispatchers, scheduler, actions,
+  // queued input, the autorelease pool and the texture and sprite-frame caches are emptied, and
+  // settings return to their defaults (1024 x 768 window and design, exact fit, 1/60 s, running).
+  void reset();
+
+ private:
+  Director();
+  ~Director();
+  void applyNextScene();
+  void deliverInput();
+  void updateViewport();
+  void registerSystemUpdates();
+
+  struct InputEvent {
+    enum class Kind { Touch, Back, Menu } kind;
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;
+    Vec2 point;
+  };
+
+  RefPtr<Scene> running_;
+  RefPtr<Scene> next_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<ActionManager> actionManager_;
+  std::unique_ptr<TouchDispatcher> touchDispatcher_;
+  std::unique_ptr<KeypadDispatcher> keypadDispatcher_;
+  std::deque<InputEvent> input_;
+  Renderer* renderer_ = nullptr;
+
+  Size frameSize_{1024, 768};
+  Size designSize_{1024, 768};
+  ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
+  float scaleX_ = 1, scaleY_ = 1;
+  Rect viewport_{0, 0, 1024, 768};
+
+  double animationInterval_ = 1.0 / 60;
+  bool paused_ = false;
+  bool animating_ = true;
+  bool displayStats_ = false;
+  double totalTime_ = 0;
+  unsigned long totalFrames_ = 0;
+  float deltaTime_ = 0;
+};
+
+}  // namespace lumen

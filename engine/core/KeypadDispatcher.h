@@ -1,0 +1,40 @@
+#pragma once
+// Delivers the Back (and Menu) key to every registered handler in the order in which they were
+// registered. A delivery works on a snapshot: a handler removed during it is still called (and kept
+// alive until the delivery ends); one added during it waits for the next key.
+
+#include <vector>
+
+#include "base/Ref.h"
+
+namespace lumen {
+
+class KeypadDelegate {
+ public:
+  virtual ~KeypadDelegate() = default;
+  virtual void keyBackClicked() {}
+  virtual void keyMenuClicked() {}
+};
+
+class KeypadDispatcher {
+ public:
+  // Adding a handler that is already registered changes nothing.
+  void addDelegate(KeypadDelegate* delegate);
+  void removeDelegate(KeypadDelegate* delegate);
+  void removeAllDelegates();
+  bool isRegistered(const KeypadDelegate* delegate) const;
+  size_t count() const { return delegates_.size(); }
+
+  void dispatchBackClicked();
+  void dispatchMenuClicked();
+
+ private:
+  struct Entry {
+    KeypadDelegate* delegate;
+    RefPtr<Ref> holder;
+  };
+  std::vector<Entry> snapshot() const { return delegates_; }
+  std::vector<Entry> delegates_;
+};
+
+}  // namespace lumen

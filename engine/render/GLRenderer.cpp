@@ -1,0 +1,492 @@
+#include "render/GLRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Log.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture2D.h"
+
+namespace lumen {
+
+namespace {
+
+GLRenderer* gCurrent = nullptr;
+uint64_t gGeneration = 0;
+uint64_t gNextGeneration = 1;
+
+// 16-bit indices address 65536 vertices: 16384 quads per draw call.
+constexpr size_t kMaxQuadsPerDraw = 16384;
+
+bool isStraightAlphaBlend(BlendFunc f) { return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha; }
+
+}  // namespace
+
+GLRenderer* GLRenderer::current() { return gCurrent; }
+uint64_t GLRenderer::contextGeneration() { return gGeneration; }
+
+GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
+  if (gCurrent) LUMEN_WARN("A second GL renderer replaces the first");
+  gCurrent = this;
+  gGeneration = gNextGeneration++;
+  GLint viewport[4] = {0, 0, 1024, 768};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  drawableW_ = std::max(1, viewport[2]);
+  drawableH_ = std::max(1, viewport[3]);
+  createObjects();
+}
+
+GLRenderer::~GLRenderer() {
+  for (auto& [texture, objects] : targets_)
+    if (objects.fbo) glDeleteFramebuffers(1, &objects.fbo);
+  targets_.clear();
+  for (auto& texture : uploaded_) {
+    if (texture->gpuValid) glDeleteTextures(1, &texture->gpuName);
+    texture->gpuValid = false;
+    texture->gpuName = 0;
+  }
+  uploaded_.clear();
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+  if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+  if (gCurrent == this) {
+    gCurrent = nullptr;
+    gGeneration = 0;
+  }
+}
+
+void GLRenderer::createObjects() {
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  vboCapacity_ = 0;
+
+  std::vector<uint16_t> indices(kMaxQuadsPerDraw * 6);
+  for (size_t q = 0; q < kMaxQuadsPerDraw; ++q) {
+    // Corners are queued as bottom-left, bottom-right, top-left, top-right.
+    auto base = static_cast<uint16_t>(q * 4);
+    uint16_t* i = &indices[q * 6];
+    i[0] = base;
+    i[1] = static_cast<uint16_t>(base + 1);
+    i[2] = static_cast<uint16_t>(base + 2);
+    i[3] = static_cast<uint16_t>(base + 2);
+    i[4] = static_cast<uint16_t>(base + 1);
+    i[5] = static_cast<uint16_t>(base + 3);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+
+  // Untextured shapes sample a single white texel.
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture_);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glEnableVertexAttribArray(ShaderProgram::kAttribPosition);
+  glEnableVertexAttribArray(ShaderProgram::kAttribColor);
+  glEnableVertexAttribArray(ShaderProgram::kAttribTexCoord);
+  resetStateCache();
+  bindFramebufferState();
+  LUMEN_CHECK_GL_ERROR();
+}
+
+void GLRenderer::resetStateCache() {
+  boundTexture_ = UINT32_MAX;
+  boundProgram_ = nullptr;
+  blendKnown_ = false;
+  attributesPointed_ = false;
+  colorMask_ = ColorMask{};
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GLRenderer::setDrawableSize(int width, int height) {
+  flush();
+  drawableW_ = std::max(1, width);
+  drawableH_ = std::max(1, height);
+  if (targetStack_.empty()) bindFramebufferState();
+}
+
+void GLRenderer::setDesignSize(Size size) {
+  flush();
+  designSize_ = size;
+  if (targetStack_.empty()) bindFramebufferState();
+}
+
+void GLRenderer::setProjection(float width, float height) {
+  // Orthographic projection of (0..width, 0..height) onto clip space, column-major.
+  std::fill(std::begin(mvp_), std::end(mvp_), 0.0f);
+  mvp_[0] = 2.0f / width;
+  mvp_[5] = 2.0f / height;
+  mvp_[10] = -1.0f;
+  mvp_[12] = -1.0f;
+  mvp_[13] = -1.0f;
+  mvp_[15] = 1.0f;
+  ++mvpSerial_;
+}
+
+void GLRenderer::bindFramebufferState() {
+  if (targetStack_.empty()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawableW_, drawableH_);
+    setProjection(designSize_.width, designSize_.height);
+  } else {
+    const Target& t = targetStack_.back();
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    setProjection(static_cast<float>(t.width), static_cast<float>(t.height));
+  }
+}
+
+void GLRenderer::beginFrame(const Color4F& clearColor) {
+  flush();
+  drawCalls_ = 0;
+  quads_ = 0;
+  targetStack_.clear();
+  bindFramebufferState();
+  ColorMask mask = colorMask_;
+  applyColorMask(ColorMask{});
+  glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+  glClear(GL_COLOR_BUFFER_BIT);
+  applyColorMask(mask);
+}
+
+void GLRenderer::endFrame() {
+  flush();
+  if (!targetStack_.empty()) {
+    LUMEN_WARN("A render texture was still open at the end of the frame");
+    targetStack_.clear();
+    bindFramebufferState();
+  }
+  lastDrawCalls_ = drawCalls_;
+  lastQuads_ = quads_;
+  drawCalls_ = 0;
+  quads_ = 0;
+  collectTextures();
+}
+
+void GLRenderer::setBatchingEnabled(bool on) {
+  flush();
+  batching_ = on;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+bool GLRenderer::upload(Texture2D* texture) {
+  const std::vector<uint8_t>* pixels = texture->pixels();
+  const int width = texture->getPixelsWide();
+  const int height = texture->getPixelsHigh();
+  if (!pixels || width <= 0 || height <= 0) return false;
+  if (pixels->size() < static_cast<size_t>(width) * height * 4) return false;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  boundTexture_ = name;
+  // Non-power-of-two sizes are allowed in GL ES 2 only without mipmaps and with edge clamping.
+  const GLint filter = texture->antialiased ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+  LUMEN_CHECK_GL_ERROR();
+  texture->gpuName = name;
+  texture->gpuValid = true;
+  uploaded_.emplace_back(texture);
+  return true;
+}
+
+uint32_t GLRenderer::textureName(Texture2D* texture) {
+  if (!texture) return whiteTexture_;
+  if (texture->gpuValid) return texture->gpuName;
+  if (upload(texture)) return texture->gpuName;
+  // A texture with a size but no pixels is a render texture nothing was drawn into yet: give it
+  // its (transparent) storage now.
+  if (texture->getPixelsWide() > 0 && texture->getPixelsHigh() > 0 && texture->getFileName().empty()) {
+    if (targetFor(texture)) {
+      bindFramebufferState();
+      return texture->gpuName;
+    }
+  }
+  return whiteTexture_;
+}
+
+void GLRenderer::collectTextures() {
+  auto unused = [](const RefPtr<Texture2D>& t) { return t->getReferenceCount() == 1; };
+  for (auto& texture : uploaded_) {
+    if (unused(texture) && texture->gpuValid) {
+      glDeleteTextures(1, &texture->gpuName);
+      if (boundTexture_ == texture->gpuName) boundTexture_ = UINT32_MAX;
+      texture->gpuValid = false;
+      texture->gpuName = 0;
+    }
+  }
+  uploaded_.erase(std::remove_if(uploaded_.begin(), uploaded_.end(), unused), uploaded_.end());
+  for (auto it = targets_.begin(); it != targets_.end();) {
+    if (it->second.texture->getReferenceCount() == 1) {
+      if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+      Texture2D* texture = it->second.texture.get();
+      if (texture->gpuValid) glDeleteTextures(1, &texture->gpuName);
+      texture->gpuValid = false;
+      texture->gpuName = 0;
+      it = targets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render targets
+
+GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
+  auto& objects = targets_[texture];
+  if (!objects.texture) objects.texture = texture;
+  if (objects.fbo && texture->gpuValid) return &objects;
+
+  int width = std::max(1, texture->getPixelsWide());
+  int height = std::max(1, texture->getPixelsHigh());
+  if (!texture->gpuValid) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTexture_ = name;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    texture->gpuName = name;
+    texture->gpuValid = true;
+  }
+  if (!objects.fbo) glGenFramebuffers(1, &objects.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, objects.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->gpuName, 0);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    LUMEN_ERROR("Render texture of %dx%d is not usable (framebuffer status 0x%04X)", width, height, status);
+    glDeleteFramebuffers(1, &objects.fbo);
+    objects.fbo = 0;
+    bindFramebufferState();
+    return nullptr;
+  }
+  // New storage starts transparent.
+  glClearColor(0, 0, 0, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(colorMask_.r, colorMask_.g, colorMask_.b, colorMask_.a);
+  LUMEN_CHECK_GL_ERROR();
+  return &objects;
+}
+
+void GLRenderer::beginRenderTarget(Texture2D* target, const Color4F* clearColor) {
+  if (!target) return;
+  flush();
+  TargetObjects* objects = targetFor(target);
+  if (!objects) {
+    // Keep begin/end balanced: draw into a throw-away target would be worse than into nothing,
+    // so an unusable target swallows what is drawn by pointing at the screen with no colour writes.
+    targetStack_.push_back({target, 0, drawableW_, drawableH_});
+    bindFramebufferState();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    return;
+  }
+  targetStack_.push_back(
+      {target, objects->fbo, std::max(1, target->getPixelsWide()), std::max(1, target->getPixelsHigh())});
+  bindFramebufferState();
+  if (clearColor) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(clearColor->r, clearColor->g, clearColor->b, clearColor->a);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glColorMask(colorMask_.r, colorMask_.g, colorMask_.b, colorMask_.a);
+}
+
+void GLRenderer::endRenderTarget() {
+  flush();
+  if (targetStack_.empty()) {
+    LUMEN_WARN("endRenderTarget without a matching begin");
+    return;
+  }
+  targetStack_.pop_back();
+  bindFramebufferState();
+  glColorMask(colorMask_.r, colorMask_.g, colorMask_.b, colorMask_.a);
+}
+
+void GLRenderer::readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) {
+  rgba.clear();
+  auto it = targets_.find(target);
+  if (it == targets_.end() || !it->second.fbo || !target->gpuValid) return;
+  flush();
+  int width = std::max(1, target->getPixelsWide());
+  int height = std::max(1, target->getPixelsHigh());
+  rgba.resize(static_cast<size_t>(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  bindFramebufferState();
+}
+
+std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
+  flush();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const size_t rowBytes = static_cast<size_t>(drawableW_) * 4;
+  std::vector<uint8_t> bottomUp(rowBytes * drawableH_);
+  glReadPixels(0, 0, drawableW_, drawableH_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  bindFramebufferState();
+  std::vector<uint8_t> topDown(bottomUp.size());
+  for (int y = 0; y < drawableH_; ++y)
+    std::memcpy(&topDown[y * rowBytes], &bottomUp[(drawableH_ - 1 - y) * rowBytes], rowBytes);
+  if (width) *width = drawableW_;
+  if (height) *height = drawableH_;
+  return topDown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void GLRenderer::applyBlend(BlendFunc f) {
+  if (blendKnown_ && f == blend_) return;
+  if (isStraightAlphaBlend(f))
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    glBlendFunc(f.src, f.dst);
+  blend_ = f;
+  blendKnown_ = true;
+}
+
+void GLRenderer::applyColorMask(ColorMask mask) {
+  colorMask_ = mask;
+  glColorMask(mask.r, mask.g, mask.b, mask.a);
+}
+
+void GLRenderer::setColorMask(ColorMask mask) {
+  if (mask == colorMask_) return;
+  flush();
+  applyColorMask(mask);
+}
+
+void GLRenderer::forgetBoundProgram() { boundProgram_ = nullptr; }
+
+bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc) {
+  if (!program) program = ShaderCache::instance().defaultProgram();
+  if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
+    if (!program->use(mvp_, mvpSerial_)) return false;
+    boundProgram_ = program;
+    boundProgramSerial_ = mvpSerial_;
+  }
+  uint32_t name = textureName(texture);
+  if (name != boundTexture_) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTexture_ = name;
+  }
+  applyBlend(blendFunc);
+  return true;
+}
+
+void GLRenderer::pointAttributes(size_t byteOffset) {
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  auto at = [byteOffset](size_t field) { return reinterpret_cast<const void*>(byteOffset + field); };
+  glVertexAttribPointer(ShaderProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
+  glVertexAttribPointer(ShaderProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u)));
+  glVertexAttribPointer(ShaderProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, r)));
+}
+
+void GLRenderer::flushQuads() {
+  if (vertices_.empty()) return;
+  const size_t quadCount = vertices_.size() / 4;
+  if (bindState(pendingTexture_, pendingProgram_, pendingBlend_)) {
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    if (bytes > vboCapacity_) {
+      vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
+      size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
+      pointAttributes(first * 4 * sizeof(Vertex));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+      ++drawCalls_;
+    }
+    quads_ += static_cast<int>(quadCount);
+  }
+  vertices_.clear();
+}
+
+void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
+                           size_t count) {
+  if (!quads || count == 0) return;
+  if (!vertices_.empty() &&
+      (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
+    flushQuads();
+  }
+  pendingTexture_ = texture;
+  pendingProgram_ = program;
+  pendingBlend_ = blendFunc;
+  if (batching_) {
+    const auto* first = reinterpret_cast<const Vertex*>(quads);
+    vertices_.insert(vertices_.end(), first, first + count * 4);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
+    vertices_.assign(corners, corners + 4);
+    flushQuads();
+  }
+}
+
+void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc,
+                                 const Vertex* vertices, size_t count) {
+  if (!vertices || count < 3) return;
+  flushQuads();
+  if (!bindState(texture, program, blendFunc)) return;
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const size_t bytes = count * sizeof(Vertex);
+  if (bytes > vboCapacity_) {
+    vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+  pointAttributes(0);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(count));
+  ++drawCalls_;
+}
+
+void GLRenderer::flush() { flushQuads(); }
+
+// ---------------------------------------------------------------------------------------------
+// Context loss
+
+void GLRenderer::restoreGraphics() {
+  // Every name belongs to the lost context: forget them, never delete them in the new one.
+  vertices_.clear();
+  gGeneration = gNextGeneration++;
+  for (auto& texture : uploaded_) {
+    texture->gpuValid = false;
+    texture->gpuName = 0;
+  }
+  uploaded_.clear();
+  for (auto& [texture, objects] : targets_) {
+    texture->gpuValid = false;
+    texture->gpuName = 0;
+    objects.fbo = 0;
+  }
+  targetStack_.clear();
+  vbo_ = ibo_ = whiteTexture_ = 0;
+  createObjects();
+  ShaderCache::instance().reloadDefaultShaders();
+  LUMEN_LOG("Graphics restored: textures, render textures and shader programs are rebuilt on use");
+}
+
+}  // namespace lumen

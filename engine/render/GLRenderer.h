@@ -1,0 +1,150 @@
+#pragma once
+// The GL ES 2 renderer: one code path for a desktop GL ES 2 context, the offscreen context and
+// WebGL (only GL ES 2 core calls are used).
+//
+// Vertices arrive in design space (points, origin bottom-left, y up) and are mapped to the whole
+// drawable with independent x and y factors (exact fit). Consecutive quads that share texture,
+// program, blend function and colour mask are drawn in one call from a streamed vertex buffer and
+// a static index buffer; a triangle fan is one call of its own.
+//
+// Alpha: textures are uploaded as decoded, with straight (not premultiplied) alpha, and the usual
+// blend is (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA). For that blend the alpha channel is combined
+// with (GL_ONE, GL_ONE_MINUS_SRC_ALPHA), so a render texture cleared to transparent ends up with
+// the coverage of what was drawn into it rather than alpha squared. Every other blend function is
+// applied as given to all four channels.
+//
+// GL objects of textures: a texture is uploaded from its pixels the first time it is drawn; the
+// renderer then holds a reference on it and frees the GL texture at the end of the first frame in
+// which nobody else holds the texture any more (so purging the texture cache frees GPU memory).
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Color.h"
+#include "base/Geometry.h"
+#include "base/Ref.h"
+#include "render/Renderer.h"
+
+namespace lumen {
+
+class Texture2D;
+
+class GLRenderer : public Renderer {
+ public:
+  // Needs a current GL ES 2 context. Design size: the area of points mapped to the drawable.
+  explicit GLRenderer(Size designSize = Size(1024, 768));
+  ~GLRenderer() override;
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  // The live renderer (its context is current on the engine thread), or null.
+  static GLRenderer* current();
+  // Changes whenever every GL object has to be built again (new renderer, restoreGraphics()).
+  // 0 while no renderer exists.
+  static uint64_t contextGeneration();
+
+  // Pixel size of the default framebuffer (the window's drawable).
+  void setDrawableSize(int width, int height);
+  int drawableWidth() const { return drawableW_; }
+  int drawableHeight() const { return drawableH_; }
+  void setDesignSize(Size size);
+  Size designSize() const { return designSize_; }
+
+  // A frame: clears the window and resets the counters; endFrame() sends what is queued and
+  // makes the counters those of the last frame.
+  void beginFrame(const Color4F& clearColor = Color4F(0, 0, 0, 1));
+  void endFrame();
+
+  void drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
+                 size_t count) override;
+  void drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Vertex* vertices,
+                       size_t count) override;
+  void setColorMask(ColorMask mask) override;
+  void flush() override;
+  int lastFrameDrawCalls() const override { return lastDrawCalls_; }
+  int lastFrameQuads() const override { return lastQuads_; }
+  void beginRenderTarget(Texture2D* target, const Color4F* clearColor) override;
+  void endRenderTarget() override;
+  void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) override;
+
+  // Counters of the frame in progress.
+  int currentDrawCalls() const { return drawCalls_; }
+  int currentQuads() const { return quads_; }
+
+  // With batching off every quad is a draw call of its own (for comparison in the benchmark).
+  void setBatchingEnabled(bool on);
+  bool batchingEnabled() const { return batching_; }
+
+  // After the context was lost and a new one made current: forgets every GL name, rebuilds the
+  // renderer's own objects and lets textures, render textures and programs rebuild on next use.
+  void restoreGraphics();
+
+  // The default framebuffer as RGBA rows, top row first.
+  std::vector<uint8_t> readScreenPixels(int* width, int* height);
+
+  // Frees GL textures that only the renderer still references (also run by endFrame()).
+  void collectTextures();
+  size_t uploadedTextureCount() const { return uploaded_.size(); }
+
+  // The bound program changed behind the renderer's back (a program updated its uniforms).
+  void forgetBoundProgram();
+
+ private:
+  struct Target {
+    Texture2D* texture;
+    uint32_t fbo;
+    int width, height;
+  };
+  struct TargetObjects {
+    RefPtr<Texture2D> texture;
+    uint32_t fbo = 0;
+  };
+
+  void createObjects();
+  void resetStateCache();
+  uint32_t textureName(Texture2D* texture);
+  bool upload(Texture2D* texture);
+  TargetObjects* targetFor(Texture2D* texture);
+  void flushQuads();
+  bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc);
+  void applyBlend(BlendFunc blendFunc);
+  void applyColorMask(ColorMask mask);
+  void setProjection(float width, float height);
+  void bindFramebufferState();
+  void pointAttributes(size_t byteOffset);
+
+  Size designSize_;
+  int drawableW_ = 1024, drawableH_ = 768;
+  bool batching_ = true;
+
+  uint32_t vbo_ = 0, ibo_ = 0, whiteTexture_ = 0;
+  size_t vboCapacity_ = 0;
+
+  // Pending quads and the state they share.
+  std::vector<Vertex> vertices_;
+  Texture2D* pendingTexture_ = nullptr;
+  ShaderProgram* pendingProgram_ = nullptr;
+  BlendFunc pendingBlend_;
+
+  // What is bound in GL right now.
+  uint32_t boundTexture_ = 0;
+  ShaderProgram* boundProgram_ = nullptr;
+  uint64_t boundProgramSerial_ = 0;
+  BlendFunc blend_;
+  bool blendKnown_ = false;
+  ColorMask colorMask_;
+  bool attributesPointed_ = false;
+
+  float mvp_[16] = {};
+  uint64_t mvpSerial_ = 1;
+
+  std::vector<Target> targetStack_;
+  std::unordered_map<Texture2D*, TargetObjects> targets_;
+  std::vector<RefPtr<Texture2D>> uploaded_;
+
+  int drawCalls_ = 0, quads_ = 0;
+  int lastDrawCalls_ = 0, lastQuads_ = 0;
+};
+
+}  // namespace lumen

@@ -1,0 +1,71 @@
+#pragma once
+// A picture. Its size is read from the file header at load time, so logic-only runs need no GL;
+// the RGBA pixels are decoded on first request and kept. The GL renderer uploads lazily and records
+// the GL name in `gpuName` / `gpuValid`.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Geometry.h"
+#include "base/Ref.h"
+
+namespace lumen {
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Reads the pixel size from an encoded picture (PNG, JPEG, ...) without decoding it.
+std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size);
+// Decodes an encoded picture to RGBA8, rows top to bottom.
+bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height);
+
+class Texture2D : public Ref {
+ public:
+  // Null (with the reason in *error) when the file is missing or not a picture.
+  static Texture2D* createWithFile(const std::string& fileName, std::string* error = nullptr);
+  // Takes ownership of RGBA8 pixels, rows top to bottom (labels, render textures).
+  static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
+  ~Texture2D() override;
+
+  // As asked for, and as found through the search paths (both empty for pixel textures).
+  const std::string& getFileName() const { return fileName_; }
+  const std::string& getFullPath() const { return fullPath_; }
+  int getPixelsWide() const { return width_; }
+  int getPixelsHigh() const { return height_; }
+  Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+
+  // RGBA8 pixels, decoded on first call; null when the file cannot be decoded (logged once).
+  const std::vector<uint8_t>* pixels();
+  bool hasDecodedPixels() const { return decoded_; }
+  // Replaces the pixels (the size may change); the GPU copy becomes stale.
+  void setPixels(std::vector<uint8_t> rgba, int width, int height);
+  // Frees the decoded pixels of a file texture (they are decoded again on demand).
+  void releasePixels();
+
+  // Filled in by the GL renderer.
+  uint32_t gpuName = 0;
+  bool gpuValid = false;
+  // Sampling: linear (default) or nearest.
+  bool antialiased = true;
+
+  // Called with the GL name of a texture being destroyed, so the renderer can free it.
+  static void setGpuReleaseHook(std::function<void(uint32_t)> hook);
+
+ private:
+  Texture2D() = default;
+
+  std::string fileName_;
+  std::string fullPath_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> pixels_;
+  bool decoded_ = false;
+  bool decodeFailed_ = false;
+};
+
+}  // namespace lumen

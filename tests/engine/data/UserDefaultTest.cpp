@@ -1,0 +1,256 @@
+#include "data/UserDefault.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "base/Log.h"
+#include "data/FileUtils.h"
+#include "data/PropertyList.h"
+
+namespace lumen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class UserDefaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/userdefault-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ / "UserDefault.plist";
+    store().setStorePath(path_.string());
+    logSink_ = addLogSink([this](LogLevel level, const std::string& text) {
+      if (level == LogLevel::Error) errors_.push_back(text);
+    });
+  }
+  void TearDown() override {
+    removeLogSink(logSink_);
+    store().purge();
+    ::chmod(dir_.c_str(), 0700);
+    fs::remove_all(dir_);
+  }
+
+  static UserDefault& store() { return UserDefault::instance(); }
+  // Drops the in-memory store and reads the file again, as a new run of the game would.
+  void reopen() { store().setStorePath(path_.string()); }
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+    return out;
+  }
+
+  fs::path dir_;
+  fs::path path_;
+  std::vector<std::string> errors_;
+  int logSink_ = 0;
+};
+
+TEST_F(UserDefaultTest, MissingKeysGiveDefaultsAndNoFileIsWrittenUntilChanged) {
+  EXPECT_FALSE(store().getBoolForKey("isAppFirstTimeLaunched"));
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
+  EXPECT_EQ(store().getIntegerForKey("CoinValue", 7), 7);
+  EXPECT_TRUE(store().getBoolForKey("x", true));
+  EXPECT_EQ(store().getStringForKey("s", "def"), "def");
+  EXPECT_EQ(store().getFloatForKey("f"), 0.0f);
+  EXPECT_TRUE(store().flush());
+  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(UserDefaultTest, ValuesSurviveFlushAndReopenAsATypedPlist) {
+  store().setBoolForKey("isAppFirstTimeLaunched", true);
+  store().setIntegerForKey("CoinValue", -300);
+  store().setIntegerForKey("Power1", 3);
+  store().setFloatForKey("Volume", 0.1f);
+  store().setStringForKey("Name", "Zoë & <co>");
+  store().setIntegerForKey("CoinValue", 250);  // overwrite keeps its place
+  ASSERT_TRUE(store().flush());
+
+  auto onDisk = PlistValue::fromString(readFile(path_));
+  ASSERT_TRUE(onDisk);
+  ASSERT_TRUE(onDisk->isDict());
+  EXPECT_EQ(onDisk->keys(), (std::vector<std::string>{"isAppFirstTimeLaunched", "CoinValue", "Power1", "Volume", "Name"}));
+  EXPECT_TRUE(onDisk->valueForKey("isAppFirstTimeLaunched")->isBool());
+  EXPECT_TRUE(onDisk->valueForKey("CoinValue")->isInteger());
+  EXPECT_TRUE(onDisk->valueForKey("Volume")->isReal());
+  EXPECT_NE(readFile(path_).find("<real>0.1</real>"), std::string::npos);
+
+  reopen();
+  EXPECT_TRUE(store().getBoolForKey("isAppFirstTimeLaunched"));
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 250);
+  EXPECT_EQ(store().getIntegerForKey("Power1"), 3);
+  EXPECT_EQ(store().getFloatForKey("Volume"), 0.1f);
+  EXPECT_EQ(store().getStringForKey("Name"), "Zoë & <co>");
+  // Reads convert between kinds.
+  EXPECT_EQ(store().getStringForKey("CoinValue"), "250");
+  EXPECT_EQ(store().getIntegerForKey("isAppFirstTimeLaunched"), 1);
+  EXPECT_TRUE(store().getBoolForKey("Power1"));
+  EXPECT_EQ(store().toJson().dump(),
+            R"({"isAppFirstTimeLaunched":true,"CoinValue":250,"Power1":3,"Volume":0.1,"Name":"Zoë & <co>"})");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(UserDefaultTest, UnflushedChangesAreNotOnDisk) {
+  store().setIntegerForKey("CoinValue", 10);
+  ASSERT_TRUE(store().flush());
+  store().setIntegerForKey("CoinValue", 20);
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 10);
+}
+
+TEST_F(UserDefaultTest, DamagedStoreIsMovedAsideAndPlayStartsFresh) {
+  const std::string valid = PlistValue::makeDict().toXml();
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"garbage", "\x01\x02 not a plist at all"},
+      {"truncated", valid.substr(0, valid.size() - 12)},
+      {"array root", PlistValue::makeArray().toXml()},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& f : asideFiles()) fs::remove(f);
+    errors_.clear();
+    std::ofstream(path_, std::ios::binary) << c.content;
+    reopen();
+    EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(path_.string()), std::string::npos) << errors_[0];
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), c.content);  // nothing of the old file is lost
+    EXPECT_FALSE(fs::exists(path_));
+    store().setIntegerForKey("CoinValue", 5);
+    ASSERT_TRUE(store().flush());
+    reopen();
+    EXPECT_EQ(store().getIntegerForKey("CoinValue"), 5);
+  }
+}
+
+TEST_F(UserDefaultTest, DirectoryInPlaceOfTheStoreIsMovedAside) {
+  fs::create_directories(path_ / "inside");
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
+  ASSERT_EQ(asideFiles().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(asideFiles()[0] / "inside"));
+  store().setIntegerForKey("CoinValue", 1);
+  EXPECT_TRUE(store().flush());
+}
+
+// Fills the temporary file's place with a directory, which makes the write fail even for root.
+TEST_F(UserDefaultTest, FailedFlushKeepsThePreviousFileAndTheChange) {
+  store().setIntegerForKey("CoinValue", 100);
+  ASSERT_TRUE(store().flush());
+  const std::string before = readFile(path_);
+  fs::path blocker = path_.string() + ".tmp" + std::to_string(::getpid());
+  fs::create_directories(blocker);
+
+  store().setIntegerForKey("CoinValue", 200);
+  EXPECT_FALSE(store().flush());
+  EXPECT_EQ(readFile(path_), before);
+  ASSERT_FALSE(errors_.empty());
+  EXPECT_NE(errors_.back().find("cannot save"), std::string::npos) << errors_.back();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 200);
+
+  // Once the obstacle is gone the kept change reaches the disk.
+  fs::remove(blocker);
+  EXPECT_TRUE(store().flush());
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 200);
+}
+
+TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop writes";
+  store().setIntegerForKey("CoinValue", 1);
+  ASSERT_TRUE(store().flush());
+  const std::string before = readFile(path_);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  store().setIntegerForKey("CoinValue", 2);
+  EXPECT_FALSE(store().flush());
+  ::chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(readFile(path_), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no stray temporary
+}
+
+// A child process flushes a growing store over and over and is killed at random moments; the store
+// on disk must always be a complete, readable dictionary from one of the flushes.
+TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
+  std::mt19937 random(12345);
+  int lastSeen = -1;
+  for (int round = 0; round < 12; ++round) {
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(progress[0]);
+      UserDefault& s = UserDefault::instance();
+      s.setStorePath(path_.string());
+      const std::string padding(64 * 1024, 'x');
+      for (int i = 0;; ++i) {
+        s.setIntegerForKey("Counter", i);
+        s.setStringForKey("Check", std::to_string(i) + padding);
+        if (!s.flush()) ::_exit(3);
+        char tick = 1;
+        if (::write(progress[1], &tick, 1) != 1) ::_exit(4);
+      }
+    }
+    ::close(progress[1]);
+    // Let it complete a random number of flushes, then kill it wherever it is.
+    int flushes = std::uniform_int_distribution<int>(1, 6)(random);
+    char tick;
+    for (int i = 0; i < flushes; ++i) ASSERT_EQ(::read(progress[0], &tick, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(progress[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself with " << WEXITSTATUS(status);
+
+    errors_.clear();
+    reopen();
+    EXPECT_TRUE(errors_.empty()) << "round " << round << ": " << errors_.front();
+    EXPECT_TRUE(asideFiles().empty());
+    int counter = store().getIntegerForKey("Counter", -1);
+    EXPECT_GE(counter, 0);
+    EXPECT_EQ(store().getIntegerForKey("Check"), counter);  // both keys from the same flush
+    EXPECT_EQ(store().getStringForKey("Check").size(), std::to_string(counter).size() + 64 * 1024);
+    lastSeen = counter;
+  }
+  EXPECT_GE(lastSeen, 0);
+}
+
+TEST_F(UserDefaultTest, WritesFromAnotherThreadAreSafe) {
+  std::thread host([] {
+    for (int i = 0; i < 200; ++i) UserDefault::instance().setBoolForKey("isAdColonyAdAvailable", i % 2 == 0);
+  });
+  for (int i = 0; i < 200; ++i) store().setIntegerForKey("CoinValue", i);
+  host.join();
+  ASSERT_TRUE(store().flush());
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 199);
+  EXPECT_FALSE(store().getBoolForKey("isAdColonyAdAvailable"));
+}
+
+}  // namespace
+}  // namespace lumen
