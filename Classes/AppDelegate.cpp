@@ -99,7 +99,9 @@ void AppDelegate::applicationWillEnterForeground() {
   director.resume();
 }
 
-int AppDelegate::getCurrentLanguageID() { return DeviceLanguageID(); }
+int AppDelegate::getCurrentLanguageID() {
+  return DeviceLanguageID();
+}
 
 void AppDelegate::ShowFullScreenAd() {
   HostBridge::instance().callStatic(HostClass::kEngineActivity, "showInterstitialAd", "()V", std::nullopt);
@@ -116,4 +118,6 @@ void nativeSurfaceCreated(int width, int height) {
   app->applicationDidFinishLaunching();
 }
 
-void shutdownApplication() { application().reset(); }
+void shutdownApplication() {
+  application().reset();
+}

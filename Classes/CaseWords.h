@@ -217,14 +217,19 @@ namespace detail {
 constexpr bool namesHaveTheirLengths() {
   constexpr int lengths[kCaseCount] = {11, 9, 8, 15, 12, 13, 13, 14, 13, 7};
   constexpr int firstLines[kCaseCount] = {5, 5, 6, 9, 6, 8, 6, 5, 6, 3};
+  constexpr int initials[kCaseCount] = {110, 110, 110, 70, 70, 90, 110, 110, 110, 110};
+  constexpr int others[kCaseCount] = {50, 50, 50, 30, 40, 40, 40, 40, 40, 50};
   for (int i = 0; i < kCaseCount; ++i) {
-    if (kNames[i].length() != lengths[i] || kNames[i].firstLineLength != firstLines[i]) return false;
-    for (char c : kNames[i].text)
+    const CaseName& n = kNames[i];
+    if (n.length() != lengths[i] || n.firstLineLength != firstLines[i] || n.initialSize != initials[i] ||
+        n.otherSize != others[i])
+      return false;
+    for (char c : n.text)
       if (c < 'A' || c > 'Z') return false;
   }
-  for (std::string_view n : kNumbers) {
-    if (n.size() != kNumberDigits) return false;
-    for (char c : n)
+  for (std::string_view number : kNumbers) {
+    if (number.size() != kNumberDigits) return false;
+    for (char c : number)
       if (c < '0' || c > '9') return false;
   }
   return true;

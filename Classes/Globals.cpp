@@ -32,7 +32,9 @@ lumen::Size s;
 lumen::Point diff;
 lumen::Point movediff;
 
-NodeLifetimeToken::~NodeLifetimeToken() { *alive_ = false; }
+NodeLifetimeToken::~NodeLifetimeToken() {
+  *alive_ = false;
+}
 
 NodeLifetimeToken* NodeLifetimeToken::attachTo(lumen::Node* node) {
   if (auto* token = dynamic_cast<NodeLifetimeToken*>(node->getUserObject())) return token;

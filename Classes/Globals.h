@@ -99,11 +99,11 @@ extern WeakNodeRef<HUDLayer> HUDLayerr_Number;
 extern WeakNodeRef<HUDLayer> HUDLayerr_Single;
 
 // Widget state.
-extern bool isMultiLanguagePopupOpen;  // the language picker is open
-extern int check_touch_main;           // picker -> main screen hand-over: 1 chosen, 2 handled
+extern bool isMultiLanguagePopupOpen;         // the language picker is open
+extern int check_touch_main;                  // picker -> main screen hand-over: 1 chosen, 2 handled
 extern WeakNodeRef<VEScrollView> scrollview;  // the language picker's scroll view
-extern lumen::Size s;                          // window size recorded by the paged scroll layer
-extern lumen::Point diff;                      // drag offsets of the grid spotlight
+extern lumen::Size s;                         // window size recorded by the paged scroll layer
+extern lumen::Point diff;                     // drag offsets of the grid spotlight
 extern lumen::Point movediff;
 
 // Puts every global back to its value at program start (tests run several launches in one process).

@@ -33,9 +33,13 @@ lumen::Scene* GoogleAnalytics::scene() {
   return scene;
 }
 
-std::string GoogleAnalytics::collectionURL() { return environment("QUILLBROOK_ANALYTICS_URL"); }
+std::string GoogleAnalytics::collectionURL() {
+  return environment("QUILLBROOK_ANALYTICS_URL");
+}
 
-std::string GoogleAnalytics::trackingId() { return environment("QUILLBROOK_ANALYTICS_TID"); }
+std::string GoogleAnalytics::trackingId() {
+  return environment("QUILLBROOK_ANALYTICS_TID");
+}
 
 std::string GoogleAnalytics::hitQuery(const std::string& screenName) {
   const lumen::Size win = lumen::Director::getInstance().getWinSize();
@@ -54,8 +58,9 @@ void GoogleAnalytics::call_google_analytics(const char* screenName) {
   const std::string url = endpoint + "?" + hitQuery(screenName ? screenName : "");
   // The call-back holds the layer until it has run, even if the screen is gone by then.
   lumen::RefPtr<GoogleAnalytics> self(this);
-  lumen::HttpClient::instance().get(
-      url, [self](const lumen::HttpResponse& response) { self->onHttpRequestCompleted(self.get(), response); });
+  lumen::HttpClient::instance().get(url, [self](const lumen::HttpResponse& response) {
+    self->onHttpRequestCompleted(self.get(), response);
+  });
 }
 
 void GoogleAnalytics::onHttpRequestCompleted(lumen::Node* node, const lumen::HttpResponse& response) {

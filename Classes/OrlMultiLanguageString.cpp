@@ -69,7 +69,9 @@ int LanguageIDForCode(std::string_view code) {
   return kEnglishLanguageID;
 }
 
-int DeviceLanguageID() { return LanguageIDForCode(lumen::Platform::deviceLanguageCode()); }
+int DeviceLanguageID() {
+  return LanguageIDForCode(lumen::Platform::deviceLanguageCode());
+}
 
 int ChosenLanguageID() {
   lumen::UserDefault& store = lumen::UserDefault::instance();
@@ -94,11 +96,13 @@ const char* OrlMultiLanguageString(std::string key) {
     if (found == t.texts.end()) {
       LUMEN_WARN("MultiLanguage.plist: no texts for key \"%s\"", key.c_str());
     } else {
-      LUMEN_WARN("MultiLanguage.plist: key \"%s\" has no text for language %d; using %s", key.c_str(), LanguageID,
-                 english ? "English" : "an empty text");
+      LUMEN_WARN("MultiLanguage.plist: key \"%s\" has no text for language %d; using %s", key.c_str(),
+                 LanguageID, english ? "English" : "an empty text");
     }
   }
   return english ? english->c_str() : kEmpty.c_str();
 }
 
-void ResetMultiLanguageStrings() { table() = Table(); }
+void ResetMultiLanguageStrings() {
+  table() = Table();
+}

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 #include "AppDelegate.h"
@@ -55,7 +55,9 @@ const std::unordered_map<std::string, Callback>& callbacks() {
 
 }  // namespace
 
-HostBridge& HostBridge::instance() { return *bridgeSlot(); }
+HostBridge& HostBridge::instance() {
+  return *bridgeSlot();
+}
 
 void HostBridge::setInstance(std::unique_ptr<HostBridge> bridge) {
   bridgeSlot() = bridge ? std::move(bridge) : std::make_unique<RecordingHostBridge>();
@@ -95,7 +97,9 @@ void demoClass::My_LanguageCodeIs(int id) {
                                     std::to_string(id));
 }
 
-void demoClass::ShowFullScreenAd() { AppDelegate::ShowFullScreenAd(); }
+void demoClass::ShowFullScreenAd() {
+  AppDelegate::ShowFullScreenAd();
+}
 
 void demoClass::Show_Banner() {
   HostBridge::instance().callOnStaticResult(HostClass::kActivity, "getAd", kActivitySignature, "adshow");
@@ -119,8 +123,8 @@ void demoClass::AskHostToLeave() {
 }
 
 void demoClass::setMultiTouchOn(bool on) {
-  HostBridge::instance().callStatic(HostClass::kEngineView, on ? "multitouchon" : "multitouchoff", kVoidSignature,
-                                    std::nullopt);
+  HostBridge::instance().callStatic(HostClass::kEngineView, on ? "multitouchon" : "multitouchoff",
+                                    kVoidSignature, std::nullopt);
 }
 
 void demoClass::Open_Share_Sheet() {
@@ -132,9 +136,8 @@ namespace AndroidJNI {
 
 void ScaleMyView(const std::string& text) {
   // Leading blanks, sign and digits like C's atoi; out-of-range numbers are held to the int range.
-  const int n = static_cast<int>(std::clamp<int64_t>(lumen::plist_text::toInteger(text),
-                                                     std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+  const int n = static_cast<int>(std::clamp<int64_t>(
+      lumen::plist_text::toInteger(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   const float scale = static_cast<float>(static_cast<int64_t>(n) + 1);
   IsScaleWithAnimation = true;
   ScalePixels = scale;
@@ -151,7 +154,9 @@ void AdColonyVideoShown() {
   setAdColonyAvailable(false);
 }
 
-void saveShareCallback() { LUMEN_LOG("Sharing Done"); }
+void saveShareCallback() {
+  LUMEN_LOG("Sharing Done");
+}
 
 }  // namespace AndroidJNI
 

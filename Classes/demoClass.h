@@ -24,8 +24,8 @@ class HostBridge {
  public:
   virtual ~HostBridge() = default;
   // Calls a static Java method; `arg`, when given, is passed as a Java string.
-  virtual void callStatic(const std::string& classPath, const std::string& method, const std::string& signature,
-                          const std::optional<std::string>& arg) = 0;
+  virtual void callStatic(const std::string& classPath, const std::string& method,
+                          const std::string& signature, const std::optional<std::string>& arg) = 0;
   // Calls a static method that returns an object, then an instance method "()V" on that object.
   virtual void callOnStaticResult(const std::string& classPath, const std::string& getter,
                                   const std::string& getterSignature, const std::string& method) = 0;

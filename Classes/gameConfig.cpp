@@ -19,7 +19,9 @@ const PlistValue* gSimpleHiddenObject = nullptr;
 const PlistValue* gFindByName = nullptr;
 const PlistValue* gFindByNumber = nullptr;
 
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string numbered(const char* prefix, int n) {
+  return prefix + std::to_string(n);
+}
 
 // Loads a plist whose root must be a dictionary; anything else counts as missing.
 std::optional<PlistValue> loadDictionary(const char* name) {
@@ -31,7 +33,9 @@ std::optional<PlistValue> loadDictionary(const char* name) {
   return value;
 }
 
-const PlistValue* config() { return gConfig ? &*gConfig : nullptr; }
+const PlistValue* config() {
+  return gConfig ? &*gConfig : nullptr;
+}
 
 const PlistValue* levelDict(int bunch, int level) {
   const PlistValue* root = config();
@@ -42,7 +46,9 @@ const PlistValue* levelDict(int bunch, int level) {
 }
 
 // Number of entries of a dictionary, 0 when it is absent.
-int countOf(const PlistValue* dict) { return dict && dict->isDict() ? static_cast<int>(dict->size()) : 0; }
+int countOf(const PlistValue* dict) {
+  return dict && dict->isDict() ? static_cast<int>(dict->size()) : 0;
+}
 
 const PlistValue* table(GameType type) {
   switch (type) {
@@ -65,17 +71,22 @@ int saturatingAdd(int a, int b) {
 }
 
 bool isKnownType(GameType type) {
-  return type == GameType::SimpleHiddenObject || type == GameType::FindByName || type == GameType::FindByNumber;
+  return type == GameType::SimpleHiddenObject || type == GameType::FindByName ||
+         type == GameType::FindByNumber;
 }
 
 }  // namespace
 
 namespace StoreKey {
-std::string power(int power) { return numbered("Power", power); }
+std::string power(int power) {
+  return numbered("Power", power);
+}
 std::string stars(int bunch, int level) {
   return "StarOfBunchNo" + std::to_string(bunch) + "andLevelNo" + std::to_string(level);
 }
-std::string superNova(int slot) { return numbered("SuperNoveDefaults", slot); }
+std::string superNova(int slot) {
+  return numbered("SuperNoveDefaults", slot);
+}
 }  // namespace StoreKey
 
 void gameConfig::Initialize() {
@@ -97,7 +108,9 @@ void gameConfig::Unload() {
   gConfig.reset();
 }
 
-bool gameConfig::hasConfiguration() { return gConfig.has_value(); }
+bool gameConfig::hasConfiguration() {
+  return gConfig.has_value();
+}
 
 void gameConfig::SeedStoreOnFirstLaunch() {
   UserDefault& store = UserDefault::instance();
@@ -114,7 +127,9 @@ void gameConfig::SeedStoreOnFirstLaunch() {
   }
 }
 
-int gameConfig::noOfBunch() { return config() ? countOf(config()->dictForKey("Bunch_Detail")) : 0; }
+int gameConfig::noOfBunch() {
+  return config() ? countOf(config()->dictForKey("Bunch_Detail")) : 0;
+}
 
 int gameConfig::noOfLevelInBunch(int bunch) {
   if (!config()) return 0;
@@ -136,9 +151,13 @@ int gameConfig::levelCoinValue(int bunch, int level) {
   return dict ? dict->intForKey("Level_Coin_Value") : 0;
 }
 
-int gameConfig::totalNoOfLevel() { return config() ? config()->intForKey("No_Of_Level") : 0; }
+int gameConfig::totalNoOfLevel() {
+  return config() ? config()->intForKey("No_Of_Level") : 0;
+}
 
-int gameConfig::totalNoOfPower() { return config() ? countOf(config()->dictForKey("Default_Power_Details")) : 0; }
+int gameConfig::totalNoOfPower() {
+  return config() ? countOf(config()->dictForKey("Default_Power_Details")) : 0;
+}
 
 int gameConfig::coinValueOfCustomerTimerLevel(int stage) {
   return config() ? config()->intAtPath({"Coin_Value_Of_Customer", std::to_string(stage)}) : 0;
@@ -151,7 +170,9 @@ lumen::Point gameConfig::SubLevelPosition(int level) {
           static_cast<float>(config()->doubleAtPath({"SubLevelPosition", "PositionY", key}))};
 }
 
-bool gameConfig::isViewScrollable() { return config() ? config()->boolForKey("ViewScrollable") : false; }
+bool gameConfig::isViewScrollable() {
+  return config() ? config()->boolForKey("ViewScrollable") : false;
+}
 
 lumen::Point gameConfig::PositionOfObject(int bunch, int object, GameType type) {
   if (!isKnownType(type)) return {555, 5555};
@@ -170,7 +191,9 @@ int gameConfig::noOfObjectInBunch(int bunch, GameType type) {
   return countOf(tableDict->valueAtPath({numbered("Bunch", bunch), "PositionX"}));
 }
 
-int gameConfig::CurrentCoinValue() { return UserDefault::instance().getIntegerForKey(StoreKey::kCoinValue); }
+int gameConfig::CurrentCoinValue() {
+  return UserDefault::instance().getIntegerForKey(StoreKey::kCoinValue);
+}
 
 void gameConfig::AddCoinValue(int amount) {
   UserDefault& store = UserDefault::instance();
@@ -178,7 +201,9 @@ void gameConfig::AddCoinValue(int amount) {
   store.flush();
 }
 
-int gameConfig::getPowerValue(int power) { return UserDefault::instance().getIntegerForKey(StoreKey::power(power)); }
+int gameConfig::getPowerValue(int power) {
+  return UserDefault::instance().getIntegerForKey(StoreKey::power(power));
+}
 
 void gameConfig::AddPower(int power, int amount) {
   const int updated = saturatingAdd(getPowerValue(power), amount);

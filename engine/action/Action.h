@@ -67,6 +67,7 @@ class ActionInterval : public FiniteTimeAction {
 
   double elapsed_ = 0;
   bool started_ = false;
+  bool stepped_ = false;
 };
 
 // An action that takes no time: it acts once, in the step that reaches it.

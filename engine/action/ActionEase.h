@@ -7,6 +7,7 @@ namespace lumen {
 
 class ActionEase : public ActionInterval {
  public:
+  bool initWithAction(ActionInterval* action);
   void startWithTarget(Node* target) override;
   void stop() override;
   void update(float t) override;
@@ -15,7 +16,6 @@ class ActionEase : public ActionInterval {
   virtual float ease(float t) const = 0;
 
  protected:
-  bool initWithAction(ActionInterval* action);
   RefPtr<ActionInterval> inner_;
 };
 
@@ -23,6 +23,7 @@ class ActionEase : public ActionInterval {
 class EaseRateAction : public ActionEase {
  public:
   float getRate() const { return rate_; }
+  void setRateValue(float rate) { rate_ = rate; }
 
  protected:
   float rate_ = 2;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "action/Action.h"
@@ -29,19 +30,22 @@ class ActionManager : public Ref {
 
   void update(float dt);
 
- private:
   struct Slot {
     RefPtr<Action> action;
-    bool fresh = false;
+    bool fresh = false;  // added during this update: first steps in the next frame
     bool removed = false;
   };
+
+ private:
   struct Entry {
     std::vector<Slot> slots;
   };
+  void removeSlot(Slot& slot);
   void compact();
 
   std::unordered_map<const Node*, Entry> entries_;
-  std::vector<Node*> order_;
+  std::vector<Node*> order_;  // targets in the order their first action arrived
+  std::unordered_set<const Action*> running_;
   bool updating_ = false;
 };
 

@@ -22,9 +22,13 @@ Json op(const char* name) {
 }
 
 // A float volume as the decimal the caller wrote (0.3f is recorded as 0.3, not 0.30000001).
-Json volumeJson(float volume) { return Json(plist_text::toDouble(plist_text::formatReal(volume))); }
+Json volumeJson(float volume) {
+  return Json(plist_text::toDouble(plist_text::formatReal(volume)));
+}
 
-void record(Json fields) { EventRecorder::instance().record("audio", std::move(fields)); }
+void record(Json fields) {
+  EventRecorder::instance().record("audio", std::move(fields));
+}
 }  // namespace
 
 AudioEngine& AudioEngine::instance() {
@@ -33,14 +37,17 @@ AudioEngine& AudioEngine::instance() {
   return *engine;
 }
 
-void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) { currentEngine() = std::move(engine); }
+void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) {
+  currentEngine() = std::move(engine);
+}
 
 float AudioEngine::clampVolume(float volume) {
   if (std::isnan(volume)) return 0.0f;
   return volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
 }
 
-RecordingAudioEngine::RecordingAudioEngine(std::unique_ptr<AudioEngine> backend) : backend_(std::move(backend)) {
+RecordingAudioEngine::RecordingAudioEngine(std::unique_ptr<AudioEngine> backend)
+    : backend_(std::move(backend)) {
   if (backend_) {
     musicVolume_ = backend_->getBackgroundMusicVolume();
     effectsVolume_ = backend_->getEffectsVolume();

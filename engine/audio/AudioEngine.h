@@ -101,6 +101,7 @@ class RecordingAudioEngine : public AudioEngine {
   // State for tests and the driver.
   const std::string& backgroundMusicFile() const { return musicFile_; }
   bool isBackgroundMusicPaused() const { return musicPlaying_ && musicPaused_; }
+  bool backgroundMusicLoops() const { return musicLoop_; }
   bool effectsPaused() const { return effectsPaused_; }
   // Looping effects still playing (one-shot effects are over as soon as they start here).
   size_t loopingEffectCount() const { return loopingEffects_.size(); }

@@ -51,8 +51,9 @@ bool AutoreleasePool::contains(const Ref* object) const {
 }
 
 PoolManager& PoolManager::getInstance() {
-  static PoolManager manager;
-  return manager;
+  // Never destroyed, like the Director: objects may be autoreleased during static destruction.
+  static PoolManager* manager = new PoolManager();
+  return *manager;
 }
 
 PoolManager::PoolManager() = default;

@@ -5,6 +5,7 @@
 // that reference to the current autorelease pool, so the object lives until the end of the frame
 // unless something (a parent node, a RefPtr, a registration) retains it meanwhile.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -112,7 +112,7 @@ class Director {
   void registerSystemUpdates();
 
   struct InputEvent {
-    enum class Kind { Touch, Back, Menu } kind;
+    enum class Kind { Touch, Back, Menu } kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     int id = 0;
     Vec2 point;

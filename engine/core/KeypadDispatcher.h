@@ -3,6 +3,7 @@
 // registered. A delivery works on a snapshot: a handler removed during it is still called (and kept
 // alive until the delivery ends); one added during it waits for the next key.
 
+#include <cstddef>
 #include <vector>
 
 #include "base/Ref.h"

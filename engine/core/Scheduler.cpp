@@ -164,8 +164,16 @@ size_t Scheduler::timerCount() const {
 
 void Scheduler::compact() {
   if (!dirty_) return;
-  std::erase_if(timers_, [](const auto& t) { return t->removed; });
-  std::erase_if(updates_, [](const auto& u) { return u->removed; });
+  // Dropping a callback may release a node whose destructor unschedules here: let the callbacks go
+  // only after the lists are consistent again.
+  std::vector<std::shared_ptr<Timer>> timers;
+  std::vector<std::shared_ptr<UpdateEntry>> updates;
+  for (auto& t : timers_) (t->removed ? timers : keptTimers_).push_back(std::move(t));
+  for (auto& u : updates_) (u->removed ? updates : keptUpdates_).push_back(std::move(u));
+  timers_.swap(keptTimers_);
+  updates_.swap(keptUpdates_);
+  keptTimers_.clear();
+  keptUpdates_.clear();
   dirty_ = false;
 }
 

@@ -77,6 +77,8 @@ class Scheduler {
   std::unordered_map<Ref*, TargetState> targets_;
   std::vector<std::shared_ptr<UpdateEntry>> updates_;  // sorted by priority, then order
   std::vector<std::shared_ptr<Timer>> timers_;          // in scheduling order
+  std::vector<std::shared_ptr<Timer>> keptTimers_;      // scratch space of compact()
+  std::vector<std::shared_ptr<UpdateEntry>> keptUpdates_;
   uint64_t nextOrder_ = 0;
   bool updating_ = false;
   bool dirty_ = false;

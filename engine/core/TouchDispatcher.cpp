@@ -138,6 +138,10 @@ void TouchDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
   if (dispatchEvents_) deliver(phase, touch.get());
 }
 
+bool TouchDispatcher::isTouchActive(const Touch* touch) const {
+  return std::any_of(touches_.begin(), touches_.end(), [touch](const auto& e) { return e.second.get() == touch; });
+}
+
 void TouchDispatcher::cancelAllTouches() {
   std::vector<int> ids;
   for (const auto& [id, touch] : touches_) ids.push_back(id);

@@ -66,6 +66,8 @@ class TouchDispatcher {
   // Delivers one phase of one touch, given in window pixels. A touch that begins with the id of a
   // touch still down cancels the old one first; moves and ends of unknown ids are ignored.
   void handleTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  // Whether the touch is still down (began and not yet ended or cancelled).
+  bool isTouchActive(const Touch* touch) const;
   // Cancels every touch still down (on reset or when the window loses focus).
   void cancelAllTouches();
   // Forgets every touch and handler without calling anyone.

@@ -19,7 +19,9 @@ namespace lumen {
 namespace plist_text {
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -27,7 +29,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -382,7 +386,9 @@ std::vector<std::string> PlistValue::keys() const {
   return out;
 }
 
-bool PlistValue::hasKey(std::string_view key) const { return valueForKey(key) != nullptr; }
+bool PlistValue::hasKey(std::string_view key) const {
+  return valueForKey(key) != nullptr;
+}
 
 const PlistValue* PlistValue::valueForKey(std::string_view key) const {
   if (type_ != Type::Dict) return nullptr;
@@ -877,8 +883,11 @@ class PlistParser {
         if (!atEnd() && peek() == '\n') ++pos_;
         continue;
       }
-      out += c;
-      ++pos_;
+      // Plain characters up to the next markup, reference or carriage return in one go.
+      size_t end = text_.find_first_of("<&\r", pos_);
+      if (end == std::string_view::npos) end = text_.size();
+      out.append(text_.substr(pos_, end - pos_));
+      pos_ = end;
     }
   }
 

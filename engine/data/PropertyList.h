@@ -7,10 +7,12 @@
 //     reads back to the same number, a boolean as "true"/"false", a date as ISO 8601
 //     ("2024-05-01T12:00:00Z"), data as base64; containers give empty text.
 //   - asInt()/asInteger(): a string like C's atoi (leading blanks, sign, digits, stops at the first
-//     other character; out-of-range saturates), a real truncated toward zero, a boolean as 1/0.
+//     other character; out-of-range saturates), a real truncated toward zero, a boolean as 1/0,
+//     a date through its text (its year).
 //   - asDouble()/asFloat(): a string like C's atof, an integer or boolean as its number.
 //   - asBool(): a boolean as it is; a string is true for "true"/"yes" (any case) or a non-zero
 //     number; numbers are true when non-zero.
+//   Data, arrays and dictionaries read as 0, 0.0 and false.
 // Keyed reads on a missing key (or on a value that is not a dictionary) give 0, 0.0, false or
 // empty text. The *AtPath lookups walk nested dictionaries and give the absent result as soon as a
 // dictionary on the path is missing.

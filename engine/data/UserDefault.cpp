@@ -206,7 +206,9 @@ std::string UserDefault::storePath() {
   return resolvedPathLocked();
 }
 
-void UserDefault::purge() { setStorePath({}); }
+void UserDefault::purge() {
+  setStorePath({});
+}
 
 Json UserDefault::toJson() {
   std::lock_guard lock(mutex_);

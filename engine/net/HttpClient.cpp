@@ -53,7 +53,7 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   Transfer transfer;
   transfer.cancelled = &cancelled;
   char errorText[CURL_ERROR_SIZE] = {};
-  long timeout = std::max(1L, request.timeoutSeconds);
+  long timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 10;
   curl_slist* headers = nullptr;
   for (const auto& header : request.headers) headers = curl_slist_append(headers, header.c_str());
 
@@ -102,7 +102,9 @@ HttpClient::HttpClient() {
   initCurlOnce();
 }
 
-HttpClient::~HttpClient() { shutdown(); }
+HttpClient::~HttpClient() {
+  shutdown();
+}
 
 void HttpClient::get(const std::string& url, HttpCallback done, std::vector<std::string> headers) {
   HttpRequest request;
@@ -116,7 +118,7 @@ void HttpClient::send(HttpRequest request, HttpCallback done) {
   fields.set("url", request.url);
   EventRecorder::instance().record("http", std::move(fields));
   std::lock_guard lock(mutex_);
-  request.timeoutSeconds = timeoutSeconds_;
+  if (request.timeoutSeconds <= 0) request.timeoutSeconds = timeoutSeconds_;
   uint64_t id = nextId_++;
   callbacks_.emplace(id, std::move(done));
   queue_.push_back(Job{id, std::move(request)});

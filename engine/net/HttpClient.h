@@ -6,9 +6,9 @@
 // (the Director drains it at the start of every frame), never inside get().
 //
 // Keeping the target alive: the call-back is a std::function that the client owns until it has
-// run. Capture a retained reference to any object it touches (for a reference-counted node, a
-// smart pointer that retains it, or retain() before get() and release() at the end of the
-// call-back), never a bare pointer: the scene may be replaced before the answer arrives.
+// run. Capture a retained reference to any object it touches (for a node, a lumen::RefPtr to it),
+// never a bare pointer: the scene may be replaced before the answer arrives. The call-back is
+// created, run and destroyed on the caller's side only; the worker never touches it.
 //
 // Every request is recorded as an "http" event {"url"} when get() is called and as a second one
 // {"url", "status", "ok"[, "error"]} when its call-back is delivered.
@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -33,14 +33,14 @@ namespace lumen {
 struct HttpRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
-  long timeoutSeconds = 10;
+  long timeoutSeconds = 0;           // 0: the client's timeout (setTimeout)
 };
 
 struct HttpResponse {
   std::string url;
-  long status = 0;      // HTTP status code; 0 when no answer was received
+  long status = 0;  // HTTP status code; 0 when no answer was received
   std::string body;
-  std::string error;    // transport error text; empty when an answer was received
+  std::string error;  // transport error text; empty when an answer was received
   // True when an answer was received with a 2xx or 3xx status.
   bool succeeded = false;
 };

@@ -23,8 +23,12 @@ Settings& settings() {
   return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 }  // namespace
 
 void Platform::showMessageBox(const std::string& title, const std::string& text) {
@@ -91,8 +95,9 @@ void Platform::setLanguageProvider(LanguageProvider provider) {
 
 void Platform::openURL(const std::string& url) {
   Json fields = Json::object();
+  fields.set("method", "openURL");
   fields.set("call", "openURL");
-  fields.set("url", url);
+  fields.set("arg", url);
   EventRecorder::instance().record("host", std::move(fields));
   URLHandler handler;
   {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -110,14 +111,14 @@ void GLRenderer::resetStateCache() {
 }
 
 void GLRenderer::setDrawableSize(int width, int height) {
-  flush();
+  flushQuads();
   drawableW_ = std::max(1, width);
   drawableH_ = std::max(1, height);
   if (targetStack_.empty()) bindFramebufferState();
 }
 
 void GLRenderer::setDesignSize(Size size) {
-  flush();
+  flushQuads();
   designSize_ = size;
   if (targetStack_.empty()) bindFramebufferState();
 }
@@ -147,35 +148,54 @@ void GLRenderer::bindFramebufferState() {
   }
 }
 
-void GLRenderer::beginFrame(const Color4F& clearColor) {
-  flush();
+void GLRenderer::startFrameIfNeeded() {
+  if (frameStarted_) return;
+  frameStarted_ = true;
+  screenCleared_ = false;
   drawCalls_ = 0;
   quads_ = 0;
-  targetStack_.clear();
-  bindFramebufferState();
+}
+
+void GLRenderer::clearScreen() {
+  screenCleared_ = true;
   ColorMask mask = colorMask_;
   applyColorMask(ColorMask{});
-  glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+  glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
   glClear(GL_COLOR_BUFFER_BIT);
   applyColorMask(mask);
 }
 
-void GLRenderer::endFrame() {
-  flush();
+void GLRenderer::beginFrame(const Color4F& clearColor) {
+  flushQuads();
+  if (!targetStack_.empty()) {
+    targetStack_.clear();
+    bindFramebufferState();
+  }
+  frameStarted_ = false;
+  startFrameIfNeeded();
+  clearColor_ = clearColor;
+  clearScreen();
+}
+
+void GLRenderer::endFrame() { flush(); }
+
+void GLRenderer::flush() {
+  flushQuads();
   if (!targetStack_.empty()) {
     LUMEN_WARN("A render texture was still open at the end of the frame");
     targetStack_.clear();
     bindFramebufferState();
   }
+  startFrameIfNeeded();
+  if (!screenCleared_) clearScreen();  // a frame that drew nothing shows nothing
   lastDrawCalls_ = drawCalls_;
   lastQuads_ = quads_;
-  drawCalls_ = 0;
-  quads_ = 0;
+  frameStarted_ = false;
   collectTextures();
 }
 
 void GLRenderer::setBatchingEnabled(bool on) {
-  flush();
+  flushQuads();
   batching_ = on;
 }
 
@@ -256,6 +276,14 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
 
   int width = std::max(1, texture->getPixelsWide());
   int height = std::max(1, texture->getPixelsHigh());
+  // A texture drawn before it was first drawn into was uploaded from its pixels: from now on the
+  // target owns its GL texture.
+  for (auto it = uploaded_.begin(); it != uploaded_.end(); ++it) {
+    if (it->get() == texture) {
+      uploaded_.erase(it);
+      break;
+    }
+  }
   if (!texture->gpuValid) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -291,7 +319,8 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
 
 void GLRenderer::beginRenderTarget(Texture2D* target, const Color4F* clearColor) {
   if (!target) return;
-  flush();
+  startFrameIfNeeded();
+  flushQuads();
   TargetObjects* objects = targetFor(target);
   if (!objects) {
     // Keep begin/end balanced: draw into a throw-away target would be worse than into nothing,
@@ -313,7 +342,7 @@ void GLRenderer::beginRenderTarget(Texture2D* target, const Color4F* clearColor)
 }
 
 void GLRenderer::endRenderTarget() {
-  flush();
+  flushQuads();
   if (targetStack_.empty()) {
     LUMEN_WARN("endRenderTarget without a matching begin");
     return;
@@ -327,7 +356,7 @@ void GLRenderer::readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba)
   rgba.clear();
   auto it = targets_.find(target);
   if (it == targets_.end() || !it->second.fbo || !target->gpuValid) return;
-  flush();
+  flushQuads();
   int width = std::max(1, target->getPixelsWide());
   int height = std::max(1, target->getPixelsHigh());
   rgba.resize(static_cast<size_t>(width) * height * 4);
@@ -336,8 +365,13 @@ void GLRenderer::readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba)
   bindFramebufferState();
 }
 
+void GLRenderer::finish() {
+  flushQuads();
+  glFinish();
+}
+
 std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
-  flush();
+  flushQuads();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const size_t rowBytes = static_cast<size_t>(drawableW_) * 4;
   std::vector<uint8_t> bottomUp(rowBytes * drawableH_);
@@ -356,7 +390,7 @@ std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
 
 void GLRenderer::applyBlend(BlendFunc f) {
   if (blendKnown_ && f == blend_) return;
-  if (isStraightAlphaBlend(f))
+  if (isStraightAlphaBlend(f) && !getenv("QB_PLAIN"))
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   else
     glBlendFunc(f.src, f.dst);
@@ -371,7 +405,7 @@ void GLRenderer::applyColorMask(ColorMask mask) {
 
 void GLRenderer::setColorMask(ColorMask mask) {
   if (mask == colorMask_) return;
-  flush();
+  flushQuads();
   applyColorMask(mask);
 }
 
@@ -407,11 +441,15 @@ void GLRenderer::flushQuads() {
   if (bindState(pendingTexture_, pendingProgram_, pendingBlend_)) {
     const size_t bytes = vertices_.size() * sizeof(Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    if (getenv("QB_ORPHAN")) {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices_.data(), GL_STREAM_DRAW);
+    } else {
     if (bytes > vboCapacity_) {
       vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
       size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
@@ -427,6 +465,11 @@ void GLRenderer::flushQuads() {
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                            size_t count) {
   if (!quads || count == 0) return;
+  startFrameIfNeeded();
+  if (targetStack_.empty() && !screenCleared_) {
+    flushQuads();
+    clearScreen();
+  }
   if (!vertices_.empty() &&
       (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
     flushQuads();
@@ -449,7 +492,9 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
 void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc,
                                  const Vertex* vertices, size_t count) {
   if (!vertices || count < 3) return;
+  startFrameIfNeeded();
   flushQuads();
+  if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc)) return;
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const size_t bytes = count * sizeof(Vertex);
@@ -463,12 +508,12 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   ++drawCalls_;
 }
 
-void GLRenderer::flush() { flushQuads(); }
 
 // ---------------------------------------------------------------------------------------------
 // Context loss
 
 void GLRenderer::restoreGraphics() {
+  if (recreateContext_ && !recreateContext_()) LUMEN_ERROR("The GL context could not be made again");
   // Every name belongs to the lost context: forget them, never delete them in the new one.
   vertices_.clear();
   gGeneration = gNextGeneration++;

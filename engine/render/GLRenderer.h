@@ -18,6 +18,7 @@
 // which nobody else holds the texture any more (so purging the texture cache frees GPU memory).
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -51,10 +52,13 @@ class GLRenderer : public Renderer {
   void setDesignSize(Size size);
   Size designSize() const { return designSize_; }
 
-  // A frame: clears the window and resets the counters; endFrame() sends what is queued and
-  // makes the counters those of the last frame.
+  // Frames: flush() ends one (the Director calls it after drawing the scene): what is queued is
+  // drawn and the counters become those of the last frame. The next frame starts with the next
+  // drawing; the window is cleared to the clear colour before the first thing drawn on it (or at
+  // the end of a frame that drew nothing). beginFrame() starts a frame explicitly, clearing at once.
   void beginFrame(const Color4F& clearColor = Color4F(0, 0, 0, 1));
   void endFrame();
+  void setClearColor(const Color4F& color) { clearColor_ = color; }
 
   void drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                  size_t count) override;
@@ -76,9 +80,15 @@ class GLRenderer : public Renderer {
   void setBatchingEnabled(bool on);
   bool batchingEnabled() const { return batching_; }
 
-  // After the context was lost and a new one made current: forgets every GL name, rebuilds the
-  // renderer's own objects and lets textures, render textures and programs rebuild on next use.
+  // After the context was lost: forgets every GL name, rebuilds the renderer's own objects and
+  // lets textures (re-uploaded from their pixels), render textures (re-allocated) and shader
+  // programs (recompiled) rebuild on next use. With a context recreator installed (the SDL
+  // surfaces install one), it first throws the old context away and makes a new one current.
   void restoreGraphics();
+  void setContextRecreator(std::function<bool()> recreate) { recreateContext_ = std::move(recreate); }
+
+  // Waits until the GPU has carried out everything sent so far (benchmarks).
+  void finish();
 
   // The default framebuffer as RGBA rows, top row first.
   std::vector<uint8_t> readScreenPixels(int* width, int* height);
@@ -101,6 +111,8 @@ class GLRenderer : public Renderer {
     uint32_t fbo = 0;
   };
 
+  void startFrameIfNeeded();
+  void clearScreen();
   void createObjects();
   void resetStateCache();
   uint32_t textureName(Texture2D* texture);
@@ -114,6 +126,7 @@ class GLRenderer : public Renderer {
   void bindFramebufferState();
   void pointAttributes(size_t byteOffset);
 
+  std::function<bool()> recreateContext_;
   Size designSize_;
   int drawableW_ = 1024, drawableH_ = 768;
   bool batching_ = true;
@@ -143,6 +156,9 @@ class GLRenderer : public Renderer {
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
 
+  Color4F clearColor_{0, 0, 0, 1};
+  bool frameStarted_ = false;
+  bool screenCleared_ = false;
   int drawCalls_ = 0, quads_ = 0;
   int lastDrawCalls_ = 0, lastQuads_ = 0;
 };

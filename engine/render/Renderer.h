@@ -65,7 +65,8 @@ class Renderer {
                                const Vertex* vertices, size_t count) = 0;
   // Colour write mask for what follows (render textures writing alpha only).
   virtual void setColorMask(ColorMask mask) = 0;
-  // Sends everything queued so far to the GPU.
+  // Sends everything queued so far to the GPU and ends the frame: the Director calls it once after
+  // drawing the scene, and the figures below then describe that frame.
   virtual void flush() = 0;
 
   // Off-screen drawing (render textures): what follows goes into the target texture (given GPU

@@ -45,9 +45,11 @@ class Menu : public Layer {
 
  private:
   bool ancestorsVisible() const;
+  void stopTracking();
 
   bool enabled_ = true;
   bool tracking_ = false;
+  RefPtr<Touch> trackedTouch_;
   RefPtr<MenuItem> selectedItem_;
 };
 

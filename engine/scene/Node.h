@@ -49,7 +49,7 @@ class Node : public Ref {
   virtual void setScale(float scaleX, float scaleY);
   virtual void setScaleX(float scaleX);
   virtual void setScaleY(float scaleY);
-  // The uniform scale; when x and y differ this is the x factor (logged once as a misuse).
+  // The uniform scale; when x and y differ this is the x factor.
   float getScale() const;
   float getScaleX() const { return scaleX_; }
   float getScaleY() const { return scaleY_; }

@@ -33,6 +33,7 @@ class TransitionScene : public Scene {
   double elapsed_ = 0;
   bool finishing_ = false;
   bool inEntered_ = false;
+  bool handedOver_ = false;
 };
 
 // The old scene fades to a colour, then the new one appears out of it.
@@ -51,6 +52,7 @@ class TransitionFade : public TransitionScene {
  private:
   Color3B color_;
   uint8_t cover_ = 0;
+  bool showIn_ = false;
 };
 
 }  // namespace lumen

@@ -1,5 +1,3 @@
-#include "data/PropertyList.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
+#include "data/PropertyList.h"
 
 namespace lumen {
 namespace {
@@ -102,7 +101,8 @@ TEST(PropertyList, ReadsHandWrittenSyntax) {
       "<plist version=\"1.0\">\n"
       "<dict>\n"
       "  <!-- comment between entries -->\n"
-      "  <key>text</key><string>a&amp;b &lt;c&gt; &quot;q&quot; &apos;s&apos; &#65;&#x263A;&#x1F600;</string>\n"
+      "  <key>text</key><string>a&amp;b &lt;c&gt; &quot;q&quot; &apos;s&apos; "
+      "&#65;&#x263A;&#x1F600;</string>\n"
       "  <key>cdata</key><string><![CDATA[<not> &markup;]]> and more</string>\n"
       "  <key>padded</key><integer>\n   42\n </integer>\n"
       "  <key>hex</key><integer>0x1F</integer>\n"
@@ -141,8 +141,9 @@ TEST(PropertyList, ReadsHandWrittenSyntax) {
   EXPECT_EQ(v->arrayForKey("list")->itemAt(1)->asInt(), 2);
   EXPECT_EQ(v->arrayForKey("list")->itemAt(2), nullptr);
   EXPECT_NE(v->dictForKey("emptyDict"), nullptr);
-  EXPECT_EQ(v->keys(), (std::vector<std::string>{"text", "cdata", "padded", "hex", "plus", "real", "wholeReal",
-                                                  "t", "f", "blank", "b64", "d", "list", "emptyDict"}));
+  EXPECT_EQ(v->keys(),
+            (std::vector<std::string>{"text", "cdata", "padded", "hex", "plus", "real", "wholeReal", "t", "f",
+                                      "blank", "b64", "d", "list", "emptyDict"}));
 }
 
 TEST(PropertyList, MalformedInputIsRejectedWithAReason) {
@@ -154,8 +155,9 @@ TEST(PropertyList, MalformedInputIsRejectedWithAReason) {
   };
   const Case cases[] = {
       {"empty", "", "empty document"},
-      {"truncated", good.substr(0, good.size() / 2), "missing"},
-      {"truncated in a tag", wrap("<dict><key>a</key><integ"), "unterminated"},
+      {"truncated after the value", good.substr(0, good.size() - 10), "missing </plist>"},
+      {"truncated in text", "<plist><dict><key>a</key><string>abc", "missing </string>"},
+      {"truncated in a tag", "<plist><dict><key>a</key><integ", "unterminated <integ>"},
       {"wrong nesting", wrap("<dict><key>a</key><array></dict></array>"), "wrong nesting"},
       {"bad integer", wrap("<integer>12abc</integer>"), "bad integer"},
       {"integer overflow", wrap("<integer>9223372036854775808</integer>"), "out of range"},
@@ -317,16 +319,18 @@ TEST(PropertyList, EditingKeepsOrderAndLookupConsistent) {
   EXPECT_EQ(d.intForKey("a"), 5);
   EXPECT_EQ(d.stringForKey("d"), "d");
   // Duplicate keys in a file: the last value wins, in the first place.
-  auto v = PlistValue::fromString(wrap("<dict><key>k</key><integer>1</integer><key>j</key><true/>"
-                                       "<key>k</key><integer>2</integer></dict>"));
+  auto v =
+      PlistValue::fromString(wrap("<dict><key>k</key><integer>1</integer><key>j</key><true/>"
+                                  "<key>k</key><integer>2</integer></dict>"));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->keys(), (std::vector<std::string>{"k", "j"}));
   EXPECT_EQ(v->intForKey("k"), 2);
 }
 
 TEST(PropertyList, ToJsonMirrorsTheValue) {
-  auto v = PlistValue::fromString(wrap("<dict><key>n</key><integer>3</integer><key>list</key><array>"
-                                       "<true/><real>0.5</real><string>s</string></array></dict>"));
+  auto v =
+      PlistValue::fromString(wrap("<dict><key>n</key><integer>3</integer><key>list</key><array>"
+                                  "<true/><real>0.5</real><string>s</string></array></dict>"));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->toJson().dump(), Json::parse(R"({"n":3,"list":[true,0.5,"s"]})")->dump());
 }

@@ -1,5 +1,3 @@
-#include "data/UserDefault.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include "base/Log.h"
 #include "data/FileUtils.h"
 #include "data/PropertyList.h"
+#include "data/UserDefault.h"
 
 namespace lumen {
 namespace {
@@ -88,7 +87,8 @@ TEST_F(UserDefaultTest, ValuesSurviveFlushAndReopenAsATypedPlist) {
   auto onDisk = PlistValue::fromString(readFile(path_));
   ASSERT_TRUE(onDisk);
   ASSERT_TRUE(onDisk->isDict());
-  EXPECT_EQ(onDisk->keys(), (std::vector<std::string>{"isAppFirstTimeLaunched", "CoinValue", "Power1", "Volume", "Name"}));
+  EXPECT_EQ(onDisk->keys(),
+            (std::vector<std::string>{"isAppFirstTimeLaunched", "CoinValue", "Power1", "Volume", "Name"}));
   EXPECT_TRUE(onDisk->valueForKey("isAppFirstTimeLaunched")->isBool());
   EXPECT_TRUE(onDisk->valueForKey("CoinValue")->isInteger());
   EXPECT_TRUE(onDisk->valueForKey("Volume")->isReal());
@@ -198,7 +198,8 @@ TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
 TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
   std::mt19937 random(12345);
   int lastSeen = -1;
-  for (int round = 0; round < 12; ++round) {
+  constexpr size_t kPadding = 512 * 1024;  // big enough that a kill often lands inside a write
+  for (int round = 0; round < 20; ++round) {
     int progress[2];
     ASSERT_EQ(::pipe(progress), 0);
     pid_t child = ::fork();
@@ -207,7 +208,7 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
       ::close(progress[0]);
       UserDefault& s = UserDefault::instance();
       s.setStorePath(path_.string());
-      const std::string padding(64 * 1024, 'x');
+      const std::string padding(kPadding, 'x');
       for (int i = 0;; ++i) {
         s.setIntegerForKey("Counter", i);
         s.setStringForKey("Check", std::to_string(i) + padding);
@@ -217,10 +218,12 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
       }
     }
     ::close(progress[1]);
-    // Let it complete a random number of flushes, then kill it wherever it is.
-    int flushes = std::uniform_int_distribution<int>(1, 6)(random);
+    // Let it complete a random number of flushes, then kill it at a random point of the next one.
+    int flushes = std::uniform_int_distribution<int>(1, 4)(random);
     char tick;
     for (int i = 0; i < flushes; ++i) ASSERT_EQ(::read(progress[0], &tick, 1), 1);
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -234,7 +237,7 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
     int counter = store().getIntegerForKey("Counter", -1);
     EXPECT_GE(counter, 0);
     EXPECT_EQ(store().getIntegerForKey("Check"), counter);  // both keys from the same flush
-    EXPECT_EQ(store().getStringForKey("Check").size(), std::to_string(counter).size() + 64 * 1024);
+    EXPECT_EQ(store().getStringForKey("Check").size(), std::to_string(counter).size() + kPadding);
     lastSeen = counter;
   }
   EXPECT_GE(lastSeen, 0);

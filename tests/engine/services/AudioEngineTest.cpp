@@ -1,5 +1,3 @@
-#include "audio/AudioEngine.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audio/AudioEngine.h"
 #include "base/Events.h"
 #include "base/Log.h"
 #include "data/FileUtils.h"
@@ -21,7 +20,8 @@ class AudioTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("audio-test-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    for (const char* name : {"Music.mp3", "Other button.mp3", "Coin.wav"}) std::ofstream(dir_ / name) << "RIFF";
+    for (const char* name : {"Music.mp3", "Other button.mp3", "Coin.wav"})
+      std::ofstream(dir_ / name) << "RIFF";
     savedPaths_ = FileUtils::instance().searchPaths();
     FileUtils::instance().setSearchPaths({dir_.string()});
     EventRecorder::instance().setEnabled(true);
@@ -145,8 +145,9 @@ TEST_F(AudioTest, EffectsGetIdsAndLoopingOnesStopAndPause) {
   audio.preloadEffect("Coin.wav");
 
   auto events = EventRecorder::instance().take();
-  EXPECT_EQ(ops(events), (std::vector<std::string>{"playEffect", "playEffect", "pauseAllEffects", "resumeAllEffects",
-                                                   "stopEffect", "playEffect", "stopAllEffects", "preloadEffect"}));
+  EXPECT_EQ(ops(events),
+            (std::vector<std::string>{"playEffect", "playEffect", "pauseAllEffects", "resumeAllEffects",
+                                      "stopEffect", "playEffect", "stopAllEffects", "preloadEffect"}));
   EXPECT_EQ(events[0]["file"].asString(), "Other button.mp3");
   EXPECT_FALSE(events[0]["loop"].asBool());
   EXPECT_EQ(events[0]["id"].asNumber(), tap);

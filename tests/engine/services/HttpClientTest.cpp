@@ -1,5 +1,3 @@
-#include "net/HttpClient.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +10,7 @@
 
 #include "base/EngineThread.h"
 #include "base/Events.h"
+#include "net/HttpClient.h"
 
 namespace lumen {
 namespace {
@@ -29,7 +28,8 @@ class LocalServer {
     addr.sin_port = 0;  // any free port
     int one = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 8) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_, 8) != 0)
       ADD_FAILURE() << "cannot listen";
     socklen_t len = sizeof addr;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -42,7 +42,9 @@ class LocalServer {
     ::close(listener_);
     thread_.join();
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   std::string lastRequest() {
     std::lock_guard lock(mutex_);
     return lastRequest_;
@@ -121,10 +123,12 @@ TEST_F(HttpTest, GetDeliversTheAnswerOnTheEngineThread) {
   std::vector<HttpResponse> answers;
   std::thread::id deliveredOn;
   for (const char* path : {"/hello", "/missing", "/third"}) {
-    client().get(server.url(path), [&](const HttpResponse& r) {
-      answers.push_back(r);
-      deliveredOn = std::this_thread::get_id();
-    }, {"X-Test: yes"});
+    client().get(server.url(path),
+                 [&](const HttpResponse& r) {
+                   answers.push_back(r);
+                   deliveredOn = std::this_thread::get_id();
+                 },
+                 {"X-Test: yes"});
   }
   EXPECT_TRUE(answers.empty());  // never inside get()
   deliver();
@@ -168,6 +172,29 @@ TEST_F(HttpTest, RefusedConnectionIsAFailureWithoutBlockingTheCaller) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1]["status"].asNumber(), 0);
   EXPECT_TRUE(events[1].has("error"));
+}
+
+TEST_F(HttpTest, SilentServerTimesOut) {
+  // Listens but never answers: the connection waits in the backlog.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(s, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  HttpRequest request;
+  request.url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  request.timeoutSeconds = 1;
+  std::optional<HttpResponse> answer;
+  client().send(request, [&](const HttpResponse& r) { answer = r; });
+  deliver();
+  ::close(s);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->succeeded);
+  EXPECT_EQ(answer->status, 0);
+  EXPECT_NE(answer->error.find("imed out"), std::string::npos) << answer->error;
 }
 
 TEST_F(HttpTest, NonHttpSchemesAreRefused) {

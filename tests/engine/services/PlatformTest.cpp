@@ -1,20 +1,19 @@
-#include "platform/Platform.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "base/Events.h"
+#include "platform/Platform.h"
 
 namespace lumen {
 namespace {
 
 TEST(Platform, LanguageFromLocaleName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"fr_FR.UTF-8", "fr"}, {"de", "de"},       {"pt_BR", "pt"}, {"EN_us", "en"}, {"sr@latin", "sr"},
-      {"zh-Hans", "zh"},     {"C", "en"},        {"POSIX", "en"}, {"C.UTF-8", "en"}, {"", "en"},
-      {"12_34", "en"},       {"fil_PH", "fil"},
+      {"fr_FR.UTF-8", "fr"}, {"de", "de"},      {"pt_BR", "pt"}, {"EN_us", "en"},
+      {"sr@latin", "sr"},    {"zh-Hans", "zh"}, {"C", "en"},     {"POSIX", "en"},
+      {"C.UTF-8", "en"},     {"", "en"},        {"12_34", "en"}, {"fil_PH", "fil"},
   };
   for (const auto& [locale, code] : cases) EXPECT_EQ(Platform::languageFromLocale(locale), code) << locale;
 }
@@ -58,14 +57,16 @@ TEST_F(PlatformEnv, DeviceLanguageComesFromTheFirstNonEmptyVariable) {
     const char* code;
   };
   const Case cases[] = {
-      {"fr_FR.UTF-8", "de_DE", "it_IT", "fr"}, {"", "de_DE.UTF-8", "it_IT", "de"}, {nullptr, nullptr, "it_IT", "it"},
-      {"", "", "pt_BR.UTF-8", "pt"},          {nullptr, nullptr, nullptr, "en"},  {"C", "de_DE", "it", "en"},
+      {"fr_FR.UTF-8", "de_DE", "it_IT", "fr"}, {"", "de_DE.UTF-8", "it_IT", "de"},
+      {nullptr, nullptr, "it_IT", "it"},       {"", "", "pt_BR.UTF-8", "pt"},
+      {nullptr, nullptr, nullptr, "en"},       {"C", "de_DE", "it", "en"},
       {nullptr, "POSIX", "fr", "en"},
   };
   for (const auto& c : cases) {
     setEnv(c.lcAll, c.lcMessages, c.lang);
     EXPECT_EQ(Platform::deviceLanguageCode(), c.code)
-        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
 }
 
@@ -85,7 +86,8 @@ TEST(Platform, MessageBoxAndOpenURLAreRecordedAndHandled) {
   EventRecorder::instance().take();
   Platform::showMessageBox("Shop", "Not enough coins");  // default: logged only
   std::string shown, opened;
-  Platform::setMessageBoxHandler([&](const std::string& title, const std::string& text) { shown = title + "|" + text; });
+  Platform::setMessageBoxHandler(
+      [&](const std::string& title, const std::string& text) { shown = title + "|" + text; });
   Platform::setURLHandler([&](const std::string& url) { opened = url; });
   Platform::showMessageBox("A", "B");
   Platform::openURL("https://example.org/more");
@@ -101,8 +103,8 @@ TEST(Platform, MessageBoxAndOpenURLAreRecordedAndHandled) {
   EXPECT_EQ(events[0]["title"].asString(), "Shop");
   EXPECT_EQ(events[0]["text"].asString(), "Not enough coins");
   EXPECT_EQ(events[2]["kind"].asString(), "host");
-  EXPECT_EQ(events[2]["call"].asString(), "openURL");
-  EXPECT_EQ(events[2]["url"].asString(), "https://example.org/more");
+  EXPECT_EQ(events[2]["method"].asString(), "openURL");
+  EXPECT_EQ(events[2]["arg"].asString(), "https://example.org/more");
 }
 
 }  // namespace

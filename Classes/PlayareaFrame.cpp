@@ -1,0 +1,574 @@
+#include "PlayareaFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "AmbientAnimations.h"
+#include "HUDLayer.h"
+#include "LevelCompleted.h"
+#include "LevelFailed.h"
+#include "LevelPause.h"
+#include "MainPlayarea.h"
+#include "NodeFactory.h"
+#include "PopupLayer.h"
+#include "ShopScreen_Playarea.h"
+#include "TouchHandlingLayer.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "core/Director.h"
+#include "core/Touch.h"
+#include "data/UserDefault.h"
+#include "gameConfig.h"
+#include "scene/ParticleSystem.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+
+#if __has_include("LevelScreen.h")
+#include "LevelScreen.h"
+#define QB_HAVE_LEVEL_SCREEN 1
+#endif
+#if __has_include("GridPlayarea.h")
+#include "GridPlayarea.h"
+#define QB_HAVE_GRID_PLAYAREA 1
+#endif
+#if __has_include("FindByName.h")
+#include "FindByName.h"
+#define QB_HAVE_FIND_BY_NAME 1
+#endif
+#if __has_include("FindByNumber.h")
+#include "FindByNumber.h"
+#define QB_HAVE_FIND_BY_NUMBER 1
+#endif
+#if __has_include("SingleObjectPlayarea.h")
+#include "SingleObjectPlayarea.h"
+#define QB_HAVE_SINGLE_OBJECT_PLAYAREA 1
+#endif
+
+using lumen::Director;
+using lumen::Node;
+using lumen::Vec2;
+
+namespace {
+
+constexpr const char* kScaleMyView = "ScaleMyView";
+constexpr const char* kKeypadEnable = "setKeypad_enable";
+constexpr const char* kTouchOn = "Touch_On";
+constexpr const char* kSuperNova = "SuperNova";
+constexpr const char* kLevelCompleted = "level_completed_called";
+// The drag range of the scene, design units.
+constexpr float kDragLow = -41;
+constexpr float kDragHigh = 45;
+// A touch that moves less than this is a tap.
+constexpr float kTapDistance = 10;
+
+}  // namespace
+
+// Scenes -------------------------------------------------------------------------------------------
+
+lumen::Scene* PlayareaFrame::sceneForLevel(int level) {
+  switch (level) {
+    case 1: return MainPlayarea::scene();
+#ifdef QB_HAVE_GRID_PLAYAREA
+    case 2: return GridPlayarea::scene();
+#endif
+#ifdef QB_HAVE_FIND_BY_NAME
+    case 3: return FindByName::scene();
+#endif
+#ifdef QB_HAVE_FIND_BY_NUMBER
+    case 4: return FindByNumber::scene();
+#endif
+#ifdef QB_HAVE_SINGLE_OBJECT_PLAYAREA
+    case 5: return SingleObjectPlayarea::scene();
+#endif
+    default: break;
+  }
+  LUMEN_WARN("no play area for level %d in this build", level);
+  return nullptr;
+}
+
+lumen::Scene* PlayareaFrame::caseScreen() {
+#ifdef QB_HAVE_LEVEL_SCREEN
+  return LevelScreen::scene();
+#else
+  // Until the case screen is part of the build, leaving a level shows an empty scene.
+  LUMEN_WARN("the case screen is not part of this build");
+  return lumen::Scene::create();
+#endif
+}
+
+// Building -----------------------------------------------------------------------------------------
+
+HUDLayer* PlayareaFrame::createHud(WeakNodeRef<HUDLayer>& global) {
+  hudLayer = HUDLayer::create();
+  global = hudLayer;
+  hudLayer->setPosition(0, 0);
+  addChild(hudLayer, kHudZ);
+  return hudLayer;
+}
+
+void PlayareaFrame::createRushOverlay() {
+  rushOverlay = TouchHandlingLayer::create();
+  rushOverlay->setPosition(0, 0);
+  addChild(rushOverlay, kRushZ);
+}
+
+void PlayareaFrame::createObjectLayer() {
+  objectLayer = lumen::Layer::create();
+  addChild(objectLayer);
+}
+
+void PlayareaFrame::createBackground() {
+  char name[64];
+  std::snprintf(name, sizeof name, "View%d_Background.png", currentBunch);
+  background = NodeFactory::spriteOrEmpty(name, NodeFactory::windowSize());
+  NodeFactory::setStandardScale(background);
+  background->setPosition(NodeFactory::windowCentre());
+  objectLayer->addChild(background);
+}
+
+void PlayareaFrame::createPowerBar() {
+  powerBarFrame = NodeFactory::spriteOrEmpty("Progress1.png", lumen::Size(170, 28));
+  powerBarFrame->setPosition(NodeFactory::point(92, 96));
+  NodeFactory::setStandardScale(powerBarFrame);
+  addChild(powerBarFrame, kPowerBarZ);
+  powerBarFrame->setVisible(false);
+
+  powerBar = NodeFactory::progressBar("Progress2.png");
+  const lumen::Size frame = powerBarFrame->getContentSize();
+  powerBar->setPosition(frame.width / 2, frame.height / 2);
+  powerBarFrame->addChild(powerBar);
+
+  powerParticle = NodeFactory::particle("OnPowerAlways.plist");
+  // Parked far off the screen until a power runs.
+  powerParticle->setPosition(566565, 65656);
+  NodeFactory::setStandardScale(powerParticle);
+  addChild(powerParticle, kPowerBarZ);
+  powerParticle->setVisible(false);
+}
+
+void PlayareaFrame::createAmbientAnimations() {
+  AmbientAnimations::addTo(objectLayer, currentBunch, ambientSprite1, ambientSprite2);
+}
+
+void PlayareaFrame::startViewSqueeze() {
+  ScaleMyView_Init();
+  schedule([this](float) { ScaleMyView(); }, kScaleMyView);
+}
+
+void PlayareaFrame::scheduleKeypadEnable() {
+  scheduleOnce([this](float) { setKeypad_enable(); }, 1.0f, kKeypadEnable);
+}
+
+// View squeeze -------------------------------------------------------------------------------------
+
+namespace {
+// The anchor and vertical scale for a squeeze value: shrink towards the top edge, or towards the
+// bottom edge for a negative value.
+void squeezeFor(float pixels, Vec2& anchor, float& scaleY) {
+  anchor = pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0);
+  scaleY = std::fabs(pixels) / 100;
+}
+}  // namespace
+
+void PlayareaFrame::ScaleMyView_Init() {
+  Vec2 anchor;
+  float scaleY = 1;
+  squeezeFor(ScalePixels.load(), anchor, scaleY);
+  setAnchorPoint(anchor);
+  setScaleY(scaleY);
+  IsScaleWithAnimation = false;
+}
+
+void PlayareaFrame::ScaleMyView() {
+  if (!IsScaleWithAnimation.load()) return;
+  Vec2 anchor;
+  float scaleY = 1;
+  squeezeFor(ScalePixels.load(), anchor, scaleY);
+  setAnchorPoint(anchor);
+  runAction(lumen::ScaleTo::create(0.5f, getScaleX(), scaleY));
+  IsScaleWithAnimation = false;
+}
+
+// Pausing ------------------------------------------------------------------------------------------
+
+void PlayareaFrame::PauseAllActionsAndScheduler() {
+  if (hudLayer) hudLayer->pauseSchedulerAndActions();
+  pauseSchedulerAndActions();
+  if (powerBar) powerBar->pauseSchedulerAndActions();
+  for (Node* child : std::vector<Node*>(getChildren())) child->pauseSchedulerAndActions();
+  if (objectLayer)
+    for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->pauseSchedulerAndActions();
+}
+
+void PlayareaFrame::ResumeAllActionsAndScheduler() {
+  if (hudLayer) hudLayer->resumeSchedulerAndActions();
+  resumeSchedulerAndActions();
+  if (powerBar) powerBar->resumeSchedulerAndActions();
+  for (Node* child : std::vector<Node*>(getChildren())) child->resumeSchedulerAndActions();
+  if (objectLayer)
+    for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->resumeSchedulerAndActions();
+}
+
+void PlayareaFrame::Touch_On() {
+  // The automatic find keeps touches off until its last step.
+  if (!superNovaRunning) setTouchEnabled(true);
+}
+
+bool PlayareaFrame::hasModalPopup() const {
+  for (Node* child : getChildren())
+    if (auto* popup = dynamic_cast<PopupLayer*>(child); popup && popup->blocksPlayarea()) return true;
+  return false;
+}
+
+// Touches ------------------------------------------------------------------------------------------
+
+void PlayareaFrame::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  if (touches.empty() || hasModalPopup()) return;
+  touchLocation = touches.front()->getLocation();
+  touchPoint = convertToNodeSpace(touchLocation);
+  touchStart = touchPoint;
+  previousTouch = touchPoint;
+}
+
+void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  if (touches.empty() || hasModalPopup()) return;
+  touchLocation = touches.front()->getLocation();
+  touchPoint = convertToNodeSpace(touchLocation);
+  dragScene();
+}
+
+void PlayareaFrame::dragScene() {
+  if (!gameConfig::isViewScrollable() || !objectLayer) return;
+  const float low = kDragLow * NodeFactory::scaleY();
+  const float high = kDragHigh * NodeFactory::scaleY();
+  float y = objectLayer->getPositionY();
+  if (y >= low && y <= high) {
+    y += touchPoint.y - previousTouch.y;
+    objectLayer->setPositionY(y);
+    previousTouch = touchPoint;
+  }
+  if (y < low) objectLayer->setPositionY(low);
+  else if (y >= high) objectLayer->setPositionY(high);
+}
+
+void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  // While a popup is open nothing below it may react, also where a squeezed popup's backdrop no
+  // longer reaches (the power buttons on the left edge).
+  if (touches.empty() || hasModalPopup()) return;
+  touchLocation = touches.front()->getLocation();
+  touchPoint = convertToNodeSpace(touchLocation);
+  handleTouchEnded();
+}
+
+bool PlayareaFrame::isTap() const { return touchStart.distance(touchPoint) < kTapDistance * NodeFactory::scaleX(); }
+
+bool PlayareaFrame::touchOnPauseButton() const {
+  if (!hudLayer || !hudLayer->pauseButton) return false;
+  return hudLayer->pauseButton->getBoundingBox().containsPoint(hudLayer->convertToNodeSpace(touchLocation));
+}
+
+void PlayareaFrame::handleTouchEnded() {
+  StartPowerEffect();
+  // A power may have opened the shop; the rest of the touch then belongs to it.
+  if (hasModalPopup()) return;
+  if (isTap() && objectLayer) findAt(objectLayer->convertToNodeSpace(touchLocation));
+  if (touchOnPauseButton() && !hasModalPopup()) openPausePopup();
+}
+
+// Popups -------------------------------------------------------------------------------------------
+
+void PlayareaFrame::openPopup(PopupLayer* popup, int tag) {
+  popup->setPosition(0, 0);
+  popup->SetTime(hudLayer ? hudLayer->secondsLeft : 0);
+  if (tag != lumen::kNodeTagInvalid) popup->setTag(tag);
+  addChild(popup, kPopupZ);
+  if (isIphone5) {
+    // The narrow-screen layout: a little narrower, shifted to the right.
+    popup->setScaleX(popup->getScaleX() - 0.18f);
+    popup->setPositionX(popup->getPositionX() + NodeFactory::point(100, 0).x);
+  }
+}
+
+void PlayareaFrame::openPausePopup() {
+  openPopup(LevelPause::create(), pausePopupTag());
+  NodeFactory::pauseAllEffects();
+  NodeFactory::playEffect("Other button.mp3");
+  PauseAllActionsAndScheduler();
+}
+
+void PlayareaFrame::openShop(int power) {
+  PauseAllActionsAndScheduler();
+  ShopScreen_Playarea* shop = ShopScreen_Playarea::create();
+  shop->setPosition(0, 0);
+  shop->setTag(kShopTag);
+  addChild(shop, kPopupZ);
+  shop->displayStar(power);
+}
+
+void PlayareaFrame::levelFailed() {
+  levelEnded = true;
+  openPopup(LevelFailed::create());
+  PauseAllActionsAndScheduler();
+  unscheduleUpdate();
+}
+
+void PlayareaFrame::update(float) {
+  if (hudLayer && hudLayer->secondsLeft == 0 && !levelEnded) levelFailed();
+}
+
+void PlayareaFrame::leavePlayarea() {
+  setKeypadEnabled(false);
+  NodeFactory::stopAllEffects();
+  Director::getInstance().replaceScene(caseScreen());
+}
+
+void PlayareaFrame::keyBackClicked() {
+  if (Node* shop = getChildByTag(kShopTag)) {
+    ResumeAllActionsAndScheduler();
+    shop->removeFromParentAndCleanup(true);
+    return;
+  }
+  if (helpCardTag() != lumen::kNodeTagInvalid && getChildByTag(helpCardTag())) {
+    stopTimer = false;
+    leavePlayarea();
+    return;
+  }
+  if (Node* pause = getChildByTag(pausePopupTag())) {
+    NodeFactory::resumeAllEffects();
+    ResumeAllActionsAndScheduler();
+    pause->removeFromParentAndCleanup(true);
+    return;
+  }
+  leavePlayarea();
+}
+
+// Coins and completion -----------------------------------------------------------------------------
+
+void PlayareaFrame::flyCoin(Vec2 worldStart, float touchY, int amount) {
+  if (!hudLayer) return;
+  lumen::ParticleSystem* coin = NodeFactory::particle("CoinFollow.plist");
+  coin->setPosition(hudLayer->convertToNodeSpace(worldStart));
+  NodeFactory::setStandardScale(coin);
+  hudLayer->addChild(coin, kCoinZ);
+  // A tap at the bottom edge flies one second, one at the top edge arrives at once.
+  const float height = NodeFactory::windowSize().height;
+  const float duration = std::clamp(1.0f - touchY / height, 0.0f, 1.0f);
+  const Vec2 panel = hudLayer->coinPanel->getPosition();
+  coin->runAction(lumen::Sequence::create({
+      lumen::MoveTo::create(duration, Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y)),
+      lumen::Hide::create(),
+      lumen::CallFuncN::create([this, amount](Node* node) { Add_Coin(node, amount); }),
+  }));
+}
+
+void PlayareaFrame::Add_Coin(Node*, int amount) {
+  NodeFactory::playEffect("Coin collect.mp3");
+  gameConfig::AddCoinValue(amount);
+  levelCoins += amount;
+  if (hudLayer) {
+    const Vec2 panel = hudLayer->coinPanel->getPosition();
+    NodeFactory::burst(hudLayer, "CoinRealExplosion.plist", Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y),
+                       kCoinZ);
+  }
+  if (foundCount == objectsToComplete()) {
+    setTouchEnabled(false);
+    scheduleOnce([this](float) { level_completed_called(); }, 1.0f, kLevelCompleted);
+  }
+}
+
+int PlayareaFrame::StarsForCoins(int coins, int count) {
+  const double full = gameConfig::coinValueOfCustomerTimerLevel(1);
+  const double best = count * full;
+  const double earned = coins;
+  if (earned > best / 1.5) return 3;
+  if (earned > best / 2.5) return 2;
+  return 1;
+}
+
+void PlayareaFrame::level_completed_called() {
+  if (levelEnded) return;
+  levelEnded = true;
+  PauseAllActionsAndScheduler();
+  LevelCompleted* popup = LevelCompleted::create();
+  openPopup(popup);
+  const int stars = StarsForCoins(levelCoins, gradingCount());
+  popup->displayStar(stars);
+  gameConfig::SetStarsOfLevel(currentBunch, currentLevel, stars);
+  if (hudLayer) NodeFactory::setText(hudLayer->coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+}
+
+// Powers -------------------------------------------------------------------------------------------
+
+bool PlayareaFrame::isPowerRunning() const { return powerBar && powerBar->numberOfRunningActions() > 0; }
+
+int PlayareaFrame::highlightTag(Vec2 point) const { return static_cast<int>(point.x * 100); }
+
+void PlayareaFrame::StartPowerEffect() {
+  if (!hudLayer || isPowerRunning()) return;
+  const Vec2 p = hudLayer->convertToNodeSpace(touchLocation);
+  for (int id = 1; id <= HUDLayer::kPowerCount; ++id) {
+    if (!isPowerOffered(id)) continue;
+    if (hudLayer->powerButtons[id - 1]->getBoundingBox().containsPoint(p)) {
+      usePower(id);
+      return;
+    }
+  }
+}
+
+bool PlayareaFrame::openShopIfEmpty(int id) {
+  if (gameConfig::getPowerValue(id) >= 1) return false;
+  openShop(id);
+  return true;
+}
+
+void PlayareaFrame::usePower(int id) {
+  if (id == 1) {
+    // The hint checks its stock before any sound.
+    if (gameConfig::getPowerValue(1) < 1) {
+      NodeFactory::playEffect("Other button.mp3");
+      openShop(1);
+      return;
+    }
+    powerHint();
+    return;
+  }
+  NodeFactory::playEffect("Other button.mp3");
+  if (openShopIfEmpty(id)) return;
+  switch (id) {
+    case 2: powerHighlight(2, 2); break;
+    case 3: powerHighlight(3, SIZE_MAX); break;
+    case 4: powerFreeze(); break;
+    case 5: powerSuperNova(); break;
+    case 6: powerExtraTime(); break;
+    default: break;
+  }
+}
+
+void PlayareaFrame::startPowerBar(int id) {
+  powerBarFrame->setVisible(true);
+  powerParticle->setVisible(true);
+  const Node* button = hudLayer->powerButtons[id - 1];
+  powerParticle->setPosition(convertToNodeSpace(hudLayer->convertToWorldSpace(button->getPosition())));
+  NodeFactory::setPercentage(powerBar, 0);
+  powerBar->runAction(lumen::Sequence::create({
+      lumen::ProgressFromTo::create(kPowerSeconds, 0, 100),
+      lumen::CallFuncN::create([this, id](Node* node) { StopPowerEffect(node, id); }),
+  }));
+}
+
+void PlayareaFrame::powerHint() {
+  NodeFactory::playEffect("sparkleshort.mp3");
+  const std::vector<Node*> asked = objectsAskedFor();
+  if (!asked.empty()) PowerParticleOfObject(asked.front()->getPosition(), 1);
+  gameConfig::AddPower(1, -1);
+}
+
+void PlayareaFrame::powerHighlight(int id, size_t limit, float pulse) {
+  NodeFactory::playEffect("1 to 6 buttons effect sparkle.mp3");
+  const float sx = NodeFactory::scaleX(), sy = NodeFactory::scaleY();
+  size_t count = 0;
+  for (Node* object : objectsAskedFor()) {
+    if (count++ >= limit) break;
+    object->stopAllActions();
+    object->setRotation(0);
+    object->runAction(lumen::RepeatForever::create(lumen::Sequence::create(
+        {lumen::ScaleTo::create(0.15f, pulse * sx, pulse * sy), lumen::ScaleTo::create(0.15f, sx, sy)})));
+    PowerParticleOfObject(object->getPosition(), 2);
+  }
+  startPowerBar(id);
+  gameConfig::AddPower(id, -1);
+}
+
+void PlayareaFrame::powerFreeze() {
+  startPowerBar(4);
+  if (lumen::ParticleSystem* particle = hudLayer->timerParticle) {
+    // A pending hide of the extra-time power must not end the freeze early.
+    particle->stopAllActions();
+    particle->setVisible(true);
+    NodeFactory::restartParticle(particle);
+  }
+  gameConfig::AddPower(4, -1);
+}
+
+void PlayareaFrame::powerSuperNova() {
+  startPowerBar(5);
+  superNovaObjects.clear();
+  auto& store = lumen::UserDefault::instance();
+  for (Node* object : objectsAskedFor()) {
+    superNovaObjects.push_back(object->getTag());
+    store.setIntegerForKey(StoreKey::superNova(static_cast<int>(superNovaObjects.size())), object->getTag());
+    store.flush();
+  }
+  superNovaStep = 1;
+  superNovaRunning = true;
+  SuperNova();
+  schedule([this](float) { SuperNova(); }, kSuperNova, 2.0f, 3, 2.0f);
+  gameConfig::AddPower(5, -1);
+  setTouchEnabled(false);
+}
+
+void PlayareaFrame::SuperNova() {
+  const int step = superNovaStep;
+  // Steps beyond the objects recorded by this use serve nothing.
+  if (step >= 1 && step <= static_cast<int>(superNovaObjects.size()))
+    serveSuperNovaObject(lumen::UserDefault::instance().getIntegerForKey(StoreKey::superNova(step)));
+  if (step >= 4) {
+    superNovaStep = 1;
+    superNovaRunning = false;
+    unschedule(kSuperNova);
+    setTouchEnabled(true);
+  } else {
+    superNovaStep = step + 1;
+  }
+}
+
+void PlayareaFrame::powerExtraTime() {
+  const int full = gameConfig::timerValueInSeconds(currentBunch, currentLevel);
+  hudLayer->secondsLeft = hudLayer->secondsLeft < full - 19 ? hudLayer->secondsLeft + 20 : full;
+  hudLayer->showClock();
+  if (lumen::ParticleSystem* particle = hudLayer->timerParticle) {
+    // The clock also stands still while the particle shows.
+    particle->stopAllActions();
+    particle->setVisible(true);
+    NodeFactory::restartParticle(particle);
+    particle->runAction(lumen::Sequence::create({lumen::DelayTime::create(1.5f), lumen::Hide::create()}));
+  }
+  gameConfig::AddPower(6, -1);
+}
+
+void PlayareaFrame::StopPowerEffect(Node*, int power) {
+  if (power == 2 || power == 3) {
+    for (Node* object : objectsAskedFor()) {
+      object->stopAllActions();
+      NodeFactory::setStandardScale(object);
+    }
+  } else if (power == 4 && hudLayer && hudLayer->timerParticle) {
+    hudLayer->timerParticle->setVisible(false);
+  }
+  for (Node* object : enteredObjects())
+    if (Node* highlight = objectLayer->getChildByTag(highlightTag(object->getPosition())))
+      highlight->removeFromParentAndCleanup(true);
+  NodeFactory::stopAllEffects();
+  powerBarFrame->setVisible(false);
+  NodeFactory::setPercentage(powerBar, 0);
+  powerParticle->setVisible(false);
+}
+
+void PlayareaFrame::PowerParticleOfObject(Vec2 point, int type) {
+  if (type != 1 && type != 2) return;
+  lumen::ParticleSystem* particle =
+      NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist" : "RoundParticleWhenPowerApply2.plist");
+  particle->setPosition(point);
+  NodeFactory::setStandardScale(particle);
+  if (type == 2) particle->setTag(highlightTag(point));
+  objectLayer->addChild(particle);
+}
+
+void PlayareaFrame::SoundOffPower() {
+  int highlighted = 0;
+  for (Node* object : placedObjects())
+    if (objectLayer->getChildByTag(highlightTag(object->getPosition()))) ++highlighted;
+  if (highlighted == 1) NodeFactory::stopAllEffects();
+}

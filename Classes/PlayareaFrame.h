@@ -1,0 +1,183 @@
+#pragma once
+// The frame every play area is built on: the HUD and the rush warning, the power bar and its
+// particle, the view squeeze, the vertical drag of the scene, pausing and resuming, popups opened
+// inside the play area (pause, shop, completed, failed), coin flights and their landing, grading and
+// storing the stars, the failure on the clock, the six powers and the Back key.
+//
+// A play area says which objects it has through a few hooks (which are asked for now, which are
+// placed, which have entered play, how one is served by the automatic find) and overrides whatever
+// its mode does differently.
+
+#include <string>
+#include <vector>
+
+#include "Globals.h"
+#include "scene/Layer.h"
+
+namespace lumen {
+class ParticleSystem;
+class ProgressTimer;
+class Scene;
+class Sprite;
+}  // namespace lumen
+
+class HUDLayer;
+class PopupLayer;
+class TouchHandlingLayer;
+
+class PlayareaFrame : public lumen::Layer {
+ public:
+  // Tags and z-orders inside a play area.
+  static constexpr int kSceneTag = 151617;
+  static constexpr int kPausePopupTag = 121314;
+  static constexpr int kShopTag = 526585;
+  static constexpr int kHudZ = 10;
+  static constexpr int kPowerBarZ = 11;
+  static constexpr int kRushZ = 18;
+  static constexpr int kPopupZ = 50;
+  static constexpr int kCoinZ = 15;
+  // Seconds a timed power (2 to 5) runs.
+  static constexpr float kPowerSeconds = 10;
+
+  // A new scene with the play area of `level` (1 classic ... 5 single object); null when that mode is
+  // not part of this build.
+  static lumen::Scene* sceneForLevel(int level);
+  // A new case screen scene.
+  static lumen::Scene* caseScreen();
+
+  // Freezes the play area: the HUD (and its clock), the play area, the power bar, every child of the
+  // play area (popups already added included) and every child of the object layer.
+  void PauseAllActionsAndScheduler();
+  // Thaws what PauseAllActionsAndScheduler froze. Popups call it when they close.
+  virtual void ResumeAllActionsAndScheduler();
+
+  void setKeypad_enable() { setKeypadEnabled(true); }
+  // Touches back on (after the pause that follows a find); not while the automatic find runs.
+  void Touch_On();
+  void ScaleMyView_Init();
+  void ScaleMyView();
+
+  // Starts the power whose button the current touch ended on.
+  void StartPowerEffect();
+  // End of a timed power.
+  void StopPowerEffect(lumen::Node* node, int power);
+  // One step of the automatic find (power 5).
+  void SuperNova();
+  // Hint (type 1) or highlight (type 2) sparkle at a point of the object layer.
+  void PowerParticleOfObject(lumen::Vec2 point, int type);
+  // Stops every effect when exactly one placed object carries a highlight.
+  void SoundOffPower();
+  // A coin landed on the coin panel: credit `amount`; the landing that sees every object found
+  // schedules the completion.
+  void Add_Coin(lumen::Node* node, int amount);
+  // Grades the level, stores its stars and shows the completed popup.
+  virtual void level_completed_called();
+
+  // Whether a popup that keeps touches from the play area is open.
+  bool hasModalPopup() const;
+  bool isPowerRunning() const;
+  // The stars that `coins` earn against the reward of `count` full-paying clients.
+  static int StarsForCoins(int coins, int count);
+
+  HUDLayer* hud() const { return hudLayer; }
+  int getFoundCount() const { return foundCount; }
+  int getLevelCoins() const { return levelCoins; }
+
+  void update(float dt) override;
+  void keyBackClicked() override;
+  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+
+  lumen::Layer* objectLayer = nullptr;
+  lumen::Sprite* background = nullptr;
+  lumen::Vec2 touchPoint;
+  lumen::Vec2 previousTouch;
+  lumen::Vec2 touchStart;
+  int foundCount = 0;
+  int levelCoins = 0;
+  lumen::ParticleSystem* powerParticle = nullptr;
+  lumen::Sprite* powerBarFrame = nullptr;
+  lumen::ProgressTimer* powerBar = nullptr;
+  int superNovaStep = 1;
+  lumen::Sprite* ambientSprite1 = nullptr;
+  lumen::Sprite* ambientSprite2 = nullptr;
+
+ protected:
+  PlayareaFrame() = default;
+
+  // Building blocks, in the order a play area usually calls them.
+  // Creates the HUD at z-order 10 and points `global` at it.
+  HUDLayer* createHud(WeakNodeRef<HUDLayer>& global);
+  void createRushOverlay();
+  void createObjectLayer();
+  void createBackground();
+  // The hidden power bar with its frame, and the hidden power particle.
+  void createPowerBar();
+  void createAmbientAnimations();
+  // ScaleMyView_Init and ScaleMyView every frame.
+  void startViewSqueeze();
+  void scheduleKeypadEnable();
+
+  // Touch ended: `touchPoint` and the touch's design location are set. The default is the classic
+  // order: powers, the find (findAt), the pause button.
+  virtual void handleTouchEnded();
+  // Looks for a find at a point of the object layer; the default finds nothing.
+  virtual void findAt(lumen::Vec2 scenePoint) {}
+  // The vertical drag of the scene.
+  virtual void dragScene();
+  bool isTap() const;
+  bool touchOnPauseButton() const;
+
+  // Adds a popup at z-order 50 with the clock's time and the narrow-screen squeeze.
+  void openPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
+  virtual void openPausePopup();
+  void openShop(int power);
+  // The clock ran out.
+  virtual void levelFailed();
+  virtual int pausePopupTag() const { return kPausePopupTag; }
+  // The tag of the mode help card, or kNodeTagInvalid when the mode has none.
+  virtual int helpCardTag() const { return lumen::kNodeTagInvalid; }
+  // Leaves for the case screen.
+  virtual void leavePlayarea();
+
+  // A coin particle from a design point to the coin panel, paying `amount` when it lands. The flight
+  // lasts 1 - touchY / H seconds.
+  void flyCoin(lumen::Vec2 worldStart, float touchY, int amount);
+
+  // Objects still asked for, in the order in which they entered play.
+  virtual std::vector<lumen::Node*> objectsAskedFor() = 0;
+  // Objects placed in the scene (a highlight may sit on any of them).
+  virtual std::vector<lumen::Node*> placedObjects() = 0;
+  // Objects that have entered play so far.
+  virtual std::vector<lumen::Node*> enteredObjects() = 0;
+  // Serves object `object` in a step of the automatic find; must ignore objects already found.
+  virtual void serveSuperNovaObject(int object) = 0;
+  // Finds needed to complete the level.
+  virtual int objectsToComplete() const = 0;
+  // Clients whose full reward the star thresholds count.
+  virtual int gradingCount() const { return 15; }
+
+  // Powers. usePower runs power `id` after its button was touched (no power running).
+  virtual bool isPowerOffered(int id) const { return id >= 1 && id <= 6; }
+  virtual void usePower(int id);
+  // Spends nothing and opens the shop when the stock of `id` is empty.
+  bool openShopIfEmpty(int id);
+  void powerHint();
+  void powerHighlight(int id, size_t limit, float pulse = 1.1f);
+  void powerFreeze();
+  void powerSuperNova();
+  void powerExtraTime();
+  void startPowerBar(int id);
+  // The tag of the highlight on an object at `point`.
+  virtual int highlightTag(lumen::Vec2 point) const;
+
+  HUDLayer* hudLayer = nullptr;
+  TouchHandlingLayer* rushOverlay = nullptr;
+  // The design location of the current touch.
+  lumen::Vec2 touchLocation;
+  // The objects recorded by the current automatic find; its later steps serve nothing.
+  std::vector<int> superNovaObjects;
+  bool superNovaRunning = false;
+  bool levelEnded = false;
+};

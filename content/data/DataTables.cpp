@@ -1,0 +1,216 @@
+#include "DataTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "CaseWords.h"
+
+namespace qbdata {
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string stripComment(const std::string& line) {
+  size_t hash = line.find('#');
+  return trim(hash == std::string::npos ? line : line.substr(0, hash));
+}
+
+bool readLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = path + ": cannot be read";
+    return false;
+  }
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return true;
+}
+
+bool fail(std::string* error, const std::string& file, size_t lineNo, const std::string& why) {
+  if (error) *error = file + " line " + std::to_string(lineNo) + ": " + why;
+  return false;
+}
+
+bool parseCases(const std::string& path, Tables& t, std::string* error) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = trim(lines[i]);
+    if (s.empty() || s[0] == '#') continue;  // the premise may hold '#', so only whole-line comments
+    std::vector<std::string> f;
+    size_t start = 0;
+    while (true) {
+      size_t bar = s.find(" | ", start);
+      f.push_back(trim(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+      if (bar == std::string::npos) break;
+      start = bar + 3;
+    }
+    if (f.size() != 5) return fail(error, path, i + 1, "expected 'case | place | person | role | premise'");
+    CaseInfo c{std::atoi(f[0].c_str()), f[1], f[2], f[3], f[4]};
+    if (c.number != static_cast<int>(t.cases.size()) + 1)
+      return fail(error, path, i + 1, "cases must be numbered 1, 2, 3, ... in order");
+    if (c.place.empty() || c.person.empty() || c.premise.empty())
+      return fail(error, path, i + 1, "empty field");
+    t.cases.push_back(std::move(c));
+  }
+  if (t.cases.empty()) return fail(error, path, lines.size(), "no case");
+  return true;
+}
+
+bool parseObjects(const std::string& path, Tables& t, std::string* error) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  int current = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = stripComment(lines[i]);
+    if (s.empty()) continue;
+    std::istringstream in(s);
+    std::string first;
+    in >> first;
+    if (first == "case") {
+      if (!(in >> current) || current < 1) return fail(error, path, i + 1, "bad case number");
+      if (t.objects.count(current)) return fail(error, path, i + 1, "case listed twice");
+      t.objects[current];
+      continue;
+    }
+    ObjectInfo o;
+    o.number = std::atoi(first.c_str());
+    if (current == 0) return fail(error, path, i + 1, "object before the first 'case' line");
+    if (!(in >> o.icon >> o.size) || o.size <= 0)
+      return fail(error, path, i + 1, "expected 'number icon size'");
+    auto& list = t.objects[current];
+    if (o.number != static_cast<int>(list.size()) + 1)
+      return fail(error, path, i + 1, "object numbers must run 1, 2, 3, ... without gaps");
+    list.push_back(std::move(o));
+  }
+  return true;
+}
+
+bool parseKeepOuts(const std::string& path, Tables& t, std::string* error) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = stripComment(lines[i]);
+    if (s.empty()) continue;
+    std::istringstream in(s);
+    KeepOut k;
+    if (!(in >> k.bunch >> k.x >> k.y >> k.width >> k.height) || k.width <= 0 || k.height <= 0)
+      return fail(error, path, i + 1, "expected 'case x y width height what'");
+    std::getline(in, k.what);
+    k.what = trim(k.what);
+    t.keepOuts.push_back(std::move(k));
+  }
+  return true;
+}
+
+bool parseManifest(const std::string& path, Tables& t, std::string* error) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (const std::string& line : lines) {
+    std::string s = stripComment(line);
+    if (!s.empty()) t.manifestPatterns.push_back(s);
+  }
+  return true;
+}
+
+// Expands the first placeholder of name and recurses; bunch is the case fixed by {case}, if any.
+void expand(const Tables& t, const std::string& name, int bunch, std::vector<std::string>& out,
+            std::string* error) {
+  size_t open = name.find('{');
+  if (open == std::string::npos) {
+    out.push_back(name);
+    return;
+  }
+  size_t close = name.find('}', open);
+  if (close == std::string::npos) {
+    if (error) *error += "unclosed placeholder in '" + name + "'\n";
+    return;
+  }
+  const std::string key = name.substr(open + 1, close - open - 1);
+  auto with = [&](int n, int nextBunch) {
+    expand(t, name.substr(0, open) + std::to_string(n) + name.substr(close + 1), nextBunch, out, error);
+  };
+  int from = 0, to = -1;
+  if (key == "case") {
+    for (const CaseInfo& c : t.cases) with(c.number, c.number);
+    return;
+  }
+  if (key == "object" || key == "letter" || key == "digit") {
+    // A placeholder that depends on the case must follow {case} in the name.
+    if (bunch == 0) {
+      if (error) *error += "{" + key + "} without {case} in '" + name + "'\n";
+      return;
+    }
+    if (key == "object") {
+      auto it = t.objects.find(bunch);
+      to = it == t.objects.end() ? 0 : static_cast<int>(it->second.size());
+    } else if (key == "letter") {
+      const casewords::CaseName* n = casewords::nameOfCase(bunch);
+      to = n ? n->length() : 0;
+    } else {
+      to = static_cast<int>(casewords::numberOfCase(bunch).size());
+    }
+    from = 1;
+  } else if (size_t dots = key.find(".."); dots != std::string::npos) {
+    from = std::atoi(key.substr(0, dots).c_str());
+    to = std::atoi(key.substr(dots + 2).c_str());
+  } else {
+    if (error) *error += "unknown placeholder {" + key + "} in '" + name + "'\n";
+    return;
+  }
+  for (int n = from; n <= to; ++n) with(n, bunch);
+}
+
+}  // namespace
+
+std::optional<Tables> loadTables(const std::string& dir, std::string* error) {
+  Tables t;
+  if (!parseCases(dir + "/cases.txt", t, error) || !parseObjects(dir + "/objects.txt", t, error) ||
+      !parseKeepOuts(dir + "/keepout.txt", t, error) || !parseManifest(dir + "/manifest.txt", t, error))
+    return std::nullopt;
+  return t;
+}
+
+std::vector<std::string> expandManifest(const Tables& tables, std::string* error) {
+  std::vector<std::string> names;
+  for (const std::string& pattern : tables.manifestPatterns) expand(tables, pattern, 0, names, error);
+  return names;
+}
+
+float separation(const Box& a, const Box& b) {
+  float dx = std::fabs(a.x - b.x) - (a.width + b.width) / 2;
+  float dy = std::fabs(a.y - b.y) - (a.height + b.height) / 2;
+  return std::max(dx, dy);
+}
+
+std::string placementProblem(const Tables& tables, int bunch, const Box& b) {
+  using namespace scene;
+  char buf[160];
+  if (b.left() < kVisible.left() || b.right() > kVisible.right() || b.bottom() < kVisible.bottom() ||
+      b.top() > kVisible.top()) {
+    std::snprintf(buf, sizeof buf, "box (%.1f, %.1f, %.0f x %.0f) reaches under the HUD or the frame", b.x,
+                  b.y, b.width, b.height);
+    return buf;
+  }
+  if (b.x < kGridMinX || b.x > kGridMaxX || b.y < kGridMinY || b.y > kGridMaxY) {
+    std::snprintf(buf, sizeof buf, "centre (%.1f, %.1f) is beyond the grid window's reach", b.x, b.y);
+    return buf;
+  }
+  for (const KeepOut& k : tables.keepOuts) {
+    if (k.bunch != bunch) continue;
+    if (separation(b, Box{k.x, k.y, k.width, k.height}) < kMinGap) {
+      std::snprintf(buf, sizeof buf, "centre (%.1f, %.1f) lies under the %s", b.x, b.y, k.what.c_str());
+      return buf;
+    }
+  }
+  return {};
+}
+
+}  // namespace qbdata

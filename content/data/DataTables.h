@@ -1,0 +1,79 @@
+#pragma once
+// The hand-written tables of content/data (cases, hidden objects, keep-out boxes, the file manifest)
+// and the scene geometry every hidden target must respect. Read by the data generator and by the
+// content checks, so both judge a layout by the same tables.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qbdata {
+
+struct CaseInfo {
+  int number = 0;
+  std::string place;
+  std::string person;  // "First Surname"
+  std::string role;
+  std::string premise;
+};
+
+struct ObjectInfo {
+  int number = 0;
+  std::string icon;
+  float size = 0;  // side of the picture's square, design points
+};
+
+// A part of the scene drawn over the targets (case figure, ambient animation).
+struct KeepOut {
+  int bunch = 0;
+  float x = 0, y = 0, width = 0, height = 0;  // centre and size
+  std::string what;
+};
+
+struct Tables {
+  std::vector<CaseInfo> cases;                     // by case number, 1..
+  std::map<int, std::vector<ObjectInfo>> objects;  // case -> objects in number order
+  std::vector<KeepOut> keepOuts;
+  std::vector<std::string> manifestPatterns;  // raw lines of manifest.txt
+};
+
+// Reads cases.txt, objects.txt, keepout.txt and manifest.txt from dir. Returns nullopt and a message
+// naming the file and line of the first problem.
+std::optional<Tables> loadTables(const std::string& dir, std::string* error);
+
+// Expands the manifest's placeholders into file names (see manifest.txt). Unknown placeholders are
+// reported in *error and the line is skipped.
+std::vector<std::string> expandManifest(const Tables& tables, std::string* error);
+
+// An axis-aligned box given by its centre and size.
+struct Box {
+  float x = 0, y = 0, width = 0, height = 0;
+  float left() const { return x - width / 2; }
+  float right() const { return x + width / 2; }
+  float bottom() const { return y - height / 2; }
+  float top() const { return y + height / 2; }
+};
+
+// Distance between two boxes along the axis where they are farthest apart; negative when they overlap.
+float separation(const Box& a, const Box& b);
+
+// Scene geometry in the object layer's coordinates (design points, layer at rest).
+namespace scene {
+// The part of the scene left free by the HUD: the left column (find panel, powers, name or number
+// column) ends at x = 240, the top bar begins at y = 714, and the frame takes the outer border.
+inline constexpr Box kVisible{627, 368, 754, 688};  // x 250..1004, y 24..712
+// Window centre limits of the grid level: an object is findable there only when the window can be
+// centred on it.
+inline constexpr float kGridMinX = 310, kGridMaxX = 920, kGridMinY = 75, kGridMaxY = 676;
+// Least free space between two targets of one table, and between a target and a keep-out box.
+inline constexpr float kMinGap = 6;
+// Side of the square a letter or digit picture is drawn in.
+inline constexpr float kLetterSize = 46;
+inline constexpr float kDigitSize = 46;
+}  // namespace scene
+
+// Why a target at box b of case bunch breaks the placement rules, or empty when it is fine.
+std::string placementProblem(const Tables& tables, int bunch, const Box& b);
+
+}  // namespace qbdata

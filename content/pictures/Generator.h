@@ -1,0 +1,49 @@
+#pragma once
+// The generator's shared context and the job lists of each picture family.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Art.h"
+#include "Emoji.h"
+#include "Layout.h"
+
+namespace qb::gen {
+
+struct Context {
+  std::string outDir, sheetsDir, sourceDir;
+  art::EmojiLibrary emoji;
+  art::IconSet flags;
+  data::Tables tables;
+  std::atomic<int> failures{0};
+
+  // Saves a picture into the content folder under its bare name.
+  void save(art::Surface& s, const std::string& name);
+  void saveSheet(art::Surface& s, const std::string& name);
+  void writeText(const std::string& name, const std::string& content);
+  // An emoji fitted to size x size; a neutral placeholder disc (and a log line) when the icon is missing.
+  art::Surface icon(const std::string& name, int size, bool prefer3d = true);
+};
+
+using Job = std::function<void(Context&)>;
+
+// Case scene palette and layout helpers shared by scenes, overlays, case buttons and sheets.
+void addSceneJobs(std::vector<Job>& jobs);
+void addObjectJobs(std::vector<Job>& jobs);
+void addUiJobs(std::vector<Job>& jobs);
+void addScreenJobs(std::vector<Job>& jobs);
+void addFlagJobs(std::vector<Job>& jobs);
+void addAmbientJobs(std::vector<Job>& jobs);
+void addParticleJobs(std::vector<Job>& jobs);
+void addSkeletonJobs(std::vector<Job>& jobs);
+// Second phase: pictures made from pictures written in the first (case buttons, contact sheets).
+void addSecondPhaseJobs(std::vector<Job>& jobs);
+void addSheetJobs(std::vector<Job>& jobs);
+
+// Paints the scene of a case (1..10) into a 1024 x 768 surface.
+art::Surface paintScene(Context& ctx, int c);
+
+}  // namespace qb::gen

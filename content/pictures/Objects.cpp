@@ -1,0 +1,110 @@
+// Hidden objects, their panel pictures, and the letter and digit pictures of the name and number levels.
+
+#include <cmath>
+
+#include "../../Classes/CaseWords.h"
+#include "Generator.h"
+#include "TextArt.h"
+
+namespace qb::gen {
+
+using namespace art;
+
+namespace {
+
+// The panel picture sits on the client card at (card width / 1.35, card height / 1.7).
+constexpr int kPanelW = 64, kPanelH = 56;
+
+void hiddenObject(Context& ctx, int c, const data::ObjectDef& o) {
+  int size = std::max(16, static_cast<int>(std::lround(o.size)));
+  Surface s = ctx.icon(o.icon, size);
+  // A touch of the room's warm light, so the object sits in the painting without vanishing in it.
+  cairo_t* cr = s.cr();
+  cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+  cairo_set_source_rgba(cr, 0.35, 0.22, 0.1, 0.12);
+  cairo_paint(cr);
+  s.finishDrawing();
+  ctx.save(s, "View" + std::to_string(c) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
+}
+
+void panelObject(Context& ctx, int c, const data::ObjectDef& o) {
+  Surface s(kPanelW, kPanelH);
+  Surface ic = ctx.icon(o.icon, kPanelH - 6);
+  cairo_t* cr = s.cr();
+  // A pale halo keeps dark objects readable on the card.
+  glow(cr, kPanelW / 2.0, kPanelH / 2.0, kPanelW * 0.5, kPanelH * 0.5, {1, 0.96, 0.85, 0.55});
+  drawWithShadow(cr, ic, (kPanelW - ic.width()) / 2.0, (kPanelH - ic.height()) / 2.0, 1.5, 2, 3, 0.5);
+  ctx.save(s, "View" + std::to_string(c) + "_Panel_Object_" + std::to_string(o.number) + ".png");
+}
+
+// How the letters and digits of a case look: made of the scene's own materials.
+struct Material {
+  const char* family;
+  Rgba top, bottom, outline, shadow;
+  double outlineWidth;
+  int weight;
+  bool italic;
+};
+
+Material materialOf(int c) {
+  switch (c) {
+    case 1: return {"Roboto Slab", hex(0xf8e08a), hex(0xa8741c), hex(0x4a2a08), {0, 0, 0, 0.55}, 2.2, 800, false};   // brass
+    case 2: return {"Roboto Slab", hex(0xc89a62), hex(0x7a4e24), hex(0x2e1a08), {0, 0, 0, 0.6}, 2.0, 900, false};    // carved wood
+    case 3: return {"Bebas Neue", hex(0xff9ad0), hex(0xd02a7a), hex(0x3a0a22), {1, 0.3, 0.6, 0.45}, 1.8, 700, false}; // neon sign
+    case 4: return {"Noto Serif Display", hex(0xfff0b0), hex(0xb8861c), hex(0x3a2406), {0, 0, 0, 0.55}, 1.8, 800, true};  // gilt
+    case 5: return {"Bebas Neue", hex(0xd09a6a), hex(0x6a3a1a), hex(0x1e0e04), {0, 0, 0, 0.6}, 2.0, 700, false};      // rusty stencil
+    case 6: return {"Comfortaa", hex(0x7ad0ff), hex(0x1a6ad0), hex(0x0a2050), {0, 0, 0, 0.5}, 2.0, 700, false};       // fridge magnet
+    case 7: return {"Noto Serif Display", hex(0xfff4c0), hex(0xc8961e), hex(0x4a0a0a), {0, 0, 0, 0.55}, 2.2, 900, false}; // key tag gold
+    case 8: return {"Roboto Slab", hex(0xe8e0c8), hex(0xa89870), hex(0x7a1a1a), {0, 0, 0, 0.5}, 2.4, 800, false};     // ticket stamp
+    case 9: return {"Noto Serif Display", hex(0xf4f0e8), hex(0x9a948a), hex(0x3a3630), {0, 0, 0, 0.55}, 1.6, 700, false}; // marble
+    default: return {"Bebas Neue", hex(0xf0f4f8), hex(0x7a8894), hex(0x1a2028), {0, 0, 0, 0.6}, 2.0, 700, false};   // chrome
+  }
+}
+
+constexpr int kGlyphW = 50, kGlyphH = 58;
+
+void glyphPicture(Context& ctx, int c, char ch, const std::string& name) {
+  Material m = materialOf(c);
+  Surface s(kGlyphW, kGlyphH);
+  cairo_t* cr = s.cr();
+  TextStyle t;
+  t.family = m.family;
+  t.weight = m.weight;
+  t.italic = m.italic;
+  t.size = 50;
+  t.fill = m.top;
+  t.gradientBottom = m.bottom;
+  t.outline = m.outline;
+  t.outlineWidth = m.outlineWidth;
+  t.shadow = m.shadow;
+  t.shadowDx = 2;
+  t.shadowDy = 3;
+  drawText(cr, std::string(1, ch), kGlyphW / 2.0 - 1, kGlyphH / 2.0 - 1, t, kGlyphW - 8, kGlyphH - 8);
+  ctx.save(s, name);
+}
+
+}  // namespace
+
+void addObjectJobs(std::vector<Job>& jobs) {
+  for (int c = 1; c <= 10; ++c) {
+    jobs.push_back([c](Context& ctx) {
+      const auto* def = ctx.tables.caseDef(c);
+      if (!def) return;
+      for (const auto& o : def->objects) {
+        hiddenObject(ctx, c, o);
+        panelObject(ctx, c, o);
+      }
+    });
+    jobs.push_back([c](Context& ctx) {
+      const auto* name = casewords::nameOfCase(c);
+      for (int i = 0; i < name->length(); ++i)
+        glyphPicture(ctx, c, name->text[static_cast<size_t>(i)],
+                     "View" + std::to_string(c) + "_FindByName_" + std::to_string(i + 1) + ".png");
+      std::string_view number = casewords::numberOfCase(c);
+      for (size_t i = 0; i < number.size(); ++i)
+        glyphPicture(ctx, c, number[i], "View" + std::to_string(c) + "_FindByNumber_" + std::to_string(i + 1) + ".png");
+    });
+  }
+}
+
+}  // namespace qb::gen

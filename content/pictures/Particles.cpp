@@ -1,0 +1,225 @@
+// The particle effects and their particle pictures (format: docs/content-formats.md).
+
+#include <array>
+#include <cmath>
+
+#include "Generator.h"
+#include "PlistLite.h"
+
+namespace qb::gen {
+
+using namespace art;
+using plist::Value;
+
+namespace {
+
+Value colour(double r, double g, double b, double a) {
+  return Value::arr({Value::real(r), Value::real(g), Value::real(b), Value::real(a)});
+}
+Value pair(double x, double y) { return Value::arr({Value::real(x), Value::real(y)}); }
+
+struct Effect {
+  std::string file, texture;
+  double duration = -1;
+  int mode = 0;
+  double rate = 0;
+  int maxParticles = 100;
+  double life = 1, lifeVar = 0, angle = 90, angleVar = 0, speed = 100, speedVar = 0;
+  double gx = 0, gy = 0, radial = 0, tangential = 0;
+  double startSize = 16, startSizeVar = 0, endSize = -1, endSizeVar = 0;
+  double startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+  double posVarX = 0, posVarY = 0;
+  std::array<double, 4> startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
+  bool additive = false, autoRemove = false;
+  int positionType = 0;
+  double startRadius = 0, startRadiusVar = 0, endRadius = -1, rotatePerSecond = 0, rotatePerSecondVar = 0;
+};
+
+std::string toPlist(const Effect& e) {
+  Value d;
+  d.set("format", Value::str("quillbrook-particle"));
+  d.set("version", Value::integer(1));
+  d.set("texture", Value::str(e.texture));
+  d.set("duration", Value::real(e.duration));
+  d.set("emitterMode", Value::integer(e.mode));
+  d.set("emissionRate", Value::real(e.rate > 0 ? e.rate : e.maxParticles / e.life));
+  d.set("maxParticles", Value::integer(e.maxParticles));
+  d.set("life", Value::real(e.life));
+  d.set("lifeVariance", Value::real(e.lifeVar));
+  d.set("angle", Value::real(e.angle));
+  d.set("angleVariance", Value::real(e.angleVar));
+  d.set("sourcePositionVariance", pair(e.posVarX, e.posVarY));
+  d.set("positionType", Value::integer(e.positionType));
+  d.set("startSize", Value::real(e.startSize));
+  d.set("startSizeVariance", Value::real(e.startSizeVar));
+  d.set("endSize", Value::real(e.endSize));
+  d.set("endSizeVariance", Value::real(e.endSizeVar));
+  d.set("startSpin", Value::real(e.startSpin));
+  d.set("startSpinVariance", Value::real(e.startSpinVar));
+  d.set("endSpin", Value::real(e.endSpin));
+  d.set("endSpinVariance", Value::real(e.endSpinVar));
+  auto c4 = [](const std::array<double, 4>& c) { return colour(c[0], c[1], c[2], c[3]); };
+  d.set("startColor", c4(e.startColor));
+  d.set("startColorVariance", c4(e.startColorVar));
+  d.set("endColor", c4(e.endColor));
+  d.set("endColorVariance", c4(e.endColorVar));
+  d.set("blendAdditive", Value::boolean(e.additive));
+  d.set("autoRemoveOnFinish", Value::boolean(e.autoRemove));
+  if (e.mode == 0) {
+    d.set("speed", Value::real(e.speed));
+    d.set("speedVariance", Value::real(e.speedVar));
+    d.set("gravity", pair(e.gx, e.gy));
+    d.set("radialAccel", Value::real(e.radial));
+    d.set("radialAccelVariance", Value::real(0));
+    d.set("tangentialAccel", Value::real(e.tangential));
+    d.set("tangentialAccelVariance", Value::real(0));
+  } else {
+    d.set("startRadius", Value::real(e.startRadius));
+    d.set("startRadiusVariance", Value::real(e.startRadiusVar));
+    d.set("endRadius", Value::real(e.endRadius));
+    d.set("endRadiusVariance", Value::real(0));
+    d.set("rotatePerSecond", Value::real(e.rotatePerSecond));
+    d.set("rotatePerSecondVariance", Value::real(e.rotatePerSecondVar));
+  }
+  return plist::write(d);
+}
+
+std::vector<Effect> effects() {
+  std::vector<Effect> v;
+  Effect e;
+  // Ring of light circling the power button in use.
+  e = {};
+  e.file = "OnPowerAlways.plist", e.texture = "Particle_Glow.png", e.mode = 1, e.maxParticles = 40, e.life = 1.0;
+  e.angleVar = 180, e.startRadius = 34, e.endRadius = 34, e.rotatePerSecond = 200, e.startSize = 18, e.endSize = 6;
+  e.startColor = {1, 0.85, 0.4, 1}, e.endColor = {1, 0.5, 0.1, 0}, e.additive = true;
+  v.push_back(e);
+  // Sparkle burst on a found object.
+  e = {};
+  e.file = "ObjectFindSuccess.plist", e.texture = "Particle_Star.png", e.duration = 0.3, e.maxParticles = 60;
+  e.rate = 200, e.life = 0.7, e.lifeVar = 0.2, e.angleVar = 180, e.speed = 160, e.speedVar = 60, e.gy = -120;
+  e.startSize = 22, e.startSizeVar = 8, e.endSize = 4, e.startSpinVar = 180, e.endSpin = 360, e.endSpinVar = 90;
+  e.startColor = {1, 0.95, 0.6, 1}, e.startColorVar = {0, 0.05, 0.3, 0}, e.endColor = {1, 0.6, 0.2, 0};
+  e.additive = true, e.autoRemove = true;
+  v.push_back(e);
+  // Golden trail behind a flying coin.
+  e = {};
+  e.file = "CoinFollow.plist", e.texture = "Particle_Coin.png", e.maxParticles = 40, e.rate = 50, e.life = 0.5;
+  e.lifeVar = 0.15, e.angleVar = 180, e.speed = 20, e.speedVar = 10, e.startSize = 26, e.endSize = 8;
+  e.startSpinVar = 60, e.startColor = {1, 1, 1, 1}, e.endColor = {1, 0.8, 0.3, 0}, e.positionType = 0;
+  v.push_back(e);
+  // Coins bursting out of the coin panel when a reward lands.
+  e = {};
+  e.file = "CoinRealExplosion.plist", e.texture = "Particle_Coin.png", e.duration = 0.2, e.maxParticles = 24;
+  e.rate = 120, e.life = 0.8, e.lifeVar = 0.2, e.angleVar = 180, e.speed = 140, e.speedVar = 40, e.gy = -300;
+  e.startSize = 22, e.startSizeVar = 4, e.endSize = 12, e.startSpinVar = 90, e.endSpin = 180;
+  e.startColor = {1, 1, 1, 1}, e.endColor = {1, 1, 1, 0}, e.autoRemove = true;
+  v.push_back(e);
+  // Hint glow: a soft swirl round the hinted object.
+  e = {};
+  e.file = "RoundParticleWhenPowerApply.plist", e.texture = "Particle_Spark.png", e.mode = 1, e.maxParticles = 60;
+  e.life = 1.2, e.lifeVar = 0.3, e.angleVar = 180, e.startRadius = 48, e.startRadiusVar = 6, e.endRadius = 18;
+  e.rotatePerSecond = 160, e.rotatePerSecondVar = 40, e.startSize = 16, e.startSizeVar = 6, e.endSize = 4;
+  e.startColor = {0.6, 0.95, 1, 1}, e.endColor = {0.2, 0.6, 1, 0}, e.additive = true;
+  v.push_back(e);
+  // Highlight pulse ring of powers 2 and 3.
+  e = {};
+  e.file = "RoundParticleWhenPowerApply2.plist", e.texture = "Particle_Ring.png", e.mode = 1, e.maxParticles = 6;
+  e.rate = 4, e.life = 1.2, e.angleVar = 180, e.startRadius = 0, e.endRadius = 0, e.startSize = 30, e.endSize = 110;
+  e.startColor = {1, 0.9, 0.4, 0.9}, e.endColor = {1, 0.6, 0.1, 0}, e.additive = true;
+  v.push_back(e);
+  // Frost on the clock while time is frozen.
+  e = {};
+  e.file = "OnTimerParticle.plist", e.texture = "Particle_Snow.png", e.maxParticles = 50, e.life = 1.4;
+  e.lifeVar = 0.4, e.angle = 270, e.angleVar = 40, e.speed = 30, e.speedVar = 15, e.gy = -20, e.posVarX = 70;
+  e.posVarY = 18, e.startSize = 14, e.startSizeVar = 6, e.endSize = 6, e.startSpinVar = 180, e.endSpin = 180;
+  e.startColor = {0.85, 0.95, 1, 1}, e.endColor = {0.6, 0.85, 1, 0}, e.additive = true;
+  v.push_back(e);
+  // Star burst for a won star, a tapped case or level.
+  e = {};
+  e.file = "OnLevelComplete.plist", e.texture = "Particle_Star.png", e.duration = 0.4, e.maxParticles = 80;
+  e.rate = 220, e.life = 1.0, e.lifeVar = 0.3, e.angleVar = 180, e.speed = 220, e.speedVar = 80, e.gy = -200;
+  e.startSize = 26, e.startSizeVar = 10, e.endSize = 6, e.startSpinVar = 180, e.endSpin = 540;
+  e.startColor = {1, 0.9, 0.4, 1}, e.startColorVar = {0, 0.1, 0.3, 0}, e.endColor = {1, 0.4, 0.1, 0};
+  e.additive = true, e.autoRemove = true;
+  v.push_back(e);
+  // Slow twinkles across the case screen.
+  e = {};
+  e.file = "LevelScreenBackgroundStar.plist", e.texture = "Particle_Spark.png", e.maxParticles = 40, e.rate = 10;
+  e.life = 3, e.lifeVar = 1, e.angle = 90, e.angleVar = 30, e.speed = 12, e.speedVar = 6, e.posVarX = 512;
+  e.posVarY = 384, e.startSize = 10, e.startSizeVar = 6, e.endSize = 2, e.startColor = {1, 0.95, 0.8, 0.9};
+  e.endColor = {1, 0.9, 0.6, 0}, e.additive = true;
+  v.push_back(e);
+  // A puff of cloud sweeping over the window while the sub-level popup opens.
+  e = {};
+  e.file = "MagicCloud.plist", e.texture = "Particle_Cloud.png", e.duration = 0.4, e.maxParticles = 90;
+  e.rate = 220, e.life = 1.1, e.lifeVar = 0.3, e.angleVar = 180, e.speed = 260, e.speedVar = 90;
+  e.posVarX = 200, e.posVarY = 120, e.startSize = 160, e.startSizeVar = 50, e.endSize = 320, e.startSpinVar = 180;
+  e.endSpin = 90, e.startColor = {1, 0.97, 0.9, 0.9}, e.endColor = {0.95, 0.9, 1, 0}, e.autoRemove = true;
+  v.push_back(e);
+  return v;
+}
+
+Surface particleTexture(const std::string& name, Context& ctx) {
+  if (name == "Particle_Coin.png") return ctx.icon("coin", 32, false);
+  int size = name == "Particle_Cloud.png" ? 128 : (name == "Particle_Glow.png" || name == "Particle_Ring.png" ? 64 : 32);
+  Surface s(size, size);
+  cairo_t* cr = s.cr();
+  double c = size / 2.0;
+  if (name == "Particle_Spark.png" || name == "Particle_Glow.png") {
+    glow(cr, c, c, c, c, {1, 1, 1, 1});
+    if (name == "Particle_Spark.png") {
+      for (int k = 0; k < 2; ++k) {
+        ellipse(cr, c, c, k ? 1.5 : c * 0.95, k ? c * 0.95 : 1.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        cairo_fill(cr);
+      }
+    }
+  } else if (name == "Particle_Star.png") {
+    glow(cr, c, c, c, c, {1, 1, 1, 0.6});
+    star(cr, c, c, c * 0.92, c * 0.38, 5);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+  } else if (name == "Particle_Ring.png") {
+    cairo_arc(cr, c, c, c * 0.8, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    s.finishDrawing();
+    blur(s, 3);
+  } else if (name == "Particle_Snow.png") {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_set_line_width(cr, 2.2);
+    for (int k = 0; k < 6; ++k) {
+      double a = k * M_PI / 3;
+      cairo_move_to(cr, c, c);
+      cairo_line_to(cr, c + std::cos(a) * c * 0.85, c + std::sin(a) * c * 0.85);
+      cairo_move_to(cr, c + std::cos(a) * c * 0.5, c + std::sin(a) * c * 0.5);
+      cairo_line_to(cr, c + std::cos(a + 0.5) * c * 0.7, c + std::sin(a + 0.5) * c * 0.7);
+    }
+    cairo_stroke(cr);
+  } else {  // cloud
+    Rng rng(5);
+    for (int k = 0; k < 9; ++k)
+      glow(cr, c + rng.range(-c * 0.4, c * 0.4), c + rng.range(-c * 0.3, c * 0.3), c * rng.range(0.35, 0.55),
+           c * rng.range(0.3, 0.5), {1, 1, 1, 0.6});
+  }
+  return s;
+}
+
+}  // namespace
+
+void addParticleJobs(std::vector<Job>& jobs) {
+  jobs.push_back([](Context& ctx) {
+    for (const Effect& e : effects()) ctx.writeText(e.file, toPlist(e));
+  });
+  for (const char* t : {"Particle_Spark.png", "Particle_Star.png", "Particle_Coin.png", "Particle_Glow.png",
+                        "Particle_Ring.png", "Particle_Snow.png", "Particle_Cloud.png"}) {
+    jobs.push_back([t](Context& ctx) {
+      Surface s = particleTexture(t, ctx);
+      ctx.save(s, t);
+    });
+  }
+}
+
+}  // namespace qb::gen

@@ -1,0 +1,60 @@
+#pragma once
+// Building blocks of the painted scenes: walls, floors, windows, furniture, emoji props and light.
+// All coordinates are cairo pixels of the 1024 x 768 scene, y down.
+
+#include <string>
+#include <vector>
+
+#include "Art.h"
+#include "Generator.h"
+
+namespace qb::scene {
+
+using art::Rgba;
+
+struct Light {
+  double x, y, radius;
+  Rgba colour;
+  double strength = 1.0;
+};
+
+// Walls and floors.
+void wallStripes(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba stripe, double period);
+void wallDamask(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba motif, art::Rng& rng);
+void wallBricks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba brick, Rgba mortar, art::Rng& rng,
+                double bw = 56, double bh = 22);
+void wallPlanks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba wood, art::Rng& rng, double pw = 46);
+void wallTiles(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba tile, Rgba grout, double size);
+void wainscot(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba wood);
+void floorPlanks(cairo_t* cr, double yTop, double yBottom, Rgba wood, art::Rng& rng, double vanishX = 600);
+void floorChecker(cairo_t* cr, double yTop, double yBottom, Rgba a, Rgba b, double vanishX = 600);
+void floorStone(cairo_t* cr, double yTop, double yBottom, Rgba stone, art::Rng& rng);
+void skirting(cairo_t* cr, double x0, double x1, double y, Rgba wood);
+
+// Openings and wall pieces.
+void nightWindow(cairo_t* cr, double x, double y, double w, double h, Rgba frame, Rgba skyTop, Rgba skyBottom,
+                 bool moon, art::Rng& rng, int cols = 2, int rows = 3);
+void curtain(cairo_t* cr, double x, double y, double w, double h, Rgba cloth, bool left);
+void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, art::Rng& rng);
+void shelfBooks(cairo_t* cr, double x, double y, double w, double h, int rows, Rgba wood, art::Rng& rng);
+void beam(cairo_t* cr, double x0, double y0, double x1, double y1, double thick, Rgba wood);
+
+// Furniture.
+void desk(cairo_t* cr, double x, double top, double w, double h, Rgba wood);
+void table(cairo_t* cr, double x, double top, double w, double legs, Rgba wood, Rgba cloth = {0, 0, 0, 0});
+void rug(cairo_t* cr, double cx, double cy, double rx, double ry, Rgba base, Rgba border);
+void crate(cairo_t* cr, double x, double y, double w, double h, Rgba wood);
+void armchair(cairo_t* cr, double x, double y, double w, double h, Rgba fabric);
+void lampShade(cairo_t* cr, double cx, double top, double w, double h, Rgba shade);
+
+// An emoji prop with a soft contact shadow; rotation in degrees clockwise.
+void prop(gen::Context& ctx, cairo_t* cr, const std::string& icon, double cx, double cy, double size,
+          double rotation = 0, double dim = 0.0, bool shadow = true);
+
+// Darkens the scene outside the lights and warms it inside them; then vignette and grain.
+void lightScene(art::Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,
+                uint64_t seed);
+// Falling streaks of rain inside a rectangle (for windows); phase shifts the drops.
+void rainStreaks(cairo_t* cr, double x, double y, double w, double h, art::Rng& rng, int count, double alpha);
+
+}  // namespace qb::scene

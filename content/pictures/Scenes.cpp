@@ -1,0 +1,706 @@
+// The ten case scenes, their foreground overlays and the case figures.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "SceneProps.h"
+#include "base/Log.h"
+
+namespace qb::gen {
+
+using namespace art;
+using namespace scene;
+
+namespace {
+
+// Clutter that is never one of the case's own hidden objects, so decoys do not look like targets.
+struct Clutter {
+  Context& ctx;
+  cairo_t* cr;
+  std::set<std::string> banned;
+  Clutter(Context& c, cairo_t* k, int caseNo) : ctx(c), cr(k) {
+    if (const auto* def = c.tables.caseDef(caseNo))
+      for (const auto& o : def->objects) banned.insert(o.icon);
+  }
+  void put(const std::string& icon, double x, double y, double size, double rot = 0, double dim = 0.25) {
+    if (size <= 0 || banned.count(icon) || !ctx.emoji.has(icon)) return;
+    prop(ctx, cr, icon, x, y, size, rot, dim);
+  }
+};
+
+void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallDamask(cr, 0, 0, 1024, 470, hex(0x5a2e24), hex(0x6e3a2c), rng);
+  wainscot(cr, 0, 330, 1024, 470, hex(0x4a2a16));
+  floorPlanks(cr, 470, 768, hex(0x7a4a26), rng, 560);
+  skirting(cr, 0, 1024, 472, hex(0x3a200e));
+  // Window on the right: the bird perches outside it.
+  nightWindow(cr, 790, 120, 160, 250, hex(0x3a2412), hex(0x1c2a4a), hex(0x5a4a6a), true, rng, 2, 3);
+  curtain(cr, 760, 96, 60, 330, hex(0x6a1a1a), true);
+  curtain(cr, 920, 96, 60, 330, hex(0x6a1a1a), false);
+  shelfBooks(cr, 250, 70, 230, 330, 4, hex(0x4a2a14), rng);
+  painting(cr, 540, 90, 170, 130, hex(0xb08a3a), rng);
+  rug(cr, 560, 640, 330, 90, hex(0x7a2020), hex(0xc89a4a));
+  desk(cr, 430, 400, 300, 150, hex(0x6a3a1c));
+  armchair(cr, 760, 420, 170, 190, hex(0x2a4a3a));
+  // Reading lamp on the desk.
+  cairo_rectangle(cr, 666, 330, 6, 72);
+  setColor(cr, hex(0xc8a050));
+  cairo_fill(cr);
+  lampShade(cr, 669, 300, 80, 44, hex(0x2a6a3a));
+  Clutter cl(ctx, cr, 1);
+  cl.put("books", 300, 440, 70, 0);
+  cl.put("potted-plant", 985, 520, 90);
+  cl.put("inbox-tray", 490, 385, 50);
+  cl.put("newspaper", 560, 392, 46, -8);
+  cl.put("pipe", 600, 393, 30);
+  cl.put("cigarette", 640, 396, 24, 20);
+  cl.put("open-book", 360, 700, 60, 10);
+  cl.put("bookmark-tabs", 860, 700, 44, -12);
+  cl.put("world-map", 610, 160, 0);
+  lightScene(s, {{669, 380, 360, hex(0xffc070), 1.0}, {870, 240, 260, hex(0x8aa0ff), 0.5},
+                 {300, 200, 260, hex(0xffb060), 0.45}},
+             hex(0x4a3a40), 0.55, 1001);
+}
+
+void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallPlanks(cr, 0, 0, 1024, 520, hex(0x6a4a2e), rng, 52);
+  // Sloped roof beams meeting under the ridge.
+  beam(cr, -40, 420, 520, -30, 46, hex(0x4a2e18));
+  beam(cr, 1064, 420, 504, -30, 46, hex(0x4a2e18));
+  beam(cr, 0, 80, 1024, 80, 34, hex(0x3e2614));
+  for (double x : {180.0, 420.0, 660.0, 880.0}) beam(cr, x, 80, x, 520, 26, hex(0x4e321c));
+  // Round attic window with the night behind.
+  ellipse(cr, 512, 200, 78, 78);
+  setColor(cr, hex(0x3a2410));
+  cairo_fill(cr);
+  ellipse(cr, 512, 200, 64, 64);
+  fillVertical(cr, 136, 264, hex(0x142040), hex(0x3a3a60), true);
+  cairo_save(cr);
+  cairo_clip(cr);
+  ellipse(cr, 540, 170, 12, 12);
+  cairo_set_source_rgba(cr, 1, 0.96, 0.8, 0.9);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_rectangle(cr, 508, 136, 8, 128);
+  cairo_rectangle(cr, 448, 196, 128, 8);
+  setColor(cr, hex(0x3a2410));
+  cairo_fill(cr);
+  floorPlanks(cr, 520, 768, hex(0x6a4224), rng, 512);
+  // Trunks, crates and the table the candle stands on.
+  crate(cr, 270, 420, 150, 110, hex(0x8a6a3a));
+  crate(cr, 300, 330, 100, 90, hex(0x7a5a30));
+  table(cr, 560, 400, 170, 120, hex(0x5a3a1e));
+  roundRect(cr, 780, 440, 200, 120, 14);
+  fillVertical(cr, 440, 560, hex(0x6a2a1a), hex(0x3a140a));
+  cairo_rectangle(cr, 780, 480, 200, 10);
+  cairo_rectangle(cr, 860, 440, 10, 120);
+  setColor(cr, hex(0xc09040));
+  cairo_fill(cr);
+  rug(cr, 520, 670, 260, 70, hex(0x3a4a6a), hex(0xa08040));
+  Clutter cl(ctx, cr, 2);
+  cl.put("rocking-chair", 180, 520, 150);
+  cl.put("package", 450, 560, 80);
+  cl.put("framed-picture", 870, 300, 80, 6);
+  cl.put("bucket", 960, 640, 60);
+  cl.put("basket", 330, 620, 70);
+  cl.put("lantern", 700, 370, 46);
+  cl.put("broom", 60, 560, 120, -10);
+  cl.put("amphora", 240, 320, 70);
+  lightScene(s, {{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}},
+             hex(0x3a2e34), 0.6, 1002);
+}
+
+void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  cairo_rectangle(cr, 0, 0, 1024, 768);
+  fillVertical(cr, 0, 420, hex(0x0e1426), hex(0x2a2a44));
+  // Houses along the street: brick fronts, lit windows, a pawn shop with its shutter down.
+  wallBricks(cr, 0, 60, 420, 520, hex(0x5a2a22), hex(0x2a1a16), rng);
+  wallBricks(cr, 420, 120, 760, 520, hex(0x4a3a3a), hex(0x221a1a), rng, 48, 20);
+  wallBricks(cr, 760, 40, 1024, 520, hex(0x3a2a2a), hex(0x1a1212), rng);
+  for (int i = 0; i < 3; ++i) nightWindow(cr, 60 + i * 120, 130, 70, 100, hex(0x2a1a10), hex(0xffc060), hex(0xc07020), false, rng, 2, 2);
+  nightWindow(cr, 820, 110, 140, 120, hex(0x2a1a10), hex(0x2a3040), hex(0x3a3a4a), false, rng, 2, 2);
+  // Shop front with an awning.
+  cairo_rectangle(cr, 450, 300, 280, 220);
+  setColor(cr, hex(0x1e2a22));
+  cairo_fill(cr);
+  for (double y = 320; y < 510; y += 14) {
+    cairo_rectangle(cr, 466, y, 248, 8);
+    setColor(cr, hex(0x5a605a));
+    cairo_fill(cr);
+  }
+  for (int i = 0; i < 8; ++i) {
+    cairo_rectangle(cr, 440 + i * 37.5, 250, 37.5, 46);
+    setColor(cr, i % 2 ? hex(0x7a1a1a) : hex(0xd8c8a0));
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 470, 200, 240, 40);
+  setColor(cr, hex(0x2a1a0a));
+  cairo_fill(cr);
+  TextStyle sign;
+  sign.family = "Roboto Slab";
+  sign.size = 26;
+  sign.fill = hex(0xe8c060);
+  (void)sign;
+  // Pavement and cobbled road, wet and shining.
+  floorStone(cr, 520, 768, hex(0x4a4a56), rng);
+  cairo_rectangle(cr, 0, 520, 1024, 30);
+  fillVertical(cr, 520, 550, hex(0x5a5a66), hex(0x34343e));
+  // Lamp post: the pigeon sits on its arm.
+  cairo_rectangle(cr, 212, 180, 12, 400);
+  fillVertical(cr, 180, 580, hex(0x2a2a30), hex(0x101014));
+  cairo_rectangle(cr, 212, 180, 90, 8);
+  setColor(cr, hex(0x202028));
+  cairo_fill(cr);
+  lampShade(cr, 300, 186, 40, 34, hex(0x30303a));
+  Clutter cl(ctx, cr, 3);
+  cl.put("wastebasket", 760, 560, 70);
+  cl.put("bicycle", 880, 560, 150);
+  cl.put("newspaper", 600, 650, 50, 30);
+  cl.put("potted-plant", 400, 500, 80);
+  cl.put("sunflower", 430, 470, 50);
+  cl.put("tulip", 370, 475, 44);
+  cl.put("fuel-pump", 990, 480, 90);
+  // Puddles mirror the lamps.
+  for (auto [px, py, pr] : {std::tuple{300.0, 640.0, 120.0}, {700.0, 700.0, 160.0}, {500, 600, 80}}) {
+    ellipse(cr, px, py, pr, pr * 0.18);
+    cairo_set_source_rgba(cr, 0.9, 0.7, 0.4, 0.25);
+    cairo_fill(cr);
+  }
+  lightScene(s, {{300, 230, 330, hex(0xffc070), 1.1}, {150, 180, 240, hex(0xffa040), 0.6},
+                 {590, 380, 240, hex(0x7090c0), 0.3}},
+             hex(0x30384c), 0.65, 1003);
+}
+
+void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallStripes(cr, 0, 0, 1024, 470, hex(0x2a3a2a), hex(0x324432, 0.8), 40);
+  for (double x : {250.0, 520.0, 720.0}) shelfBooks(cr, x, 60, x == 520 ? 180 : 170, 400, 5, hex(0x4a2a14), rng);
+  floorChecker(cr, 470, 768, hex(0x3a2a1e), hex(0x6a4a30), 560);
+  skirting(cr, 0, 1024, 472, hex(0x2a180a));
+  // Grandfather clock: the pendulum swings in its glass window.
+  cairo_rectangle(cr, 338, 260, 100, 420);
+  fillVertical(cr, 260, 680, hex(0x6a3a1a), hex(0x3a1a0a));
+  ellipse(cr, 388, 300, 44, 44);
+  setColor(cr, hex(0xd8b060));
+  cairo_fill(cr);
+  ellipse(cr, 388, 300, 36, 36);
+  setColor(cr, hex(0xf4ead0));
+  cairo_fill(cr);
+  for (int h = 0; h < 12; ++h) {
+    double a = h * M_PI / 6;
+    ellipse(cr, 388 + std::cos(a) * 30, 300 + std::sin(a) * 30, 2, 2);
+    setColor(cr, hex(0x2a1a0a));
+    cairo_fill(cr);
+  }
+  cairo_move_to(cr, 388, 300);
+  cairo_line_to(cr, 388, 276);
+  cairo_move_to(cr, 388, 300);
+  cairo_line_to(cr, 404, 306);
+  cairo_set_line_width(cr, 2.5);
+  cairo_stroke(cr);
+  roundRect(cr, 356, 438, 64, 200, 8);
+  setColor(cr, hex(0x140a04));
+  cairo_fill(cr);
+  roundRect(cr, 330, 236, 116, 28, 10);
+  fillVertical(cr, 236, 264, hex(0x8a5a2a), hex(0x4a2a10));
+  // Wall sconce on the right: its flame is animated.
+  cairo_rectangle(cr, 864, 300, 20, 40);
+  setColor(cr, hex(0xb08a40));
+  cairo_fill(cr);
+  rug(cr, 620, 640, 300, 80, hex(0x5a1a2a), hex(0xb08a4a));
+  table(cr, 520, 520, 260, 100, hex(0x5a3418), hex(0x2a3a5a));
+  armchair(cr, 90, 470, 170, 200, hex(0x6a2a1a));
+  Clutter cl(ctx, cr, 4);
+  cl.put("globe-with-meridians", 960, 420, 90);
+  cl.put("ladder", 980, 300, 200);
+  cl.put("books", 640, 505, 70);
+  cl.put("open-book", 740, 640, 64, 12);
+  cl.put("scroll", 300, 700, 50, -20);
+  cl.put("potted-plant", 470, 470, 80);
+  cl.put("classical-building", 900, 150, 0);
+  lightScene(s, {{874, 282, 300, hex(0xffb050), 1.0}, {640, 470, 300, hex(0xffc880), 0.7},
+                 {388, 300, 140, hex(0xffe0a0), 0.3}},
+             hex(0x3a3a38), 0.6, 1004);
+}
+
+void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallPlanks(cr, 0, 0, 1024, 500, hex(0x4a4a44), rng, 60);
+  // Roof trusses and a big loading door open onto the rainy quay.
+  for (double x = -40; x < 1100; x += 260) {
+    beam(cr, x, 120, x + 130, 20, 22, hex(0x3a2e22));
+    beam(cr, x + 130, 20, x + 260, 120, 22, hex(0x3a2e22));
+  }
+  beam(cr, -10, 120, 1034, 120, 28, hex(0x32281e));
+  cairo_rectangle(cr, 560, 170, 300, 330);
+  fillVertical(cr, 170, 500, hex(0x101828), hex(0x2a3446));
+  for (int i = 0; i < 3; ++i) {
+    cairo_move_to(cr, 560, 420 - i * 30);
+    cairo_line_to(cr, 860, 430 - i * 28);
+    cairo_set_source_rgba(cr, 0.4, 0.5, 0.6, 0.3);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+  // A ship's hull and mast against the harbour lights.
+  cairo_move_to(cr, 600, 440);
+  cairo_line_to(cr, 840, 440);
+  cairo_line_to(cr, 810, 480);
+  cairo_line_to(cr, 630, 480);
+  cairo_close_path(cr);
+  setColor(cr, hex(0x0a0c12));
+  cairo_fill(cr);
+  cairo_rectangle(cr, 716, 300, 5, 140);
+  cairo_fill(cr);
+  for (int i = 0; i < 6; ++i) {
+    ellipse(cr, rng.range(580, 840), rng.range(380, 430), 2, 2);
+    cairo_set_source_rgba(cr, 1, 0.8, 0.4, 0.9);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 546, 160, 14, 340);
+  cairo_rectangle(cr, 860, 160, 14, 340);
+  cairo_rectangle(cr, 546, 160, 328, 14);
+  setColor(cr, hex(0x2a2218));
+  cairo_fill(cr);
+  floorPlanks(cr, 500, 768, hex(0x4a3a2a), rng, 700);
+  // Stacks of crates, barrels, sacks and a hanging lamp.
+  crate(cr, 250, 360, 140, 140, hex(0x8a6a3e));
+  crate(cr, 270, 250, 110, 110, hex(0x7a5a32));
+  crate(cr, 390, 400, 100, 100, hex(0x6a4e2a));
+  crate(cr, 900, 380, 124, 120, hex(0x7a5a34));
+  crate(cr, 910, 280, 96, 100, hex(0x8a6a3e));
+  cairo_move_to(cr, 470, 0);
+  cairo_line_to(cr, 470, 190);
+  setColor(cr, hex(0x101010));
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  lampShade(cr, 470, 190, 70, 40, hex(0x3a4a3a));
+  // Puddles under the leaks.
+  for (auto [px, py] : {std::pair{420.0, 640.0}, {760.0, 700.0}, {600.0, 560.0}}) {
+    ellipse(cr, px, py, 90, 16);
+    cairo_set_source_rgba(cr, 0.5, 0.6, 0.75, 0.3);
+    cairo_fill(cr);
+  }
+  Clutter cl(ctx, cr, 5);
+  cl.put("anchor", 130, 300, 110, -10);
+  cl.put("wood", 180, 560, 90);
+  cl.put("fishing-pole", 990, 560, 120, 20);
+  cl.put("bucket", 520, 520, 60);
+  cl.put("ship", 700, 400, 0);
+  cl.put("chains", 60, 200, 90);
+  cl.put("oil-drum", 820, 560, 90);
+  cl.put("package", 330, 560, 80);
+  lightScene(s, {{470, 240, 360, hex(0xffc070), 1.0}, {710, 330, 260, hex(0x6080b0), 0.5}},
+             hex(0x2e3440), 0.6, 1005);
+}
+
+void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallTiles(cr, 0, 0, 1024, 480, hex(0xd8d0b8), hex(0x9a9080), 48);
+  cairo_rectangle(cr, 0, 0, 1024, 150);
+  setColor(cr, hex(0x5a6a4a));
+  cairo_fill(cr);
+  floorChecker(cr, 480, 768, hex(0x2a2a2a), hex(0xc8c0a8), 540);
+  // Dresser with plates, a window over the sink, the range with a hood.
+  cairo_rectangle(cr, 240, 110, 200, 260);
+  fillVertical(cr, 110, 370, hex(0x6a8a9a), hex(0x3a5a6a));
+  for (int r = 0; r < 3; ++r) {
+    cairo_rectangle(cr, 250, 180 + r * 60, 180, 6);
+    setColor(cr, hex(0x2a3a44));
+    cairo_fill(cr);
+    for (int p = 0; p < 4; ++p) {
+      ellipse(cr, 275 + p * 44, 160 + r * 60, 18, 18);
+      fillRadial(cr, 272 + p * 44, 156 + r * 60, 20, hex(0xfafaf0), hex(0xb0b8c0));
+      ellipse(cr, 275 + p * 44, 160 + r * 60, 10, 10);
+      cairo_set_source_rgba(cr, 0.2, 0.35, 0.7, 0.6);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke(cr);
+    }
+  }
+  nightWindow(cr, 660, 90, 200, 180, hex(0xe8e0d0), hex(0x1a2a4a), hex(0x4a5a7a), true, rng, 2, 2);
+  cairo_rectangle(cr, 620, 330, 300, 150);
+  fillVertical(cr, 330, 480, hex(0xe8e4dc), hex(0xa8a49c));
+  cairo_rectangle(cr, 610, 320, 320, 16);
+  setColor(cr, hex(0x6a5a4a));
+  cairo_fill(cr);
+  cairo_rectangle(cr, 880, 220, 144, 260);
+  fillVertical(cr, 220, 480, hex(0x2a2a2a), hex(0x0a0a0a));
+  // Kitchen table with the fruit bowl (animated) in the middle.
+  table(cr, 400, 365, 300, 150, hex(0x8a5a2a), hex(0xe8e0d0));
+  for (int i = 0; i < 12; ++i) {
+    cairo_rectangle(cr, 400 + i * 25, 367, 12.5, 56);
+    cairo_set_source_rgba(cr, 0.7, 0.1, 0.1, 0.35);
+    cairo_fill(cr);
+  }
+  Clutter cl(ctx, cr, 6);
+  cl.put("cooking", 950, 200, 80);
+  cl.put("teapot", 460, 350, 60);
+  cl.put("bread", 650, 350, 56);
+  cl.put("chair", 330, 500, 150);
+  cl.put("chair", 770, 500, 150);
+  cl.put("potted-plant", 760, 255, 60);
+  cl.put("salt", 690, 312, 40);
+  cl.put("milk-glass", 720, 305, 44);
+  cl.put("basket", 120, 620, 90);
+  cl.put("onion", 150, 560, 40);
+  cl.put("garlic", 190, 580, 36);
+  lightScene(s, {{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}},
+             hex(0x5a5048), 0.5, 1006);
+}
+
+void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallStripes(cr, 0, 0, 1024, 480, hex(0x6a5a3a), hex(0x7a6a44, 0.7), 64);
+  cairo_rectangle(cr, 0, 40, 1024, 10);
+  setColor(cr, hex(0xc8a050));
+  cairo_fill(cr);
+  floorPlanks(cr, 480, 768, hex(0x5a3020), rng, 512);
+  rug(cr, 512, 650, 420, 110, hex(0x2a2a5a), hex(0xc8a050));
+  // Bed with a quilted cover and a headboard.
+  roundRect(cr, 420, 240, 300, 150, 30);
+  fillVertical(cr, 240, 390, hex(0x6a3a1a), hex(0x3a1a0a));
+  roundRect(cr, 400, 350, 340, 160, 14);
+  fillVertical(cr, 350, 510, hex(0xa03030), hex(0x601818));
+  for (int k = 0; k < 2; ++k) {
+    roundRect(cr, 440 + k * 140, 330, 120, 46, 20);
+    fillVertical(cr, 330, 376, hex(0xf8f0e0), hex(0xc8c0b0));
+  }
+  // Night stands with lamps, a mirror and a writing table.
+  for (double x : {320.0, 750.0}) {
+    cairo_rectangle(cr, x, 400, 80, 100);
+    fillVertical(cr, 400, 500, hex(0x6a3a1a), hex(0x3a1a0a));
+    cairo_rectangle(cr, x + 36, 330, 8, 70);
+    setColor(cr, hex(0xc8a050));
+    cairo_fill(cr);
+    lampShade(cr, x + 40, 300, 70, 40, hex(0xe8d8a8));
+  }
+  roundRect(cr, 110, 100, 130, 190, 60);
+  fillVertical(cr, 100, 290, hex(0xd8b060), hex(0x8a6a2a));
+  roundRect(cr, 122, 112, 106, 166, 52);
+  fillVertical(cr, 112, 278, hex(0xa8b8c8), hex(0x5a6a7a));
+  desk(cr, 840, 400, 180, 130, hex(0x5a3018));
+  nightWindow(cr, 860, 90, 130, 200, hex(0xd8c8a0), hex(0x0e1a3a), hex(0x3a2a5a), true, rng, 2, 3);
+  curtain(cr, 830, 70, 50, 300, hex(0x2a4a2a), true);
+  Clutter cl(ctx, cr, 7);
+  cl.put("bellhop-bell", 880, 385, 44);
+  cl.put("luggage", 180, 560, 110);
+  cl.put("bouquet", 950, 370, 60);
+  cl.put("couch-and-lamp", 120, 420, 0);
+  cl.put("door", 40, 300, 0);
+  cl.put("coat", 600, 560, 0);
+  cl.put("high-heeled-shoe", 300, 700, 50, -10);
+  cl.put("wine-glass", 800, 395, 0);
+  lightScene(s, {{360, 340, 280, hex(0xffc880), 0.9}, {790, 340, 280, hex(0xffc880), 0.9},
+                 {925, 190, 200, hex(0x8090e0), 0.4}},
+             hex(0x3e3440), 0.55, 1007);
+}
+
+void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallPlanks(cr, 0, 0, 1024, 768, hex(0x5a2e1a), rng, 80);
+  cairo_rectangle(cr, 0, 0, 1024, 60);
+  fillVertical(cr, 0, 60, hex(0xd8c8a0), hex(0xa89870));
+  // Wide window with the night landscape rushing past.
+  cairo_rectangle(cr, 300, 110, 520, 250);
+  fillVertical(cr, 110, 360, hex(0x0a1430), hex(0x2a3050));
+  for (int i = 0; i < 60; ++i) {
+    ellipse(cr, rng.range(300, 820), rng.range(110, 260), 1, 1);
+    cairo_set_source_rgba(cr, 1, 1, 1, rng.range(0.2, 0.8));
+    cairo_fill(cr);
+  }
+  cairo_move_to(cr, 300, 360);
+  for (double x = 300; x <= 820; x += 20) cairo_line_to(cr, x, 300 + 20 * std::sin(x / 40.0) + rng.range(-6, 6));
+  cairo_line_to(cr, 820, 360);
+  cairo_close_path(cr);
+  setColor(cr, hex(0x060a14));
+  cairo_fill(cr);
+  for (int i = 0; i < 8; ++i) {
+    cairo_move_to(cr, rng.range(300, 800), rng.range(320, 350));
+    cairo_rel_line_to(cr, rng.range(30, 80), 0);
+    cairo_set_source_rgba(cr, 1, 0.8, 0.4, 0.4);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+  }
+  cairo_set_line_width(cr, 18);
+  roundRect(cr, 300, 110, 520, 250, 26);
+  setColor(cr, hex(0x3a1e0e));
+  cairo_stroke(cr);
+  // Luggage racks, two bench seats facing each other, a fold-down table.
+  cairo_rectangle(cr, 240, 60, 640, 12);
+  setColor(cr, hex(0xb09050));
+  cairo_fill(cr);
+  for (double x = 250; x < 880; x += 18) {
+    cairo_rectangle(cr, x, 72, 3, 24);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 240, 94, 640, 6);
+  cairo_fill(cr);
+  for (double x : {60.0, 820.0}) {
+    roundRect(cr, x, 230, 180, 380, 24);
+    fillVertical(cr, 230, 610, hex(0x2a5a3a), hex(0x143020));
+    for (int k = 0; k < 3; ++k) {
+      cairo_rectangle(cr, x + 14, 260 + k * 100, 152, 4);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+      cairo_fill(cr);
+    }
+  }
+  cairo_rectangle(cr, 0, 600, 1024, 168);
+  fillVertical(cr, 600, 768, hex(0x3a2418), hex(0x1a0e08));
+  rug(cr, 520, 690, 300, 50, hex(0x5a1a1a), hex(0xa08040));
+  table(cr, 420, 400, 200, 200, hex(0x6a3a1a), hex(0xe8e0c8));
+  Clutter cl(ctx, cr, 8);
+  cl.put("luggage", 400, 50, 80);
+  cl.put("briefcase", 700, 50, 70);
+  cl.put("coffee", 470, 380, 44);
+  cl.put("newspaper", 560, 386, 50, 6);
+  cl.put("ticket", 600, 395, 34, -10);
+  cl.put("railway-car", 160, 680, 0);
+  cl.put("womans-hat", 150, 220, 70);
+  cl.put("coat", 900, 200, 90);
+  lightScene(s, {{520, 90, 420, hex(0xffd090), 0.9}, {560, 240, 260, hex(0x7080c0), 0.4}},
+             hex(0x3a3030), 0.6, 1008);
+}
+
+void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  cairo_rectangle(cr, 0, 0, 1024, 470);
+  fillVertical(cr, 0, 470, hex(0x6a5a4a), hex(0x4a3a2e));
+  // Columns, framed paintings, display cases on a marble floor.
+  for (double x : {270.0, 620.0, 960.0}) {
+    cairo_rectangle(cr, x - 30, 40, 60, 430);
+    cairo_pattern_t* p = cairo_pattern_create_linear(x - 30, 0, x + 30, 0);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.55, 0.5, 0.45);
+    cairo_pattern_add_color_stop_rgb(p, 0.5, 0.9, 0.86, 0.8);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.5, 0.45, 0.4);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_rectangle(cr, x - 40, 30, 80, 20);
+    cairo_rectangle(cr, x - 40, 450, 80, 20);
+    setColor(cr, hex(0xc8c0b0));
+    cairo_fill(cr);
+  }
+  painting(cr, 360, 110, 180, 140, hex(0xc8a040), rng);
+  painting(cr, 700, 90, 170, 200, hex(0xc8a040), rng);
+  cairo_rectangle(cr, 0, 0, 1024, 30);
+  setColor(cr, hex(0x3a2a1e));
+  cairo_fill(cr);
+  floorChecker(cr, 470, 768, hex(0xd8d0c0), hex(0x8a8070), 600);
+  // Velvet rope between brass posts.
+  for (double x : {330.0, 560.0}) {
+    cairo_rectangle(cr, x, 380, 8, 110);
+    setColor(cr, hex(0xc8a040));
+    cairo_fill(cr);
+  }
+  cairo_move_to(cr, 334, 392);
+  cairo_curve_to(cr, 400, 440, 490, 440, 564, 392);
+  setColor(cr, hex(0x8a1a2a));
+  cairo_set_line_width(cr, 7);
+  cairo_stroke(cr);
+  // Glass display case (empty: the stolen piece) and a pedestal with a bust.
+  cairo_rectangle(cr, 720, 430, 200, 160);
+  fillVertical(cr, 430, 590, hex(0x4a3020), hex(0x2a180c));
+  cairo_rectangle(cr, 730, 330, 180, 100);
+  cairo_set_source_rgba(cr, 0.7, 0.85, 0.9, 0.22);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 90, 400, 110, 190);
+  fillVertical(cr, 400, 590, hex(0xe8e0d0), hex(0x8a8478));
+  Clutter cl(ctx, cr, 9);
+  cl.put("moai", 145, 350, 100);
+  cl.put("amphora", 480, 520, 0);
+  cl.put("classical-building", 1000, 600, 0);
+  cl.put("dinosaur", 470, 300, 0);
+  cl.put("framed-picture", 200, 160, 90);
+  cl.put("potted-plant", 990, 520, 90);
+  cl.put("motorway", 20, 20, 0);
+  lightScene(s, {{450, 140, 260, hex(0xffe0b0), 0.9}, {785, 160, 260, hex(0xffe0b0), 0.9},
+                 {820, 380, 240, hex(0xa0c0ff), 0.5}},
+             hex(0x3e3a3a), 0.6, 1009);
+}
+
+void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
+  cairo_t* cr = s.cr();
+  wallBricks(cr, 0, 0, 1024, 480, hex(0x6a5a4a), hex(0x3a342c), rng, 64, 24);
+  // Pegboard with tools, a roller door, oil-stained concrete.
+  cairo_rectangle(cr, 260, 90, 300, 200);
+  setColor(cr, hex(0x8a6a3a));
+  cairo_fill(cr);
+  for (double y = 104; y < 290; y += 18)
+    for (double x = 274; x < 560; x += 18) {
+      ellipse(cr, x, y, 2, 2);
+      setColor(cr, hex(0x3a2a14));
+      cairo_fill(cr);
+    }
+  cairo_rectangle(cr, 620, 60, 400, 420);
+  setColor(cr, hex(0x5a6068));
+  cairo_fill(cr);
+  for (double y = 70; y < 480; y += 22) {
+    cairo_rectangle(cr, 620, y, 400, 4);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 0, 480, 1024, 288);
+  fillVertical(cr, 480, 768, hex(0x4a4a4c), hex(0x6a6a6a));
+  for (int i = 0; i < 6; ++i) {
+    ellipse(cr, rng.range(300, 900), rng.range(540, 740), rng.range(30, 90), rng.range(8, 20));
+    cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.35);
+    cairo_fill(cr);
+  }
+  // Workbench.
+  table(cr, 250, 330, 330, 150, hex(0x6a4a2a));
+  cairo_move_to(cr, 512, 0);
+  cairo_line_to(cr, 512, 160);
+  setColor(cr, hex(0x101010));
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  lampShade(cr, 512, 160, 90, 40, hex(0x3a6a3a));
+  Clutter cl(ctx, cr, 10);
+  cl.put("racing-car", 800, 520, 320);
+  cl.put("oil-drum", 120, 430, 110);
+  cl.put("fuel-pump", 90, 560, 0);
+  cl.put("hammer-and-wrench", 330, 160, 70, -20);
+  cl.put("carpentry-saw", 450, 150, 80, 10);
+  cl.put("toolbox", 320, 315, 60);
+  cl.put("nut-and-bolt", 460, 320, 34);
+  cl.put("wheel", 180, 640, 110);
+  cl.put("gear", 540, 310, 40);
+  lightScene(s, {{512, 260, 400, hex(0xffe0a0), 1.0}, {820, 400, 260, hex(0x90a0c0), 0.4}},
+             hex(0x3a3a40), 0.6, 1010);
+}
+
+}  // namespace
+
+Surface paintScene(Context& ctx, int c) {
+  Surface s(1024, 768);
+  Rng rng(hashName("scene") + static_cast<uint64_t>(c));
+  switch (c) {
+    case 1: sceneStudy(ctx, s, rng); break;
+    case 2: sceneAttic(ctx, s, rng); break;
+    case 3: sceneStreet(ctx, s, rng); break;
+    case 4: sceneLibrary(ctx, s, rng); break;
+    case 5: sceneWarehouse(ctx, s, rng); break;
+    case 6: sceneKitchen(ctx, s, rng); break;
+    case 7: sceneHotel(ctx, s, rng); break;
+    case 8: sceneTrain(ctx, s, rng); break;
+    case 9: sceneMuseum(ctx, s, rng); break;
+    default: sceneGarage(ctx, s, rng); break;
+  }
+  return s;
+}
+
+namespace {
+
+// Foreground pieces that partly cover some objects: leaves, a lamp shade, a chair back.
+void paintUpper(Context& ctx, int c) {
+  Surface s(1024, 768);
+  cairo_t* cr = s.cr();
+  const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
+  const auto* def = ctx.tables.caseDef(c);
+  static const char* covers[] = {"potted-plant", "herb", "leaf-fluttering-in-wind", "fallen-leaf", "seedling"};
+  if (pts && def && !pts->empty()) {
+    // Cover a few objects in the scene's right part (clear of the HUD column) by a third or so.
+    Rng rng(hashName("upper") + static_cast<uint64_t>(c));
+    int covered = 0;
+    for (size_t i = 0; i < pts->size() && covered < 4; ++i) {
+      const auto& p = (*pts)[(i * 7 + static_cast<size_t>(c)) % pts->size()];
+      if (p.x < 300 || p.y < 90 || p.y > 660) continue;
+      double size = 48;
+      for (const auto& o : def->objects)
+        if (o.number == static_cast<int>((i * 7 + static_cast<size_t>(c)) % pts->size()) + 1) size = o.size;
+      double cx = p.x + (rng.chance(0.5) ? 1 : -1) * size * 0.55, cy = (768 - p.y) + size * 0.5;
+      const char* icon = covers[(static_cast<size_t>(c) + i) % 5];
+      if (!ctx.emoji.has(icon)) continue;
+      Surface leaf = ctx.icon(icon, static_cast<int>(size * 1.3));
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_rotate(cr, rng.range(-0.4, 0.4));
+      cairo_set_source_surface(cr, leaf.get(), -leaf.width() / 2.0, -leaf.height() / 2.0);
+      cairo_paint_with_alpha(cr, 0.96);
+      cairo_restore(cr);
+      ++covered;
+    }
+  }
+  // A dark foreground frame of the place: the edge of a curtain or a beam gives depth.
+  cairo_move_to(cr, 1024, 0);
+  cairo_line_to(cr, 980, 0);
+  cairo_curve_to(cr, 1000, 200, 990, 420, 1010, 768);
+  cairo_line_to(cr, 1024, 768);
+  cairo_close_path(cr);
+  fillVertical(cr, 0, 768, {0.12, 0.06, 0.04, 0.85}, {0.05, 0.02, 0.02, 0.9});
+  ctx.save(s, "View" + std::to_string(c) + "_Upper_Object.png");
+}
+
+// Chalk outline of the victim with two evidence markers.
+void paintCaseFigure(Context& ctx, int c) {
+  Surface s(240, 130);
+  cairo_t* cr = s.cr();
+  Rng rng(hashName("figure") + static_cast<uint64_t>(c));
+  cairo_translate(cr, 120, 65);
+  cairo_scale(cr, 1, 0.55);  // lying on the floor, seen from above at an angle
+  cairo_rotate(cr, rng.range(-0.3, 0.3));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  double arm = rng.range(-0.6, 0.6), leg = rng.range(-0.3, 0.4);
+  auto outline = [&] {
+    cairo_new_path(cr);
+    cairo_arc(cr, -78, -6, 20, 0, 2 * M_PI);  // head
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, -58, -18);
+    cairo_curve_to(cr, -30, -60 + arm * 30, -10, -90 + arm * 20, 8, -78 + arm * 20);  // raised arm
+    cairo_curve_to(cr, 0, -50, -10, -30, 10, -24);
+    cairo_line_to(cr, 40, -24);
+    cairo_curve_to(cr, 70, -40 + leg * 20, 96, -56 + leg * 30, 108, -40 + leg * 30);  // leg
+    cairo_curve_to(cr, 96, -20, 70, -6, 60, 0);
+    cairo_curve_to(cr, 84, 14, 104, 36 - leg * 20, 100, 50 - leg * 20);
+    cairo_curve_to(cr, 76, 40, 56, 26, 34, 24);
+    cairo_line_to(cr, 8, 24);
+    cairo_curve_to(cr, -10, 44, -30, 70 - arm * 20, -44, 62 - arm * 20);  // other arm
+    cairo_curve_to(cr, -40, 40, -50, 20, -58, 8);
+    cairo_close_path(cr);
+  };
+  outline();
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+  cairo_set_line_width(cr, 9);
+  cairo_stroke(cr);
+  outline();
+  cairo_set_source_rgba(cr, 0.97, 0.97, 0.92, 0.95);
+  cairo_set_line_width(cr, 4.5);
+  cairo_stroke(cr);
+  cairo_identity_matrix(cr);
+  // Yellow evidence tents.
+  for (int k = 0; k < 2; ++k) {
+    double x = k == 0 ? 30 : 210, y = k == 0 ? 100 : 34;
+    cairo_move_to(cr, x - 11, y + 12);
+    cairo_line_to(cr, x, y - 12);
+    cairo_line_to(cr, x + 11, y + 12);
+    cairo_close_path(cr);
+    fillVertical(cr, y - 12, y + 12, hex(0xffd030), hex(0xc09010));
+    TextStyle t;
+    t.family = "Liberation Sans";
+    t.size = 12;
+    t.fill = hex(0x202020);
+    drawText(cr, std::to_string(k + 1), x, y + 4, t);
+  }
+  ctx.save(s, "DeadBody_" + std::to_string(c) + ".png");
+}
+
+}  // namespace
+
+void addSceneJobs(std::vector<Job>& jobs) {
+  for (int c = 1; c <= 10; ++c) {
+    jobs.push_back([c](Context& ctx) {
+      Surface s = paintScene(ctx, c);
+      ctx.save(s, "View" + std::to_string(c) + "_Background.png");
+    });
+    jobs.push_back([c](Context& ctx) { paintUpper(ctx, c); });
+    jobs.push_back([c](Context& ctx) { paintCaseFigure(ctx, c); });
+  }
+}
+
+}  // namespace qb::gen

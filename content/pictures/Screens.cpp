@@ -1,0 +1,373 @@
+// Splash, main screen, case screen and sub-level pictures, and the title in each language.
+
+#include <cmath>
+
+#include "Generator.h"
+#include "SceneProps.h"
+#include "TextArt.h"
+#include "base/Log.h"
+
+namespace qb::gen {
+
+using namespace art;
+
+namespace {
+
+const Rgba kBrass = hex(0xf0cf78), kBrassDark = hex(0x8a6224), kCream = hex(0xfff4d8);
+
+// A moody desk at night: the backdrop of the splash and the menus.
+void noirBackdrop(Context& ctx, Surface& s, uint64_t seed, bool withProps) {
+  cairo_t* cr = s.cr();
+  Rng rng(seed);
+  scene::wallStripes(cr, 0, 0, 1024, 768, hex(0x2a1a22), hex(0x32202a, 0.8), 48);
+  scene::nightWindow(cr, 80, 60, 300, 360, hex(0x2a1a10), hex(0x0e1630), hex(0x3a3456), true, rng, 2, 3);
+  scene::rainStreaks(cr, 80, 60, 300, 360, rng, 160, 0.35);
+  // Venetian blind shadows across the room.
+  for (int i = 0; i < 9; ++i) {
+    cairo_move_to(cr, 380, 120 + i * 44);
+    cairo_line_to(cr, 1024, 260 + i * 56);
+    cairo_line_to(cr, 1024, 282 + i * 56);
+    cairo_line_to(cr, 380, 138 + i * 44);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 1, 0.85, 0.6, 0.05);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 0, 560, 1024, 208);
+  fillVertical(cr, 560, 768, hex(0x4a2a16), hex(0x1e0e06));
+  cairo_rectangle(cr, 0, 556, 1024, 14);
+  fillVertical(cr, 556, 570, hex(0x8a5a30), hex(0x3a200e));
+  if (withProps) {
+    scene::prop(ctx, cr, "detective", 880, 440, 230, 0, 0.1);
+    scene::prop(ctx, cr, "magnifying-glass-tilted-left", 560, 560, 110, -15, 0.0);
+    scene::prop(ctx, cr, "fedora", 720, 575, 90, 8, 0.1);
+    scene::prop(ctx, cr, "file-folder", 430, 610, 100, -6, 0.1);
+  }
+  scene::lightScene(s, {{560, 470, 420, hex(0xffc070), 1.0}, {230, 240, 300, hex(0x7080d0), 0.5}},
+                    hex(0x3a3040), 0.7, seed);
+}
+
+TextStyle titleStyle(double size) {
+  TextStyle t;
+  t.family = "Roboto Slab";
+  t.weight = 900;
+  t.size = size;
+  t.fill = hex(0xfff0b8);
+  t.gradientBottom = hex(0xd89a2a);
+  t.outline = hex(0x3a1a06);
+  t.outlineWidth = 4;
+  t.shadow = {0, 0, 0, 0.6};
+  t.shadowDx = 4;
+  t.shadowDy = 6;
+  return t;
+}
+
+// The title picture: a brass-framed sign with the game's name in the language.
+void titlePicture(Context& ctx, const std::string& file, const std::string& title, bool withText) {
+  Surface s(600, 240);
+  cairo_t* cr = s.cr();
+  PlateStyle st;
+  st.top = hex(0x3a1410);
+  st.bottom = hex(0x1a0806);
+  st.rim = kBrass;
+  st.rimDark = kBrassDark;
+  st.radius = 40;
+  st.rimWidth = 7;
+  plate(cr, 10, 30, 580, 180, st);
+  // Magnifier and quill crest on the left.
+  Surface crest = ctx.icon("magnifying-glass-tilted-right", 110);
+  drawWithShadow(cr, crest, 16, 0, 3, 5, 5, 0.5);
+  if (withText) drawText(cr, title, 345, 120, titleStyle(84), 410, 150);
+  TextStyle sub;
+  sub.family = "Roboto Slab";
+  sub.size = 18;
+  sub.fill = kBrass;
+  sub.letterSpacing = 4;
+  drawText(cr, "✦ ✦ ✦", 345, 188, sub);
+  ctx.save(s, file);
+}
+
+}  // namespace
+
+void addScreenJobs(std::vector<Job>& jobs) {
+  jobs.push_back([](Context& ctx) {
+    Surface s(1024, 768);
+    noirBackdrop(ctx, s, 61, true);
+    cairo_t* cr = s.cr();
+    drawText(cr, "Quillbrook", 512, 300, titleStyle(120), 800);
+    TextStyle t;
+    t.family = "Roboto Slab";
+    t.size = 26;
+    t.fill = kCream;
+    t.letterSpacing = 6;
+    t.shadow = {0, 0, 0, 0.7};
+    drawText(cr, "HIDDEN OBJECT MYSTERIES", 512, 400, t);
+    ctx.save(s, "splash_morvane.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    Surface s(1024, 768);
+    noirBackdrop(ctx, s, 62, true);
+    ctx.save(s, "MainScreen_Bg.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    Surface s(1024, 768);
+    cairo_t* cr = s.cr();
+    Rng rng(63);
+    // Cork evidence board with red string behind the case pictures.
+    cairo_rectangle(cr, 0, 0, 1024, 768);
+    fillVertical(cr, 0, 768, hex(0x9a7048), hex(0x6a4a2a));
+    for (int i = 0; i < 5000; ++i) {
+      ellipse(cr, rng.range(0, 1024), rng.range(0, 768), rng.range(0.6, 1.8), rng.range(0.6, 1.8));
+      cairo_set_source_rgba(cr, rng.chance(0.5) ? 0.3 : 0.85, rng.chance(0.5) ? 0.18 : 0.6, 0.08, 0.35);
+      cairo_fill(cr);
+    }
+    cairo_rectangle(cr, 0, 0, 1024, 768);
+    cairo_rectangle(cr, 1004, 20, -984, 728);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    fillVertical(cr, 0, 768, hex(0x5a3418), hex(0x2a1608));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_line_width(cr, 3);
+    for (int i = 0; i < 6; ++i) {
+      cairo_move_to(cr, rng.range(40, 980), rng.range(130, 700));
+      cairo_line_to(cr, rng.range(40, 980), rng.range(130, 700));
+      cairo_set_source_rgba(cr, 0.7, 0.05, 0.05, 0.55);
+      cairo_stroke(cr);
+    }
+    scene::lightScene(s, {{512, 300, 700, hex(0xffd8a0), 0.9}}, hex(0x6a5a50), 0.55, 63);
+    ctx.save(s, "LevelScreenBackground.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    // Play: a stamped brass plaque.
+    Surface s(220, 110);
+    cairo_t* cr = s.cr();
+    PlateStyle st;
+    st.top = hex(0x2f8a3a);
+    st.bottom = hex(0x134a1a);
+    st.rim = kBrass;
+    st.rimDark = kBrassDark;
+    st.radius = 40;
+    st.rimWidth = 6;
+    plate(cr, 4, 4, 212, 100, st);
+    TextStyle t = titleStyle(52);
+    t.fill = kCream;
+    t.gradientBottom = hex(0xe8c880);
+    t.outlineWidth = 3;
+    drawText(cr, "PLAY", 110, 52, t, 180);
+    ctx.save(s, "MainScreen_Play.png");
+    Surface h = ctx.icon("backhand-index-pointing-right", 90);
+    ctx.save(h, "play-hand.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    // Language: a globe on a brass stand.
+    Surface s(150, 190);
+    cairo_t* cr = s.cr();
+    cairo_rectangle(cr, 70, 120, 10, 50);
+    fillVertical(cr, 120, 170, kBrass, kBrassDark);
+    ellipse(cr, 75, 176, 50, 10);
+    fillVertical(cr, 166, 186, kBrass, kBrassDark);
+    Surface g = ctx.icon("globe-showing-europe-africa", 120);
+    drawWithShadow(cr, g, 15, 4, 2, 4, 4, 0.5);
+    cairo_arc(cr, 75, 64, 64, M_PI * 0.6, M_PI * 2.4);
+    setColor(cr, kBrass);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    ctx.save(s, "MainScreen_Multilanguage.png");
+  });
+  for (bool on : {true, false}) {
+    jobs.push_back([on](Context& ctx) {
+      // Effects: a gramophone horn; music: a ribbon microphone. A red bar crosses them when off.
+      for (int kind = 0; kind < 2; ++kind) {
+        int w = kind == 0 ? 120 : 110, h = kind == 0 ? 150 : 160;
+        Surface s(w, h);
+        cairo_t* cr = s.cr();
+        Surface ic = ctx.icon(kind == 0 ? "speaker-high-volume" : "studio-microphone", w - 10);
+        if (!on) desaturate(ic, 0.8);
+        drawWithShadow(cr, ic, 5, h - w - 5.0, 2, 4, 4, 0.5);
+        if (!on) {
+          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+          cairo_move_to(cr, 18, h - w + 10.0);
+          cairo_line_to(cr, w - 18.0, h - 22.0);
+          cairo_set_source_rgba(cr, 0.75, 0.08, 0.08, 0.95);
+          cairo_set_line_width(cr, 10);
+          cairo_stroke(cr);
+        }
+        std::string name = kind == 0 ? (on ? "MainScreen_SoundOn.png" : "MainScreen_SoundOff.png")
+                                     : (on ? "vocal-on.png" : "vocal-off.png");
+        ctx.save(s, name);
+      }
+    });
+  }
+  jobs.push_back([](Context& ctx) {
+    // Police tape across a corner.
+    Surface s(460, 90);
+    cairo_t* cr = s.cr();
+    cairo_translate(cr, 230, 45);
+    cairo_rotate(cr, -0.08);
+    cairo_rectangle(cr, -240, -26, 480, 52);
+    fillVertical(cr, -26, 26, hex(0xffd83a), hex(0xe0a810));
+    cairo_rectangle(cr, -240, -26, 480, 52);
+    cairo_clip(cr);
+    for (double x = -260; x < 260; x += 36) {
+      cairo_move_to(cr, x, -26);
+      cairo_line_to(cr, x + 14, -26);
+      cairo_line_to(cr, x - 6, 26);
+      cairo_line_to(cr, x - 20, 26);
+      cairo_close_path(cr);
+      cairo_set_source_rgba(cr, 0.08, 0.08, 0.08, 0.9);
+      cairo_fill(cr);
+    }
+    cairo_rectangle(cr, -240, -15, 480, 30);
+    setColor(cr, hex(0xffd83a));
+    cairo_fill(cr);
+    TextStyle t;
+    t.family = "Bebas Neue";
+    t.size = 26;
+    t.fill = hex(0x111111);
+    t.letterSpacing = 2;
+    drawText(cr, "CRIME SCENE  •  DO NOT CROSS  •  CRIME SCENE", 0, 0, t, 470);
+    ctx.save(s, "crime-scene-do-not-cross.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    Surface s(90, 90);
+    cairo_t* cr = s.cr();
+    PlateStyle st;
+    st.top = hex(0x8a1a1a);
+    st.bottom = hex(0x4a0808);
+    st.rim = kBrass;
+    st.rimDark = kBrassDark;
+    st.radius = 45;
+    st.rimWidth = 5;
+    plate(cr, 3, 3, 84, 84, st);
+    cairo_move_to(cr, 56, 26);
+    cairo_line_to(cr, 32, 44);
+    cairo_line_to(cr, 56, 62);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColor(cr, kCream);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke(cr);
+    ctx.save(s, "LevelScreen_BackButton.png");
+  });
+  jobs.push_back([](Context& ctx) {
+    Surface s = ctx.icon("locked", 70);
+    Surface l(70, 80);
+    drawWithShadow(l.cr(), s, 0, 2, 2, 4, 4, 0.6);
+    ctx.save(l, "Level_Lock.png");
+    for (int i = 1; i <= 2; ++i) {
+      Surface d(24, 24);
+      cairo_t* cr = d.cr();
+      ellipse(cr, 12, 12, 9, 9);
+      if (i == 2) fillRadial(cr, 10, 9, 11, hex(0xfff0a0), hex(0xc88a10));
+      else fillRadial(cr, 10, 9, 11, hex(0x8a7a6a), hex(0x3a2e24));
+      ctx.save(d, "LevelScreen_dot" + std::to_string(i) + ".png");
+    }
+    Surface sp(140, 36);
+    cairo_t* cr = sp.cr();
+    roundRect(cr, 2, 2, 136, 32, 16);
+    fillVertical(cr, 2, 34, hex(0x2a1608, 0.9), hex(0x120804, 0.9));
+    roundRect(cr, 2, 2, 136, 32, 16);
+    setColor(cr, kBrass);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    ctx.save(sp, "SubLevel_starpanel.png");
+  });
+  // Titles: the translated product title where the text part provides one.
+  struct Title {
+    int id;
+    const char* file;
+  };
+  for (Title t : {Title{2, "Arabic.png"}, {10, "German.png"}, {13, "English.png"}, {15, "Spanish.png"},
+                  {19, "French.png"}, {21, "Hindi.png"}, {26, "Japanese.png"}, {29, "Korean.png"},
+                  {34, "Dutch.png"}, {41, "Russian.png"}, {54, "chinese(simplified).png"}}) {
+    jobs.push_back([t](Context& ctx) {
+      titlePicture(ctx, t.file, ctx.tables.text("QUILLBROOK", t.id, "Quillbrook"), true);
+    });
+  }
+  // The generic title sign carries no text: the game lays the localized title label over it.
+  jobs.push_back([](Context& ctx) { titlePicture(ctx, "MainScreen_Title_title.png", "", false); });
+}
+
+namespace {
+
+Surface loadPng(const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    lumen::logf(lumen::LogLevel::Error, "picgen: cannot read back %s", path.c_str());
+    return {};
+  }
+  return Surface(s);
+}
+
+// A polaroid-like case card: the scene thumbnail on cream paper with a pin.
+void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int level) {
+  Surface bg = loadPng(ctx.outDir + "/View" + std::to_string(c) + "_Background.png");
+  if (!bg.valid()) {
+    ++ctx.failures;
+    return;
+  }
+  Surface s(w, h);
+  cairo_t* cr = s.cr();
+  Rng rng(hashName(name));
+  roundRect(cr, 6, 8, w - 10, h - 12, 6);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+  cairo_fill(cr);
+  roundRect(cr, 3, 3, w - 10, h - 12, 6);
+  fillVertical(cr, 3, h, hex(0xfaf2dc), hex(0xe0d2ae));
+  // Thumbnail: the scene without its HUD column.
+  double tx = 14, ty = 38, tw = w - 32, th = h - 110;
+  cairo_save(cr);
+  cairo_rectangle(cr, tx, ty, tw, th);
+  cairo_clip(cr);
+  double sc = std::max(tw / 784.0, th / 768.0);
+  cairo_translate(cr, tx + tw / 2 - (240 + 392) * sc, ty + th / 2 - 384 * sc);
+  cairo_scale(cr, sc, sc);
+  cairo_set_source_surface(cr, bg.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_rectangle(cr, tx, ty, tw, th);
+  cairo_set_source_rgba(cr, 0.2, 0.1, 0.05, 0.6);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  // Red pin at the top.
+  ellipse(cr, w / 2.0, 16, 8, 8);
+  fillRadial(cr, w / 2.0 - 2, 13, 9, hex(0xff6a5a), hex(0x8a0a0a));
+  if (level > 0) {
+    // Mode badge of a level: its number in a brass disc, bottom right of the thumbnail.
+    ellipse(cr, tx + tw - 20, ty + th - 20, 20, 20);
+    fillRadial(cr, tx + tw - 24, ty + th - 24, 22, kBrass, kBrassDark);
+    TextStyle t;
+    t.family = "Roboto Slab";
+    t.weight = 900;
+    t.size = 24;
+    t.fill = hex(0x3a1a06);
+    drawText(cr, std::to_string(level), tx + tw - 20, ty + th - 20, t);
+  }
+  (void)rng;
+  ctx.save(s, name);
+}
+
+}  // namespace
+
+void addSecondPhaseJobs(std::vector<Job>& jobs) {
+  for (int c = 1; c <= 10; ++c) {
+    jobs.push_back([c](Context& ctx) { caseCard(ctx, c, 196, 240, "LevelScreen_Level_" + std::to_string(c) + ".png", 0); });
+    for (int l = 1; l <= 5; ++l)
+      jobs.push_back([c, l](Context& ctx) {
+        caseCard(ctx, c, 160, 196, "SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png", l);
+      });
+  }
+  jobs.push_back([](Context& ctx) {
+    Surface s(512, 384);
+    Surface src = loadPng(ctx.outDir + "/splash_morvane.png");
+    if (!src.valid()) return;
+    cairo_t* cr = s.cr();
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, src.get(), 0, 0);
+    cairo_paint(cr);
+    ctx.save(s, "Image_Save.png");
+  });
+  addSheetJobs(jobs);
+}
+
+}  // namespace qb::gen

@@ -1,0 +1,255 @@
+#include "core/Director.h"
+
+#include <algorithm>
+
+#include "action/ActionManager.h"
+#include "base/EngineThread.h"
+#include "base/Log.h"
+#include "core/KeypadDispatcher.h"
+#include "core/Scheduler.h"
+#include "core/TouchDispatcher.h"
+#include "render/Renderer.h"
+#include "render/SpriteFrame.h"
+#include "render/TextureCache.h"
+#include "scene/Scene.h"
+#include "scene/TransitionFade.h"
+
+namespace lumen {
+
+Director& Director::getInstance() {
+  // Never destroyed: nodes released during static destruction still find their scheduler.
+  static Director* director = new Director();
+  return *director;
+}
+
+Director::Director()
+    : scheduler_(std::make_unique<Scheduler>()),
+      actionManager_(std::make_unique<ActionManager>()),
+      touchDispatcher_(std::make_unique<TouchDispatcher>()),
+      keypadDispatcher_(std::make_unique<KeypadDispatcher>()) {
+  registerSystemUpdates();
+  updateViewport();
+}
+
+Director::~Director() = default;
+
+void Director::registerSystemUpdates() {
+  ActionManager* actions = actionManager_.get();
+  scheduler_->scheduleUpdate(actions, kPrioritySystem, [actions](float dt) { actions->update(dt); }, false);
+}
+
+void Director::setFrameSize(float width, float height) {
+  if (width <= 0 || height <= 0) {
+    LUMEN_WARN("Ignoring window size %gx%g", width, height);
+    return;
+  }
+  frameSize_ = Size(width, height);
+  updateViewport();
+}
+
+void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+  if (width <= 0 || height <= 0) {
+    LUMEN_WARN("Ignoring design resolution %gx%g", width, height);
+    return;
+  }
+  designSize_ = Size(width, height);
+  policy_ = policy;
+  updateViewport();
+}
+
+void Director::updateViewport() {
+  float sx = frameSize_.width / designSize_.width;
+  float sy = frameSize_.height / designSize_.height;
+  switch (policy_) {
+    case ResolutionPolicy::ExactFit:
+      break;
+    case ResolutionPolicy::ShowAll:
+      sx = sy = std::min(sx, sy);
+      break;
+    case ResolutionPolicy::NoBorder:
+      sx = sy = std::max(sx, sy);
+      break;
+  }
+  scaleX_ = sx;
+  scaleY_ = sy;
+  float w = designSize_.width * sx;
+  float h = designSize_.height * sy;
+  viewport_ = Rect((frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h);
+}
+
+Vec2 Director::getVisibleOrigin() const {
+  if (policy_ != ResolutionPolicy::NoBorder) return Vec2();
+  return Vec2(-viewport_.origin.x / scaleX_, -viewport_.origin.y / scaleY_);
+}
+
+Size Director::getVisibleSize() const {
+  if (policy_ != ResolutionPolicy::NoBorder) return designSize_;
+  return Size(frameSize_.width / scaleX_, frameSize_.height / scaleY_);
+}
+
+Vec2 Director::convertToGL(Vec2 viewPoint) const {
+  float yUp = frameSize_.height - viewPoint.y;
+  return Vec2((viewPoint.x - viewport_.origin.x) / scaleX_, (yUp - viewport_.origin.y) / scaleY_);
+}
+
+Vec2 Director::convertToUI(Vec2 designPoint) const {
+  float x = designPoint.x * scaleX_ + viewport_.origin.x;
+  float yUp = designPoint.y * scaleY_ + viewport_.origin.y;
+  return Vec2(x, frameSize_.height - yUp);
+}
+
+void Director::runWithScene(Scene* scene) {
+  if (!scene) {
+    LUMEN_ERROR("runWithScene without a scene");
+    return;
+  }
+  if (running_) {
+    replaceScene(scene);
+    return;
+  }
+  next_ = scene;
+  applyNextScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+  if (!scene) {
+    LUMEN_ERROR("replaceScene without a scene");
+    return;
+  }
+  // A pending scene that is superseded never enters; dropping the reference releases it.
+  next_ = scene;
+}
+
+void Director::applyNextScene() {
+  // next_ stays set while the old scene exits, so a transition can tell whether its incoming scene
+  // is the one taking over.
+  RefPtr<Scene> next = next_;
+  if (!next || next == running_) {
+    next_.reset();
+    return;
+  }
+  RefPtr<Scene> old = running_;
+  auto* oldTransition = dynamic_cast<TransitionScene*>(old.get());
+  bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
+  // A transition that ends hands over its incoming scene, which is already in.
+  bool handover = oldTransition && oldTransition->getInScene() == next.get();
+
+  if (old && !newIsTransition) {
+    old->onExitTransitionDidStart();
+    old->onExit();
+    old->cleanup();
+  }
+  // A replacement asked for by the exit handlers waits for the next frame.
+  if (next_ == next) next_.reset();
+  running_ = next;
+  if (!handover) {
+    running_->onEnter();
+    running_->onEnterTransitionDidFinish();
+  }
+}
+
+void Director::setAnimationInterval(double seconds) {
+  if (seconds <= 0) {
+    LUMEN_WARN("Ignoring frame interval %g", seconds);
+    return;
+  }
+  animationInterval_ = seconds;
+}
+
+void Director::pause() { paused_ = true; }
+void Director::resume() { paused_ = false; }
+
+void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Touch;
+  e.phase = phase;
+  e.id = id;
+  e.point = viewPoint;
+  input_.push_back(e);
+}
+
+void Director::queueBackKey() {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Back;
+  input_.push_back(e);
+}
+
+void Director::queueMenuKey() {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Menu;
+  input_.push_back(e);
+}
+
+void Director::deliverInput() {
+  // Only what arrived before this frame; input queued by the handlers waits for the next one.
+  std::deque<InputEvent> events;
+  events.swap(input_);
+  for (const InputEvent& e : events) {
+    switch (e.kind) {
+      case InputEvent::Kind::Touch:
+        touchDispatcher_->handleTouch(e.phase, e.id, e.point);
+        break;
+      case InputEvent::Kind::Back:
+        keypadDispatcher_->dispatchBackClicked();
+        break;
+      case InputEvent::Kind::Menu:
+        keypadDispatcher_->dispatchMenuClicked();
+        break;
+    }
+  }
+}
+
+void Director::stepFrame(float dt) {
+  if (!(dt >= 0)) dt = 0;  // also catches NaN
+  deltaTime_ = dt;
+  totalTime_ += dt;
+  ++totalFrames_;
+
+  runPendingEngineTasks();
+  deliverInput();
+  if (!paused_) scheduler_->update(dt);
+  if (next_) applyNextScene();
+  if (renderer_ && animating_ && running_) {
+    running_->visit(*renderer_, AffineTransform::identity(), 255);
+    renderer_->flush();
+  }
+  PoolManager::getInstance().drain();
+}
+
+void Director::reset() {
+  touchDispatcher_->cancelAllTouches();
+  next_.reset();
+  if (running_) {
+    RefPtr<Scene> old = std::move(running_);
+    running_.reset();
+    old->onExitTransitionDidStart();
+    old->onExit();
+    old->cleanup();
+  }
+  input_.clear();
+  touchDispatcher_->clear();
+  keypadDispatcher_->removeAllDelegates();
+  actionManager_->removeAllActions();
+  scheduler_->unscheduleAll();
+  PoolManager::getInstance().drain();
+  SpriteFrameCache::getInstance().purge();
+  TextureCache::getInstance().removeAllTextures();
+  // Anything the pool got while the caches emptied.
+  PoolManager::getInstance().drain();
+  registerSystemUpdates();
+
+  renderer_ = nullptr;
+  frameSize_ = Size(1024, 768);
+  designSize_ = Size(1024, 768);
+  policy_ = ResolutionPolicy::ExactFit;
+  updateViewport();
+  animationInterval_ = 1.0 / 60;
+  paused_ = false;
+  animating_ = true;
+  displayStats_ = false;
+  totalTime_ = 0;
+  totalFrames_ = 0;
+  deltaTime_ = 0;
+}
+
+}  // namespace lumen

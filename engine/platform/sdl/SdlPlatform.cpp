@@ -1,0 +1,287 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <map>
+
+#include "audio/AudioEngine.h"
+#include "audio/sdl/SdlAudioEngine.h"
+#include "base/Log.h"
+#include "core/Application.h"
+#include "core/Director.h"
+#include "data/UserDefault.h"
+#include "platform/Platform.h"
+#include "platform/sdl/GLSurface.h"
+#include "platform/sdl/TtfTextRasterizer.h"
+#include "render/GLRenderer.h"
+#include "render/ImageWriter.h"
+
+namespace lumen {
+
+void installTextRasterizer() { TextRasterizer::setInstance(std::make_unique<TtfTextRasterizer>()); }
+
+void installSdlAudio() {
+  AudioEngine::setInstance(std::make_unique<RecordingAudioEngine>(std::make_unique<SdlAudioEngine>()));
+}
+
+void installSdlMessageBox() {
+  Platform::setMessageBoxHandler([](const std::string& title, const std::string& text) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), window) != 0)
+      LUMEN_LOG("Message box: %s: %s", title.c_str(), text.c_str());
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offscreen graphics
+
+std::unique_ptr<OffscreenGraphics> OffscreenGraphics::create(int width, int height, std::string* reason) {
+  auto surface = GLSurface::createOffscreen(width, height, reason);
+  if (!surface) return nullptr;
+  std::unique_ptr<OffscreenGraphics> graphics(new OffscreenGraphics());
+  graphics->surface_ = std::move(surface);
+  graphics->renderer_ = std::make_unique<GLRenderer>(Director::getInstance().getWinSize());
+  int w = width, h = height;
+  graphics->surface_->drawableSize(&w, &h);
+  graphics->renderer_->setDrawableSize(w, h);
+  GLSurface* raw = graphics->surface_.get();
+  graphics->renderer_->setContextRecreator([raw] { return raw->recreateContext(); });
+  Director::getInstance().setRenderer(graphics->renderer_.get());
+  return graphics;
+}
+
+OffscreenGraphics::~OffscreenGraphics() {
+  if (Director::getInstance().getRenderer() == renderer_.get()) Director::getInstance().setRenderer(nullptr);
+  renderer_.reset();
+  surface_.reset();
+}
+
+bool OffscreenGraphics::screenshot(const std::string& file, std::string* error) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels = renderer_->readScreenPixels(&width, &height);
+  if (!writePng(file, pixels, width, height)) {
+    if (error) *error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+namespace {
+
+constexpr const char* kNoDisplay =
+    "Quillbrook needs a display to open its window, and none is available (%s).\n"
+    "Run it from a desktop session, or under a virtual display:\n"
+    "    xvfb-run -a -s \"-screen 0 1024x768x24\" <command>\n"
+    "or play it without a window through the headless driver (--headless --script FILE).\n";
+
+struct WindowLoop {
+  GLSurface* surface = nullptr;
+  GLRenderer* renderer = nullptr;
+  bool inBackground = false;
+  bool mouseDown = false;
+  bool quit = false;
+  std::map<SDL_FingerID, int> fingers;
+
+  void updateSizes() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(surface->window(), &w, &h);
+    Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    int dw = 0, dh = 0;
+    surface->drawableSize(&dw, &dh);
+    renderer->setDrawableSize(dw, dh);
+  }
+
+  void enterBackground() {
+    if (inBackground) return;
+    inBackground = true;
+    if (auto* app = Application::getInstance()) app->applicationDidEnterBackground();
+  }
+
+  void enterForeground() {
+    if (!inBackground) return;
+    inBackground = false;
+    if (auto* app = Application::getInstance()) app->applicationWillEnterForeground();
+  }
+
+  int fingerId(SDL_FingerID finger, bool create) {
+    auto it = fingers.find(finger);
+    if (it != fingers.end()) return it->second;
+    if (!create) return -1;
+    int id = 1;
+    for (bool taken = true; taken; ++id) {
+      taken = false;
+      for (const auto& [f, used] : fingers) taken = taken || used == id;
+      if (!taken) break;
+    }
+    fingers[finger] = id;
+    return id;
+  }
+
+  void handle(const SDL_Event& e) {
+    Director& director = Director::getInstance();
+    switch (e.type) {
+      case SDL_QUIT:
+        quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateSizes();
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            enterBackground();
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            enterForeground();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        enterBackground();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        enterForeground();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          mouseDown = true;
+          director.queueTouch(TouchPhase::Began, 0, Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
+          director.queueTouch(TouchPhase::Moved, 0, Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (mouseDown && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          mouseDown = false;
+          director.queueTouch(TouchPhase::Ended, 0, Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // Finger positions are fractions of the window.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(surface->window(), &w, &h);
+        Vec2 point(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+        int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (id < 0) break;
+        TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                           : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                    : TouchPhase::Moved;
+        director.queueTouch(phase, id, point);
+        if (e.type == SDL_FINGERUP) fingers.erase(e.tfinger.fingerId);
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+          director.queueBackKey();
+        } else if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+          bool full = SDL_GetWindowFlags(surface->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(surface->window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          updateSizes();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+int runWindow(const std::function<void(int width, int height)>& launch, const WindowOptions& options) {
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, kNoDisplay, SDL_GetError());
+    return 1;
+  }
+  GLSurface::Options surfaceOptions;
+  surfaceOptions.title = options.title;
+  surfaceOptions.width = options.width;
+  surfaceOptions.height = options.height;
+  surfaceOptions.vsync = options.vsync;
+  auto surface = GLSurface::create(surfaceOptions);
+  if (!surface) {
+    std::fprintf(stderr, kNoDisplay, SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  if (options.fullscreen) SDL_SetWindowFullscreen(surface->window(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+  installTextRasterizer();
+  installSdlAudio();
+  installSdlMessageBox();
+
+  Director& director = Director::getInstance();
+  auto renderer = std::make_unique<GLRenderer>(director.getWinSize());
+  GLSurface* rawSurface = surface.get();
+  renderer->setContextRecreator([rawSurface] { return rawSurface->recreateContext(); });
+  WindowLoop loop;
+  loop.surface = surface.get();
+  loop.renderer = renderer.get();
+  loop.updateSizes();
+  director.setRenderer(renderer.get());
+
+  int w = 0, h = 0;
+  SDL_GetWindowSize(surface->window(), &w, &h);
+  launch(w, h);
+  // The design size is known once the application has launched.
+  renderer->setDesignSize(director.getWinSize());
+
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!loop.quit) {
+    SDL_Event event;
+    if (!director.isAnimating()) {
+      // Nothing to draw in the background: wait for events instead of spinning.
+      if (SDL_WaitEventTimeout(&event, 100)) loop.handle(event);
+      last = SDL_GetPerformanceCounter();
+    }
+    while (SDL_PollEvent(&event)) loop.handle(event);
+    if (loop.quit) break;
+    if (!director.isAnimating()) continue;
+
+    Uint64 now = SDL_GetPerformanceCounter();
+    double elapsed = static_cast<double>(now - last) / static_cast<double>(frequency);
+    const double interval = director.getAnimationInterval();
+    if (elapsed < interval) {
+      // Sleep most of the wait, then yield until the frame is due.
+      double wait = interval - elapsed;
+      if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+      continue;
+    }
+    last = now;
+    // A long stall (a dragged window, a debugger) must not make the game jump ahead.
+    float dt = static_cast<float>(std::min(elapsed, 0.25));
+    if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
+    director.stepFrame(dt);
+    surface->swapBuffers();
+  }
+
+  UserDefault::instance().flush();
+  director.reset();
+  director.setRenderer(nullptr);
+  renderer.reset();
+  AudioEngine::setInstance(nullptr);
+  Platform::setMessageBoxHandler(nullptr);
+  TextRasterizer::setInstance(nullptr);
+  surface.reset();
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace lumen

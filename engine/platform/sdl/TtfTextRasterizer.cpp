@@ -1,0 +1,604 @@
+#include "platform/sdl/TtfTextRasterizer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/Log.h"
+#include "data/FileUtils.h"
+#include "data/PropertyList.h"
+
+namespace lumen {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Characters
+
+std::vector<char32_t> decodeUtf8(const std::string& text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = s[i];
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (i + len > n) {
+      out.push_back(0xFFFD);
+      break;
+    }
+    bool valid = true;
+    for (size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (!valid || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+struct ScriptInfo {
+  const char* tag;  // ISO 15924; null for characters shared by all scripts
+  bool rtl;
+};
+
+struct ScriptRange {
+  char32_t first, last;
+  ScriptInfo info;
+};
+
+constexpr ScriptRange kScripts[] = {
+    {0x0041, 0x005A, {"Latn", false}}, {0x0061, 0x007A, {"Latn", false}}, {0x00C0, 0x024F, {"Latn", false}},
+    {0x0370, 0x03FF, {"Grek", false}}, {0x0400, 0x052F, {"Cyrl", false}}, {0x0530, 0x058F, {"Armn", false}},
+    {0x0590, 0x05FF, {"Hebr", true}},  {0x0600, 0x06FF, {"Arab", true}},  {0x0700, 0x074F, {"Syrc", true}},
+    {0x0750, 0x077F, {"Arab", true}},  {0x0780, 0x07BF, {"Thaa", true}},  {0x08A0, 0x08FF, {"Arab", true}},
+    {0x0900, 0x097F, {"Deva", false}}, {0x0980, 0x09FF, {"Beng", false}}, {0x0A00, 0x0A7F, {"Guru", false}},
+    {0x0A80, 0x0AFF, {"Gujr", false}}, {0x0B00, 0x0B7F, {"Orya", false}}, {0x0B80, 0x0BFF, {"Taml", false}},
+    {0x0C00, 0x0C7F, {"Telu", false}}, {0x0C80, 0x0CFF, {"Knda", false}}, {0x0D00, 0x0D7F, {"Mlym", false}},
+    {0x0D80, 0x0DFF, {"Sinh", false}}, {0x0E00, 0x0E7F, {"Thai", false}}, {0x0E80, 0x0EFF, {"Laoo", false}},
+    {0x1000, 0x109F, {"Mymr", false}}, {0x10A0, 0x10FF, {"Geor", false}}, {0x1100, 0x11FF, {"Hang", false}},
+    {0x1200, 0x139F, {"Ethi", false}}, {0x1780, 0x17FF, {"Khmr", false}}, {0x1E00, 0x1EFF, {"Latn", false}},
+    {0x1F00, 0x1FFF, {"Grek", false}}, {0x3040, 0x309F, {"Hira", false}}, {0x30A0, 0x30FF, {"Kana", false}},
+    {0x3130, 0x318F, {"Hang", false}}, {0x3400, 0x4DBF, {"Hani", false}}, {0x4E00, 0x9FFF, {"Hani", false}},
+    {0xAC00, 0xD7AF, {"Hang", false}}, {0xF900, 0xFAFF, {"Hani", false}}, {0xFB1D, 0xFB4F, {"Hebr", true}},
+    {0xFB50, 0xFDFF, {"Arab", true}},  {0xFE70, 0xFEFF, {"Arab", true}},  {0x20000, 0x2FFFF, {"Hani", false}},
+};
+
+ScriptInfo scriptOf(char32_t cp) {
+  for (const auto& range : kScripts)
+    if (cp >= range.first && cp <= range.last) return range.info;
+  return {nullptr, false};
+}
+
+bool isSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x00A0 || cp == 0x3000; }
+
+// Characters after which a line may break even without a space (CJK writing).
+bool breaksAfter(char32_t cp) {
+  return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Marks that belong to the character before them; a long word is never broken before one.
+bool isCombining(char32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0591 && cp <= 0x05C7) || (cp >= 0x0610 && cp <= 0x061A) ||
+         (cp >= 0x064B && cp <= 0x065F) || (cp >= 0x0900 && cp <= 0x0DFF && !scriptOf(cp).tag) ||
+         (cp >= 0x093A && cp <= 0x094F) || (cp >= 0x0E31 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E) ||
+         (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0x200C || cp == 0x200D;
+}
+
+// Indic vowel signs and viramas sit inside the script ranges; treat the whole block after a
+// consonant as part of its cluster when breaking long words.
+bool isIndicSign(char32_t cp) {
+  if (cp < 0x0900 || cp > 0x0DFF) return false;
+  unsigned offset = (cp - 0x0900) & 0x7F;
+  return offset <= 0x03 || (offset >= 0x3A && offset <= 0x57) || (offset >= 0x62 && offset <= 0x63);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+struct TtfTextRasterizer::Layout {
+  struct Run {
+    std::string utf8;
+    int face = 0;
+    const char* script = nullptr;
+    bool rtl = false;
+    int width = 0;
+  };
+  struct Word {
+    std::vector<Run> runs;
+    int width = 0;
+    int gap = 0;  // width of the spaces after the word
+    bool rtl = false;
+    bool strong = false;  // has letters that decide a direction
+  };
+  struct Line {
+    std::vector<Word> words;  // visual order once laid out
+    int width = 0;
+    bool rtl = false;
+  };
+  std::vector<Face> faces;
+  std::vector<Line> lines;
+  int lineHeight = 0;
+  int ascent = 0;
+  int textWidth = 0;
+  int textHeight = 0;
+  int boxWidth = 0;
+  int boxHeight = 0;
+};
+
+namespace {
+
+using Layout = TtfTextRasterizer::Layout;
+
+void prepareFont(TTF_Font* font, const char* script, bool rtl) {
+  TTF_SetFontDirection(font, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(font, script ? script : "Zyyy");
+}
+
+int measureRun(TTF_Font* font, const Layout::Run& run) {
+  if (run.utf8.empty()) return 0;
+  prepareFont(font, run.script, run.rtl);
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// Splits characters into runs sharing a face and a script and measures them.
+using Face = TtfTextRasterizer::Face;
+
+bool inRanges(const Face& face, char32_t cp) {
+  if (!face.ranges) return false;
+  for (const auto& [first, last] : *face.ranges)
+    if (cp >= first && cp <= last) return true;
+  return false;
+}
+
+Layout::Word makeWord(const std::vector<Face>& faces, const char32_t* cps, size_t count) {
+  Layout::Word word;
+  Layout::Run run;
+  bool haveRun = false;
+  for (size_t i = 0; i < count; ++i) {
+    char32_t cp = cps[i];
+    ScriptInfo info = scriptOf(cp);
+    int face = -1;
+    // Shared characters stay in the current run when its face has them.
+    if (haveRun && (!info.tag || isCombining(cp)) && TTF_GlyphIsProvided32(faces[run.face].font, cp))
+      face = run.face;
+    // The label's own face; then a fallback meant for the character; then any fallback with it.
+    if (face < 0 && TTF_GlyphIsProvided32(faces[0].font, cp)) face = 0;
+    for (size_t f = 1; face < 0 && f < faces.size(); ++f)
+      if (inRanges(faces[f], cp) && TTF_GlyphIsProvided32(faces[f].font, cp)) face = static_cast<int>(f);
+    for (size_t f = 1; face < 0 && f < faces.size(); ++f)
+      if (TTF_GlyphIsProvided32(faces[f].font, cp)) face = static_cast<int>(f);
+    if (face < 0) face = 0;  // nobody has it: the label's face draws its missing-glyph box
+    const char* script = info.tag ? info.tag : (haveRun ? run.script : nullptr);
+    bool rtl = info.tag ? info.rtl : (haveRun && run.rtl);
+    if (haveRun && (face != run.face || script != run.script)) {
+      if (!run.script && script) {
+        // Leading shared characters take the script that follows them.
+        run.script = script;
+        run.rtl = rtl;
+      }
+      if (face != run.face || script != run.script) {
+        word.runs.push_back(std::move(run));
+        run = Layout::Run();
+      }
+    }
+    if (run.utf8.empty()) {
+      run.face = face;
+      run.script = script;
+      run.rtl = rtl;
+    }
+    haveRun = true;
+    appendUtf8(run.utf8, cp);
+  }
+  if (haveRun) word.runs.push_back(std::move(run));
+  // The word's direction is that of its first letter.
+  for (const auto& r : word.runs) {
+    if (r.script) {
+      word.strong = true;
+      word.rtl = r.rtl;
+      break;
+    }
+  }
+  for (auto& r : word.runs) {
+    r.width = measureRun(faces[r.face].font, r);
+    word.width += r.width;
+  }
+  return word;
+}
+
+int spaceWidth(TTF_Font* font, size_t spaces) {
+  if (spaces == 0) return 0;
+  prepareFont(font, nullptr, false);
+  int w = 0, h = 0;
+  std::string text(spaces, ' ');
+  TTF_SizeUTF8(font, text.c_str(), &w, &h);
+  return w;
+}
+
+// Puts the words of a line in visual order: runs of words against the line's direction keep their
+// own order as a block.
+void orderLine(Layout::Line& line) {
+  auto& words = line.words;
+  if (line.rtl) std::reverse(words.begin(), words.end());
+  const bool against = !line.rtl;  // words whose direction differs from the line's
+  for (size_t i = 0; i < words.size();) {
+    auto differs = [&](const Layout::Word& w) {
+      return w.strong ? (w.rtl == against) : (line.rtl && !w.runs.empty() && w.runs[0].script == nullptr &&
+                                              std::isdigit(static_cast<unsigned char>(w.runs[0].utf8[0])));
+    };
+    if (!differs(words[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < words.size() && differs(words[j])) ++j;
+    std::reverse(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(j));
+    i = j;
+  }
+}
+
+}  // namespace
+
+TtfTextRasterizer::TtfTextRasterizer() {
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    LUMEN_ERROR("Text unavailable: SDL_ttf did not start (%s)", TTF_GetError());
+    return;
+  }
+  ready_ = true;
+}
+
+TtfTextRasterizer::~TtfTextRasterizer() {
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  if (ready_) TTF_Quit();
+}
+
+void TtfTextRasterizer::setFallbackFonts(const std::vector<std::string>& files) {
+  manifestLoaded_ = true;
+  fallbacks_.clear();
+  for (const auto& file : files) {
+    std::string path = resolveFont(file);
+    if (path.empty()) {
+      if (reported_.insert(file).second) LUMEN_WARN("Fallback font not found: %s", file.c_str());
+      continue;
+    }
+    fallbacks_.push_back(Fallback{file, path, path, {}});
+  }
+}
+
+const std::vector<TtfTextRasterizer::Fallback>& TtfTextRasterizer::fallbacks() {
+  loadManifest();
+  return fallbacks_;
+}
+
+void TtfTextRasterizer::loadManifest() {
+  if (manifestLoaded_) return;
+  manifestLoaded_ = true;
+  if (!FileUtils::instance().isFileExist("fonts.plist")) {
+    LUMEN_WARN("No fonts manifest (fonts.plist): characters a font lacks show as boxes");
+    return;
+  }
+  auto manifest = PlistValue::fromFile("fonts.plist");
+  if (!manifest) return;  // the reader logged why
+  const PlistValue* list = manifest->arrayForKey("Fallbacks");
+  if (!list) {
+    LUMEN_WARN("fonts.plist has no Fallbacks list: characters a font lacks show as boxes");
+    return;
+  }
+  for (const auto& item : list->items()) {
+    if (!item.isDict()) {
+      LUMEN_WARN("fonts.plist: a Fallbacks entry is not a dictionary; it is skipped");
+      continue;
+    }
+    Fallback fallback;
+    fallback.name = item.stringForKey("Name");
+    std::string regular = item.stringForKey("Regular");
+    std::string bold = item.stringForKey("Bold");
+    fallback.regular = resolveFont(regular.empty() ? bold : regular);
+    fallback.bold = resolveFont(bold.empty() ? regular : bold);
+    if (fallback.regular.empty() && fallback.bold.empty()) {
+      LUMEN_WARN("fonts.plist: the files of fallback %s are missing", fallback.name.c_str());
+      continue;
+    }
+    if (fallback.regular.empty()) fallback.regular = fallback.bold;
+    if (fallback.bold.empty()) fallback.bold = fallback.regular;
+    if (const PlistValue* ranges = item.arrayForKey("Ranges")) {
+      for (const auto& range : ranges->items()) {
+        std::string text = range.asString();
+        auto dash = text.find('-');
+        char* end = nullptr;
+        unsigned long first = std::strtoul(text.c_str(), &end, 16);
+        unsigned long last = dash == std::string::npos ? first : std::strtoul(text.c_str() + dash + 1, &end, 16);
+        if (text.empty() || last < first || last > 0x10FFFF) {
+          LUMEN_WARN("fonts.plist: range \"%s\" of %s is not understood", text.c_str(), fallback.name.c_str());
+          continue;
+        }
+        fallback.ranges.emplace_back(static_cast<char32_t>(first), static_cast<char32_t>(last));
+      }
+    }
+    fallbacks_.push_back(std::move(fallback));
+  }
+}
+
+std::string TtfTextRasterizer::resolveFont(const std::string& fontName) const {
+  if (fontName.empty()) return {};
+  auto& files = FileUtils::instance();
+  auto dot = fontName.find_last_of('.');
+  std::string ext = dot == std::string::npos ? std::string() : fontName.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "ttf" || ext == "otf" || ext == "ttc") return files.fullPathForFilename(fontName);
+  std::string path = files.fullPathForFilename(fontName + ".ttf");
+  if (path.empty()) path = files.fullPathForFilename(fontName + ".otf");
+  return path;
+}
+
+TTF_Font* TtfTextRasterizer::open(const std::string& path, int pixelSize) {
+  auto key = std::make_pair(path, pixelSize);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+  if (!font) {
+    if (reported_.insert(path).second) LUMEN_WARN("Cannot read font %s: %s", path.c_str(), TTF_GetError());
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
+  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  fonts_.emplace(key, font);
+  return font;
+}
+
+std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle& style) {
+  std::vector<Face> faces;
+  if (!ready_) return faces;
+  loadManifest();
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(style.fontSize)));
+  std::string lowerName = style.fontName;
+  std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool bold = lowerName.find("bold") != std::string::npos;
+  std::string path = resolveFont(style.fontName);
+  if (path.empty()) {
+    if (reported_.insert(style.fontName).second)
+      LUMEN_WARN("Font not found: %s (a name without extension is looked up as name.ttf)", style.fontName.c_str());
+  } else if (TTF_Font* font = open(path, pixelSize)) {
+    faces.push_back({font, nullptr});
+    if (const char* styleName = TTF_FontFaceStyleName(font)) {
+      std::string s = styleName;
+      bold = bold || s.find("Bold") != std::string::npos || s.find("Black") != std::string::npos ||
+             s.find("Heavy") != std::string::npos;
+    }
+  }
+  for (const auto& fallback : fallbacks_) {
+    const std::string& file = bold ? fallback.bold : fallback.regular;
+    if (file == path) continue;
+    if (TTF_Font* font = open(file, pixelSize)) faces.push_back({font, &fallback.ranges});
+  }
+  return faces;
+}
+
+bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out) {
+  out = Layout();
+  out.faces = facesFor(style);
+  if (out.faces.empty()) return false;
+  const auto& faces = out.faces;
+  for (const Face& face : faces) out.ascent = std::max(out.ascent, TTF_FontAscent(face.font));
+  // Lines use the first face's spacing; taller fallback faces only raise the baseline.
+  out.lineHeight = std::max(TTF_FontLineSkip(faces[0].font), TTF_FontHeight(faces[0].font));
+  out.ascent = std::min(out.ascent, out.lineHeight);
+
+  const int wrapWidth = style.dimensions.width > 0 ? static_cast<int>(std::floor(style.dimensions.width)) : 0;
+  const std::vector<char32_t> cps = decodeUtf8(text);
+
+  size_t start = 0;
+  while (start <= cps.size()) {
+    size_t end = start;
+    while (end < cps.size() && cps[end] != '\n') ++end;
+    // One paragraph: cps[start, end).
+    std::vector<Layout::Word> words;
+    size_t i = start;
+    while (i < end) {
+      size_t wordStart = i;
+      while (i < end && !isSpace(cps[i])) {
+        bool brk = breaksAfter(cps[i]);
+        ++i;
+        if (brk && !(i < end && isCombining(cps[i]))) break;
+      }
+      size_t spaces = 0;
+      while (i < end && isSpace(cps[i])) {
+        ++spaces;
+        ++i;
+      }
+      Layout::Word word = makeWord(faces, &cps[wordStart], i - spaces - wordStart);
+      word.gap = spaceWidth(faces[word.runs.empty() ? 0 : static_cast<size_t>(word.runs.back().face)].font, spaces);
+      // A word wider than the box is broken between characters.
+      if (wrapWidth > 0 && word.width > wrapWidth && i - spaces - wordStart > 1) {
+        const size_t wordEnd = i - spaces;
+        size_t pieceStart = wordStart;
+        while (pieceStart < wordEnd) {
+          size_t pieceEnd = pieceStart + 1;
+          Layout::Word piece = makeWord(faces, &cps[pieceStart], 1);
+          while (pieceEnd < wordEnd) {
+            size_t next = pieceEnd + 1;
+            while (next < wordEnd && (isCombining(cps[next]) || isIndicSign(cps[next]))) ++next;
+            Layout::Word longer = makeWord(faces, &cps[pieceStart], next - pieceStart);
+            if (longer.width > wrapWidth) break;
+            piece = std::move(longer);
+            pieceEnd = next;
+          }
+          if (pieceEnd == wordEnd) piece.gap = word.gap;
+          words.push_back(std::move(piece));
+          pieceStart = pieceEnd;
+        }
+        continue;
+      }
+      words.push_back(std::move(word));
+    }
+
+    bool paragraphRtl = false;
+    for (const auto& w : words) {
+      if (w.strong) {
+        paragraphRtl = w.rtl;
+        break;
+      }
+    }
+
+    Layout::Line line;
+    line.rtl = paragraphRtl;
+    int lineWidth = 0;  // without the gap after the last word
+    int pendingGap = 0;
+    for (auto& word : words) {
+      if (wrapWidth > 0 && !line.words.empty() && lineWidth + pendingGap + word.width > wrapWidth) {
+        line.width = lineWidth;
+        out.lines.push_back(std::move(line));
+        line = Layout::Line();
+        line.rtl = paragraphRtl;
+        lineWidth = 0;
+        pendingGap = 0;
+      }
+      lineWidth += pendingGap + word.width;
+      pendingGap = word.gap;
+      line.words.push_back(std::move(word));
+    }
+    line.width = lineWidth;
+    out.lines.push_back(std::move(line));
+    if (end >= cps.size()) break;
+    start = end + 1;
+  }
+
+  for (auto& line : out.lines) {
+    orderLine(line);
+    out.textWidth = std::max(out.textWidth, line.width);
+  }
+  out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
+  if (text.empty()) out.textHeight = out.textWidth = 0;
+  out.boxWidth = style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : out.textWidth;
+  out.boxHeight = style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height)) : out.textHeight;
+  return true;
+}
+
+Size TtfTextRasterizer::measure(const std::string& text, const TextStyle& style) {
+  Layout result;
+  if (!layout(text, style, result)) {
+    // No font at all: a plausible box so the node still has a sane size.
+    float width = style.dimensions.width > 0 ? style.dimensions.width
+                                             : 0.55f * style.fontSize * static_cast<float>(decodeUtf8(text).size());
+    float height = style.dimensions.height > 0 ? style.dimensions.height : 1.2f * style.fontSize;
+    return Size(std::ceil(width), std::ceil(height));
+  }
+  return Size(static_cast<float>(result.boxWidth), static_cast<float>(result.boxHeight));
+}
+
+bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) {
+  out = TextBitmap();
+  Layout result;
+  if (!layout(text, style, result)) return false;
+  out.width = result.boxWidth;
+  out.height = result.boxHeight;
+  if (out.width <= 0 || out.height <= 0) {
+    out.width = out.height = 0;
+    return true;
+  }
+  out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
+  for (size_t p = 0; p < out.rgba.size(); p += 4) out.rgba[p] = out.rgba[p + 1] = out.rgba[p + 2] = 255;
+
+  int top = 0;
+  if (style.vAlign == TextVAlignment::Center) top = (out.height - result.textHeight) / 2;
+  if (style.vAlign == TextVAlignment::Bottom) top = out.height - result.textHeight;
+
+  const SDL_Color white = {255, 255, 255, 255};
+  for (size_t l = 0; l < result.lines.size(); ++l) {
+    const auto& line = result.lines[l];
+    int x = 0;
+    if (style.hAlign == TextHAlignment::Center) x = (out.width - line.width) / 2;
+    if (style.hAlign == TextHAlignment::Right) x = out.width - line.width;
+    const int lineTop = top + static_cast<int>(l) * result.lineHeight;
+    for (size_t w = 0; w < line.words.size(); ++w) {
+      const auto& word = line.words[w];
+      std::vector<const Layout::Run*> runs;
+      for (const auto& run : word.runs) runs.push_back(&run);
+      if (word.rtl) std::reverse(runs.begin(), runs.end());
+      for (const Layout::Run* run : runs) {
+        TTF_Font* font = result.faces[static_cast<size_t>(run->face)].font;
+        prepareFont(font, run->script, run->rtl);
+        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, run->utf8.c_str(), white);
+        if (glyphs) {
+          SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+          SDL_FreeSurface(glyphs);
+          if (argb) {
+            SDL_LockSurface(argb);
+            const int y0 = lineTop + result.ascent - TTF_FontAscent(font);
+            for (int sy = 0; sy < argb->h; ++sy) {
+              int dy = y0 + sy;
+              if (dy < 0 || dy >= out.height) continue;
+              const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                  static_cast<size_t>(sy) * argb->pitch);
+              for (int sx = 0; sx < argb->w; ++sx) {
+                int dx = x + sx;
+                if (dx < 0 || dx >= out.width) continue;
+                unsigned a = row[sx] >> 24;
+                if (!a) continue;
+                uint8_t& dst = out.rgba[(static_cast<size_t>(dy) * out.width + dx) * 4 + 3];
+                dst = static_cast<uint8_t>(a + dst * (255 - a) / 255);
+              }
+            }
+            SDL_UnlockSurface(argb);
+            SDL_FreeSurface(argb);
+          }
+        }
+        x += run->width;
+      }
+      // The gap after a word in visual order: the spaces that separated it in the text.
+      if (w + 1 < line.words.size()) x += line.rtl ? line.words[w + 1].gap : word.gap;
+    }
+  }
+  return true;
+}
+
+}  // namespace lumen

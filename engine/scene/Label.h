@@ -1,0 +1,65 @@
+#pragma once
+// A line or box of text drawn from a TrueType font.
+//
+// Font names: "Name.ttf" is a content file found through the search paths; a name without an
+// extension means "Name.ttf". Characters the font lacks are drawn with the fallback faces of the
+// content's fonts manifest. A missing font is logged once and the label keeps a sane size.
+//
+// Content size: the measured text; with dimensions, the box they give (a zero dimension takes the
+// measured text's extent), inside which lines wrap to the width and align. Measuring needs no GL
+// context. The text is drawn in white and tinted by the label's colour and opacity.
+
+#include <string>
+
+#include "base/Ref.h"
+#include "render/Renderer.h"
+#include "render/TextRasterizer.h"
+#include "scene/Node.h"
+
+namespace lumen {
+
+class Texture2D;
+
+class Label : public Node {
+ public:
+  static Label* create(const std::string& text, const std::string& fontName, float fontSize,
+                       const Size& dimensions = Size(0, 0), TextHAlignment hAlign = TextHAlignment::Left,
+                       TextVAlignment vAlign = TextVAlignment::Top);
+  ~Label() override;
+
+  void setString(const std::string& text);
+  const std::string& getString() const { return text_; }
+  void setFontName(const std::string& fontName);
+  const std::string& getFontName() const { return style_.fontName; }
+  void setFontSize(float size);
+  float getFontSize() const { return style_.fontSize; }
+  void setDimensions(const Size& dimensions);
+  const Size& getDimensions() const { return style_.dimensions; }
+  void setHorizontalAlignment(TextHAlignment alignment);
+  TextHAlignment getHorizontalAlignment() const { return style_.hAlign; }
+  void setVerticalAlignment(TextVAlignment alignment);
+  TextVAlignment getVerticalAlignment() const { return style_.vAlign; }
+  void setBlendFunc(const BlendFunc& blendFunc) { blendFunc_ = blendFunc; }
+  const BlendFunc& getBlendFunc() const { return blendFunc_; }
+
+  // The picture of the text, drawn on first request (null when no font could draw it).
+  Texture2D* getTexture();
+
+  void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) override;
+  void describe(Json& out) const override;
+
+ protected:
+  Label();
+  bool init(const std::string& text, const TextStyle& style);
+
+ private:
+  void relayout();
+
+  std::string text_;
+  TextStyle style_;
+  BlendFunc blendFunc_;
+  RefPtr<Texture2D> texture_;
+  bool textureDirty_ = true;
+};
+
+}  // namespace lumen

@@ -1,0 +1,112 @@
+#include "scene/RenderTexture.h"
+
+#include "base/Log.h"
+#include "core/Director.h"
+#include "render/Texture2D.h"
+#include "scene/Sprite.h"
+
+namespace lumen {
+
+RenderTexture* RenderTexture::create(int width, int height) {
+  auto* rt = new RenderTexture();
+  if (!rt->init(width, height)) {
+    rt->release();
+    return nullptr;
+  }
+  rt->autorelease();
+  return rt;
+}
+
+RenderTexture::RenderTexture() = default;
+
+RenderTexture::~RenderTexture() {
+  if (drawing_) end();
+}
+
+bool RenderTexture::init(int width, int height) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    LUMEN_ERROR("Render texture of %dx%d cannot be made", width, height);
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown.
+  texture_ = Texture2D::createWithPixels(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0), width,
+                                         height);
+  if (!texture_) return false;
+  sprite_ = Sprite::createWithTexture(texture_.get());
+  if (!sprite_) return false;
+  // GL pictures have their first row at the bottom.
+  sprite_->setFlipY(true);
+  sprite_->setBlendFunc(BlendFunc{blend::SrcAlpha, blend::OneMinusSrcAlpha});
+  addChild(sprite_.get());
+  return true;
+}
+
+Renderer* RenderTexture::renderer() const { return Director::getInstance().getRenderer(); }
+
+void RenderTexture::begin() {
+  if (drawing_) {
+    LUMEN_WARN("Render texture begun twice; the second begin is ignored");
+    return;
+  }
+  drawing_ = true;
+  drawingRenderer_ = renderer();
+  if (drawingRenderer_) drawingRenderer_->beginRenderTarget(texture_.get(), nullptr);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+  if (drawing_) {
+    LUMEN_WARN("Render texture begun twice; the second begin is ignored");
+    return;
+  }
+  drawing_ = true;
+  drawingRenderer_ = renderer();
+  Color4F color(r, g, b, a);
+  if (drawingRenderer_) drawingRenderer_->beginRenderTarget(texture_.get(), &color);
+}
+
+void RenderTexture::end() {
+  if (!drawing_) {
+    LUMEN_WARN("Render texture ended without a begin");
+    return;
+  }
+  drawing_ = false;
+  // The renderer in use when drawing began; it may only have gone if the Director was torn down.
+  if (drawingRenderer_ && drawingRenderer_ == renderer()) {
+    drawingRenderer_->setColorMask(ColorMask{});
+    drawingRenderer_->endRenderTarget();
+  }
+  drawingRenderer_ = nullptr;
+}
+
+void RenderTexture::clear(float r, float g, float b, float a) {
+  beginWithClear(r, g, b, a);
+  end();
+}
+
+void RenderTexture::drawNode(Node* node) {
+  if (!node) return;
+  if (!drawing_) {
+    LUMEN_WARN("Render texture: drawNode outside begin/end is ignored");
+    return;
+  }
+  if (drawingRenderer_) node->visit(*drawingRenderer_, AffineTransform::identity(), 255);
+}
+
+void RenderTexture::setColorMask(ColorMask mask) {
+  if (drawing_ && drawingRenderer_) drawingRenderer_->setColorMask(mask);
+}
+
+bool RenderTexture::readPixels(std::vector<uint8_t>& rgba) const {
+  rgba.clear();
+  if (Renderer* r = renderer()) r->readRenderTarget(texture_.get(), rgba);
+  return !rgba.empty();
+}
+
+void RenderTexture::describe(Json& out) const {
+  out.set("pixelsWide", width_);
+  out.set("pixelsHigh", height_);
+}
+
+}  // namespace lumen

@@ -1,0 +1,139 @@
+// Pictures: size from the header, lazy decoding, the cache, missing and corrupt files, sprite quads.
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CoreTestSupport.h"
+#include "data/FileUtils.h"
+#include "render/SpriteFrame.h"
+#include "render/TextureCache.h"
+#include "scene/MenuItem.h"
+#include "scene/Sprite.h"
+
+namespace lumen::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextureTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("lumen-texture-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    // 6 x 4 pixels; each pixel's red channel holds its column, green its row.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) rgba.insert(rgba.end(), {uint8_t(x), uint8_t(y), 0, 255});
+    stbi_write_png((dir_ / "box.png").c_str(), 6, 4, 4, rgba.data(), 6 * 4);
+    stbi_write_png((dir_ / "box_pressed.png").c_str(), 6, 4, 4, rgba.data(), 6 * 4);
+    std::ofstream(dir_ / "broken.png") << "this is not a picture";
+    oldPaths_ = FileUtils::instance().searchPaths();
+    FileUtils::instance().addSearchPath(dir_.string(), true);
+  }
+  void TearDown() override {
+    FileUtils::instance().setSearchPaths(oldPaths_);
+    CoreTest::TearDown();
+    fs::remove_all(dir_);
+  }
+  size_t errorsNaming(const std::string& name) const {
+    return std::count_if(errors.begin(), errors.end(),
+                         [&](const std::string& e) { return e.find(name) != std::string::npos; });
+  }
+
+ private:
+  fs::path dir_;
+  std::vector<std::string> oldPaths_;
+};
+
+TEST_F(TextureTest, SpriteSizeComesFromTheHeaderAndPixelsDecodeOnDemand) {
+  Sprite* sprite = Sprite::create("box.png");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->getContentSize(), Size(6, 4));
+  Texture2D* texture = sprite->getTexture();
+  EXPECT_FALSE(texture->hasDecodedPixels());
+  EXPECT_EQ(Sprite::create("box.png")->getTexture(), texture);  // cached
+  EXPECT_EQ(TextureCache::getInstance().textureForKey("box.png"), texture);
+
+  const std::vector<uint8_t>* pixels = texture->pixels();
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(pixels->size(), 6u * 4 * 4);
+  // Row 2, column 5: rows run top to bottom.
+  EXPECT_EQ((*pixels)[(2 * 6 + 5) * 4 + 0], 5);
+  EXPECT_EQ((*pixels)[(2 * 6 + 5) * 4 + 1], 2);
+
+  Json out = Json::object();
+  sprite->describe(out);
+  EXPECT_EQ(out["texture"].asString(), "box.png");
+}
+
+TEST_F(TextureTest, MissingOrCorruptPicturesGiveNullAndOneLogLine) {
+  for (const char* name : {"missing.png", "broken.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Sprite::create(name), nullptr);
+    EXPECT_EQ(Sprite::create(name), nullptr);
+    EXPECT_EQ(MenuItemImage::create(name, name), nullptr);
+    EXPECT_EQ(SpriteFrame::create(std::string(name)), nullptr);
+    EXPECT_EQ(errorsNaming(name), 1u);
+  }
+  // A missing pressed picture falls back to the normal one.
+  MenuItemImage* item = MenuItemImage::create("box.png", "gone.png");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->getSelectedImage(), nullptr);
+  item->selected();
+  EXPECT_TRUE(item->getNormalImage()->isVisible());
+}
+
+TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {
+  CountingRenderer renderer;
+  Sprite* sprite = Sprite::create("box.png", Rect(3, 0, 3, 4));
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->getContentSize(), Size(3, 4));
+  sprite->setPosition(100, 50);
+  sprite->setScale(2);
+  sprite->setFlipX(true);
+  sprite->visit(renderer, AffineTransform::identity(), 255);
+  ASSERT_EQ(renderer.quads.size(), 1u);
+  const Quad& q = renderer.quads[0];
+  EXPECT_FLOAT_EQ(q.bl.x, 97);  // centred on (100, 50), 6 x 8 after scaling
+  EXPECT_FLOAT_EQ(q.bl.y, 46);
+  EXPECT_FLOAT_EQ(q.tr.x, 103);
+  EXPECT_FLOAT_EQ(q.tr.y, 54);
+  EXPECT_FLOAT_EQ(q.bl.u, 1.0f);  // flipped: the left edge samples the right end of the rect
+  EXPECT_FLOAT_EQ(q.br.u, 0.5f);
+  EXPECT_FLOAT_EQ(q.bl.v, 1.0f);  // bottom edge samples the last row
+  EXPECT_FLOAT_EQ(q.tl.v, 0.0f);
+  EXPECT_EQ(renderer.textures[0], sprite->getTexture());
+}
+
+TEST_F(TextureTest, ImageItemsSwapPicturesWithTheirState) {
+  MenuItemImage* item = MenuItemImage::create("box.png", "box_pressed.png", "box.png");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->getContentSize(), Size(6, 4));
+  item->selected();
+  EXPECT_FALSE(item->getNormalImage()->isVisible());
+  EXPECT_TRUE(item->getSelectedImage()->isVisible());
+  item->unselected();
+  item->setEnabled(false);
+  EXPECT_TRUE(item->getDisabledImage()->isVisible());
+  EXPECT_FALSE(item->getNormalImage()->isVisible());
+  Json out = Json::object();
+  item->describe(out);
+  EXPECT_EQ(out["texture"].asString(), "box.png");
+}
+
+TEST_F(TextureTest, UnusedTexturesCanBeDropped) {
+  RefPtr<Sprite> kept = Sprite::create("box.png");
+  Sprite::create("box_pressed.png");
+  step();  // the second sprite goes with the pool
+  EXPECT_EQ(TextureCache::getInstance().count(), 2u);
+  TextureCache::getInstance().removeUnusedTextures();
+  EXPECT_EQ(TextureCache::getInstance().count(), 1u);
+  EXPECT_EQ(TextureCache::getInstance().textureForKey("box.png"), kept->getTexture());
+}
+
+}  // namespace
+}  // namespace lumen::test

@@ -1,0 +1,358 @@
+// Pixels drawn by the GL renderer on the offscreen context: render textures with masks,
+// batching, exact fit, shader programs and recovery from a lost context.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Log.h"
+#include "core/Director.h"
+#include "data/FileUtils.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
+#include "render/ImageWriter.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
+#include "scene/RenderTexture.h"
+#include "scene/Sprite.h"
+
+namespace lumen {
+namespace {
+
+struct Rgba {
+  uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgba& p) {
+  return out << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
+}
+
+std::vector<uint8_t> solid(int w, int h, Rgba c) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = c.r;
+    px[i + 1] = c.g;
+    px[i + 2] = c.b;
+    px[i + 3] = c.a;
+  }
+  return px;
+}
+
+// A sprite of one colour covering `size` points centred on `center`.
+RefPtr<Sprite> block(Rgba color, Vec2 center, Size size) {
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(solid(16, 16, color), 16, 16);
+  RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+  sprite->setPosition(center);
+  sprite->setScale(size.width / 16, size.height / 16);
+  return sprite;
+}
+
+// Pixel (x, y) in design points, y up, of a buffer whose rows run bottom first.
+Rgba at(const std::vector<uint8_t>& bottomUp, int width, int x, int y) {
+  const uint8_t* p = &bottomUp[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+class OffscreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    graphics_ = OffscreenGraphics::create(1024, 768, &reason_);
+    if (!graphics_) reason_ = "no offscreen GL ES context on this machine: " + reason_;
+  }
+  static void TearDownTestSuite() { graphics_.reset(); }
+
+  void SetUp() override {
+    if (!graphics_) GTEST_SKIP() << reason_;
+  }
+
+  GLRenderer& renderer() { return graphics_->renderer(); }
+
+  // One frame with the nodes drawn on the window; returns its pixels, bottom row first.
+  std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) {
+    renderer().beginFrame();
+    for (Node* n : nodes) n->visit(renderer(), AffineTransform::identity(), 255);
+    renderer().flush();
+    int w = 0, h = 0;
+    std::vector<uint8_t> topDown = renderer().readScreenPixels(&w, &h);
+    std::vector<uint8_t> bottomUp(topDown.size());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::copy_n(&topDown[(h - 1 - y) * row], row, &bottomUp[y * row]);
+    return bottomUp;
+  }
+
+  static inline std::unique_ptr<OffscreenGraphics> graphics_;
+  static inline std::string reason_;
+};
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+
+// The mask node's recipe: picture, then the mask drawn with alpha-only writes and the erasing blend.
+void drawMasked(RenderTexture* rt, Node* picture, Sprite* mask, bool clear) {
+  if (clear)
+    rt->beginWithClear(0, 0, 0, 0);
+  else
+    rt->begin();
+  rt->drawNode(picture);
+  rt->setColorMask(ColorMask{false, false, false, true});
+  rt->drawNode(mask);
+  rt->setColorMask(ColorMask{});
+  rt->end();
+}
+
+TEST_F(OffscreenTest, OpaqueMaskErasesOnlyWhereItIsOpaque) {
+  RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+  RefPtr<Sprite> picture = block(kRed, Vec2(512, 384), Size(1024, 768));
+  // 200 x 200 mask, opaque in its middle 100 x 100, clear around it.
+  std::vector<uint8_t> px = solid(200, 200, kClear);
+  for (int y = 50; y < 150; ++y)
+    for (int x = 50; x < 150; ++x) px[(y * 200 + x) * 4 + 3] = 255;
+  RefPtr<Sprite> mask = Sprite::createWithTexture(Texture2D::createWithPixels(std::move(px), 200, 200));
+  mask->setPosition(300, 300);
+  mask->setBlendFunc(BlendFunc{blend::Zero, blend::OneMinusSrcAlpha});
+
+  drawMasked(rt.get(), picture.get(), mask.get(), true);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(rt->readPixels(out));
+  // Opaque part of the mask: design (250..350, 250..350).
+  EXPECT_EQ(at(out, 1024, 300, 300).a, 0);
+  EXPECT_EQ(at(out, 1024, 255, 345).a, 0);
+  // Colour writes were off: only alpha changed there.
+  EXPECT_EQ(at(out, 1024, 300, 300).r, 255);
+  // Clear part of the mask and outside it: the picture as drawn.
+  EXPECT_EQ(at(out, 1024, 220, 300), kRed);
+  EXPECT_EQ(at(out, 1024, 300, 380), kRed);
+  EXPECT_EQ(at(out, 1024, 10, 10), kRed);
+  EXPECT_EQ(at(out, 1024, 1000, 700), kRed);
+}
+
+TEST_F(OffscreenTest, TransparentMaskLeavesThePictureUntouched) {
+  RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+  RefPtr<Sprite> picture = block(Rgba{30, 120, 200, 255}, Vec2(400, 300), Size(500, 400));
+  RefPtr<Sprite> mask = block(kClear, Vec2(400, 300), Size(800, 600));
+  mask->setBlendFunc(BlendFunc{blend::Zero, blend::OneMinusSrcAlpha});
+
+  rt->beginWithClear(0, 0, 0, 0);
+  rt->drawNode(picture.get());
+  rt->end();
+  std::vector<uint8_t> before, after;
+  ASSERT_TRUE(rt->readPixels(before));
+  drawMasked(rt.get(), picture.get(), mask.get(), true);
+  ASSERT_TRUE(rt->readPixels(after));
+  EXPECT_TRUE(before == after);
+  EXPECT_EQ(at(after, 1024, 400, 300), (Rgba{30, 120, 200, 255}));
+}
+
+TEST_F(OffscreenTest, DrawingWithoutClearAccumulatesAndClearStartsAfresh) {
+  RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+  RefPtr<Sprite> dot = block(kGreen, Vec2(100, 100), Size(50, 50));
+  rt->beginWithClear(0, 0, 0, 0);
+  rt->drawNode(dot.get());
+  rt->end();
+  dot->setPosition(600, 500);
+  rt->begin();
+  rt->drawNode(dot.get());
+  rt->end();
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(rt->readPixels(out));
+  EXPECT_EQ(at(out, 1024, 100, 100), kGreen);
+  EXPECT_EQ(at(out, 1024, 600, 500), kGreen);
+
+  dot->setPosition(900, 200);
+  rt->beginWithClear(0, 0, 0, 0);
+  rt->drawNode(dot.get());
+  rt->end();
+  ASSERT_TRUE(rt->readPixels(out));
+  EXPECT_EQ(at(out, 1024, 100, 100), kClear);
+  EXPECT_EQ(at(out, 1024, 600, 500), kClear);
+  EXPECT_EQ(at(out, 1024, 900, 200), kGreen);
+
+  // Erased areas stay transparent until something is drawn over them again.
+  RefPtr<Sprite> eraser = block(Rgba{255, 255, 255, 255}, Vec2(900, 200), Size(20, 20));
+  eraser->setBlendFunc(BlendFunc{blend::Zero, blend::OneMinusSrcAlpha});
+  rt->begin();
+  rt->setColorMask(ColorMask{false, false, false, true});
+  rt->drawNode(eraser.get());
+  rt->end();
+  ASSERT_TRUE(rt->readPixels(out));
+  EXPECT_EQ(at(out, 1024, 900, 200).a, 0);
+  EXPECT_EQ(at(out, 1024, 920, 200), kGreen);
+}
+
+TEST_F(OffscreenTest, RenderTextureSpriteShowsThePictureUpright) {
+  RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+  rt->setPosition(512, 384);
+  RefPtr<Sprite> dot = block(kGreen, Vec2(100, 600), Size(40, 40));
+  rt->beginWithClear(0, 0, 0, 0);
+  rt->drawNode(dot.get());
+  rt->end();
+  std::vector<uint8_t> screen = frame({rt.get()});
+  EXPECT_EQ(at(screen, 1024, 100, 600), kGreen);
+  EXPECT_EQ(at(screen, 1024, 100, 168), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(OffscreenTest, ExactFitStretchesTheDesignAreaToTheWindow) {
+  // With a design area twice the window's size, its lower-left quarter fills the window's.
+  renderer().setDesignSize(Size(2048, 1536));
+  RefPtr<Sprite> quarter = block(kRed, Vec2(512, 384), Size(1024, 768));
+  std::vector<uint8_t> screen = frame({quarter.get()});
+  renderer().setDesignSize(Size(1024, 768));
+  EXPECT_EQ(at(screen, 1024, 5, 5), kRed);
+  EXPECT_EQ(at(screen, 1024, 505, 378), kRed);
+  EXPECT_EQ(at(screen, 1024, 518, 100), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at(screen, 1024, 100, 390), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(OffscreenTest, ConsecutiveSpritesOfOneTextureShareADrawCall) {
+  std::vector<RefPtr<Texture2D>> textures;
+  for (int i = 0; i < 5; ++i)
+    textures.emplace_back(Texture2D::createWithPixels(solid(32, 32, Rgba{uint8_t(50 * i), 0, 0, 255}), 32, 32));
+  RefPtr<Node> root = Node::create();
+  // 150 sprites in five runs of 30, one texture per run.
+  for (int i = 0; i < 150; ++i) {
+    Sprite* s = Sprite::createWithTexture(textures[static_cast<size_t>(i / 30)].get());
+    s->setPosition(static_cast<float>(20 + (i % 30) * 32), static_cast<float>(20 + (i / 30) * 40));
+    root->addChild(s);
+  }
+  frame({root.get()});
+  EXPECT_EQ(renderer().lastFrameDrawCalls(), 5);
+  EXPECT_EQ(renderer().lastFrameQuads(), 150);
+
+  RefPtr<Node> one = Node::create();
+  for (int i = 0; i < 500; ++i) {
+    Sprite* s = Sprite::createWithTexture(textures[0].get());
+    s->setPosition(static_cast<float>(i % 1000), static_cast<float>(i % 700));
+    one->addChild(s);
+  }
+  frame({one.get()});
+  EXPECT_EQ(renderer().lastFrameDrawCalls(), 1);
+  EXPECT_EQ(renderer().lastFrameQuads(), 500);
+
+  // A different blend function breaks a run.
+  static_cast<Sprite*>(one->getChildren()[250])->setBlendFunc(BlendFunc{blend::SrcAlpha, blend::One});
+  frame({one.get()});
+  EXPECT_EQ(renderer().lastFrameDrawCalls(), 3);
+
+  renderer().setBatchingEnabled(false);
+  frame({root.get()});
+  renderer().setBatchingEnabled(true);
+  EXPECT_EQ(renderer().lastFrameDrawCalls(), 150);
+}
+
+constexpr const char* kGrayFragment = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+  vec4 c = texture2D(u_texture, v_texCoord);
+  float gray = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  gl_FragColor = vec4(gray, gray, gray, c.a);
+}
+)";
+
+TEST_F(OffscreenTest, CustomProgramDrawsAndABrokenOneIsLoggedNotFatal) {
+  RefPtr<ShaderProgram> gray = ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
+  gray->bindAttribLocation(ShaderProgram::kAttributeNamePosition, ShaderProgram::kAttribPosition);
+  gray->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
+  gray->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
+  ASSERT_TRUE(gray->link());
+  gray->updateUniforms();
+  RefPtr<Sprite> red = block(kRed, Vec2(200, 200), Size(100, 100));
+  red->setShaderProgram(gray.get());
+  RefPtr<Sprite> white = block(Rgba{255, 255, 255, 255}, Vec2(600, 200), Size(100, 100));
+  white->setShaderProgram(gray.get());
+  std::vector<uint8_t> screen = frame({red.get(), white.get()});
+  Rgba p = at(screen, 1024, 200, 200);
+  EXPECT_NEAR(p.r, 76, 1);
+  EXPECT_EQ(p.r, p.g);
+  EXPECT_EQ(p.g, p.b);
+  EXPECT_EQ(at(screen, 1024, 600, 200), (Rgba{255, 255, 255, 255}));
+
+  std::vector<std::string> errors;
+  int sink = addLogSink([&](LogLevel level, const std::string& text) {
+    if (level == LogLevel::Error) errors.push_back(text);
+  });
+  RefPtr<ShaderProgram> broken = ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(),
+                                                       "void main() { gl_FragColor = undefined_thing; }");
+  EXPECT_FALSE(broken->link());
+  red->setShaderProgram(broken.get());
+  std::vector<uint8_t> after = frame({red.get()});
+  removeLogSink(sink);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("Fragment shader failed to compile"), std::string::npos);
+  EXPECT_EQ(at(after, 1024, 200, 200), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
+  // A picture file, a render texture redrawn every frame and a custom program.
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qb_render_restore_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::vector<uint8_t> px(64 * 64 * 4);
+  for (int i = 0; i < 64 * 64; ++i) {
+    px[i * 4] = static_cast<uint8_t>(i % 64 * 4);
+    px[i * 4 + 1] = static_cast<uint8_t>(i / 64 * 4);
+    px[i * 4 + 2] = 90;
+    px[i * 4 + 3] = 255;
+  }
+  ASSERT_TRUE(writePng((dir / "gradient.png").string(), px, 64, 64));
+  FileUtils::instance().addSearchPath(dir.string(), true);
+
+  RefPtr<Sprite> picture = Sprite::create("gradient.png");
+  ASSERT_TRUE(picture);
+  picture->setPosition(300, 300);
+  picture->setScale(4);
+  RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+  rt->setPosition(512, 384);
+  RefPtr<Sprite> dot = block(kGreen, Vec2(800, 600), Size(60, 60));
+  RefPtr<ShaderProgram> gray = ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
+  gray->link();
+  RefPtr<Sprite> grayDot = block(kRed, Vec2(800, 150), Size(60, 60));
+  grayDot->setShaderProgram(gray.get());
+
+  auto draw = [&] {
+    rt->beginWithClear(0, 0, 0, 0);
+    rt->drawNode(dot.get());
+    rt->end();
+    return frame({picture.get(), rt.get(), grayDot.get()});
+  };
+  std::vector<uint8_t> before = draw();
+  renderer().restoreGraphics();
+  EXPECT_FALSE(picture->getTexture()->gpuValid);
+  std::vector<uint8_t> after = draw();
+  EXPECT_TRUE(picture->getTexture()->gpuValid);
+  EXPECT_TRUE(before == after);
+  EXPECT_EQ(at(after, 1024, 800, 600), kGreen);
+  EXPECT_EQ(at(after, 1024, 300, 300), at(before, 1024, 300, 300));
+  EXPECT_NE(at(after, 1024, 300, 300), (Rgba{0, 0, 0, 255}));
+
+  FileUtils::instance().setSearchPaths({});
+  TextureCache::getInstance().removeAllTextures();
+  fs::remove_all(dir);
+}
+
+TEST_F(OffscreenTest, UnusedTexturesLeaveTheGpuAtTheEndOfTheFrame) {
+  PoolManager::getInstance().drain();
+  frame({});
+  size_t base = renderer().uploadedTextureCount();
+  {
+    RefPtr<Sprite> temporary = block(kRed, Vec2(100, 100), Size(10, 10));
+    frame({temporary.get()});
+    EXPECT_EQ(renderer().uploadedTextureCount(), base + 1);
+  }
+  PoolManager::getInstance().drain();
+  frame({});
+  EXPECT_EQ(renderer().uploadedTextureCount(), base);
+}
+
+}  // namespace
+}  // namespace lumen

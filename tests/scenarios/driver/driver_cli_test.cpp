@@ -1,0 +1,144 @@
+// The driver's command line as another program sees it: exit status, standard output holding only
+// JSON documents, error lines naming the script line, and the interactive pipe.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+class DriverCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qb-driver-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the game binary headless with `script` on standard input (`--script -`) or from a file.
+  Run run(const std::string& script, bool viaPipe = false, std::vector<std::string> extra = {}) {
+    std::string scriptPath = (dir_ / "script.txt").string();
+    std::ofstream(scriptPath) << script;
+    std::vector<std::string> args = {QB_GAME_BINARY, "--headless", "--store", (dir_ / "store.plist").string(),
+                                     "--seed", "7", "--script", viaPipe ? "-" : scriptPath};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string cmd;
+    for (auto& a : args) cmd += "'" + a + "' ";
+    std::string outPath = (dir_ / "out.txt").string(), errPath = (dir_ / "err.txt").string();
+    cmd += (viaPipe ? "< '" + scriptPath + "' " : std::string()) + "> '" + outPath + "' 2> '" + errPath + "'";
+    Run r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    return r;
+  }
+
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  static std::vector<lumen::Json> jsonLines(const std::string& out) {
+    std::vector<lumen::Json> docs;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::string error;
+      auto j = lumen::Json::parse(line, &error);
+      EXPECT_TRUE(j.has_value()) << "standard output line is not JSON (" << error << "): " << line;
+      if (j) docs.push_back(*j);
+    }
+    return docs;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(DriverCli, RunsAScriptAndPrintsOneJsonDocumentPerCommand) {
+  Run r = run("# a comment\n\nwait 0.1\ndump\nstore\nframes 3\nevents\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 3u) << r.out;
+  EXPECT_TRUE(docs[0].isObject());
+  EXPECT_TRUE(docs[0].has("class"));
+  EXPECT_TRUE(docs[0].has("children"));
+  EXPECT_TRUE(docs[0].has("drawCalls"));
+  EXPECT_NEAR(docs[0]["time"].asNumber(), 6.0 / 60.0, 1e-6);
+  EXPECT_TRUE(docs[1].isObject());
+  EXPECT_TRUE(docs[2].isArray());
+}
+
+TEST_F(DriverCli, WritesDocumentsToFiles) {
+  std::string dumpFile = (dir_ / "scene.json").string();
+  Run r = run("wait 0.1\ndump " + dumpFile + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  auto j = lumen::Json::parse(slurp(dumpFile));
+  ASSERT_TRUE(j.has_value());
+  EXPECT_TRUE((*j).has("box"));
+}
+
+TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
+  struct Case {
+    const char* script;
+    int line;
+  };
+  const Case cases[] = {
+      {"wait 0.1\nfly 1 2\n", 2},
+      {"tap 10\n", 1},
+      {"wait x\n", 1},
+      {"wait 0\ndrag 1 2 3 4\n", 2},
+      {"frames 1.5\n", 1},
+      {"host NoSuchCallback 1\n", 1},
+      {"dump /nonexistent-dir/x.json\n", 1},
+  };
+  for (const auto& c : cases) {
+    Run r = run(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << c.script << r.err;
+  }
+}
+
+TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
+  Run r = run("bogus\nwait 0.05\nstore\n", /*viaPipe=*/true);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("line 1: "), std::string::npos) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 1u) << r.out;
+  EXPECT_TRUE(docs[0].isObject());
+}
+
+TEST_F(DriverCli, BadOptionsAreRefused) {
+  Run r = run("wait 0\n", false, {"--seed", "-4"});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(DriverCli, TouchesBackAndLifecycleRunWithoutErrors) {
+  Run r = run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
+              "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 1u);
+}
+
+}  // namespace
