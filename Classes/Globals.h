@@ -1,8 +1,9 @@
 #pragma once
 // Process-wide game state through which screens hand their choices to one another.
 //
-// All of it lives on the engine thread except ScalePixels and IsScaleWithAnimation, which the host
-// may write from its own thread and are therefore atomic.
+// All of it is used on the engine thread. ScalePixels and IsScaleWithAnimation carry the host's view
+// squeeze and are atomic so that a read from any thread is safe; the host's callback itself is
+// handed over to the engine thread (deliverHostCallback in demoClass.h).
 
 #include <atomic>
 #include <memory>
@@ -19,6 +20,7 @@ class VEScrollView;
 // The node is watched through a small token stored as its user object: the node releases the token
 // when it is destroyed, and the token marks every reference to it dead. A node that already carries
 // another user object cannot be watched; the reference then stays null (logged), never dangling.
+// Giving a watched node another user object later ends the watch the same way.
 class NodeLifetimeToken : public lumen::Ref {
  public:
   ~NodeLifetimeToken() override;

@@ -59,9 +59,9 @@ void buildScene(Texture2D* texture) {
       Spinner* sprite = Spinner::create(texture);
       sprite->setPosition(static_cast<float>(20 * i % 1000), static_cast<float>(70 * l + 10));
       layer->addChild(sprite, i % 3);
-      sprite->runAction(RepeatForever::create(Sequence::create(
-          {MoveBy::create(0.5f, Vec2(10, 0)), FadeTo::create(0.25f, 128), MoveBy::create(0.5f, Vec2(-10, 0)),
-           FadeTo::create(0.25f, 255)})));
+      sprite->runAction(RepeatForever::create(
+          Sequence::create({MoveBy::create(0.5f, Vec2(10, 0)), FadeTo::create(0.25f, 128),
+                            MoveBy::create(0.5f, Vec2(-10, 0)), FadeTo::create(0.25f, 255)})));
       if (n % 5 == 0) sprite->scheduleUpdate();
       if (n % 5 == 1) sprite->schedule([sprite](float) { sprite->setScale(1.0f); }, "pulse", 0.1f);
     }

@@ -100,11 +100,8 @@ double runOurs(lumen::OffscreenGraphics& graphics, lumen::Texture2D* texture, si
     step(movers);
     for (size_t i = 0; i < n; ++i) sprites[i]->setPosition(movers[i].x, movers[i].y);
     renderer.beginFrame();
-    auto t1 = Clock::now();
     root->visit(renderer, lumen::AffineTransform::identity(), 255);
-    auto t2 = Clock::now();
     renderer.flush();
-    if (getenv("QB_CPU")) std::printf("update %.3f visit %.3f flush %.3f\n", ms(t1 - start), ms(t2 - t1), ms(Clock::now() - t2));
     renderer.finish();
     if (f >= 0) times.push_back(ms(Clock::now() - start));
   }
@@ -160,7 +157,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   lumen::RefPtr<lumen::Texture2D> ourTexture = lumen::Texture2D::createWithPixels(dotPixels(), 32, 32);
-  if (getenv("QB_NEAREST")) ourTexture->antialiased = false;
+  // Sprites are drawn 1:1: nearest sampling, which is also SDL_Renderer's default scale mode.
+  ourTexture->antialiased = false;
 
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -201,8 +199,6 @@ int main(int argc, char** argv) {
   lumen::PoolManager::getInstance().drain();
   graphics.reset();
   if (ratioAt20000 < 0) {
-    size_t extra[] = {20000};
-    (void)extra;
     std::printf("ratio ours/sdl_renderer at N=20000: n/a (N=20000 was not run)\n");
   } else {
     std::printf("ratio ours/sdl_renderer at N=20000: %.3f\n", ratioAt20000);

@@ -12,7 +12,9 @@ using namespace art;
 
 namespace {
 
-std::string frameName(const std::string& pattern, int i) { return pattern + std::to_string(i) + ".png"; }
+std::string frameName(const std::string& pattern, int i) {
+  return pattern + std::to_string(i) + ".png";
+}
 
 // A small songbird in profile; wing 0 folded .. 1 fully raised; head turns with look (-1..1).
 void bird(cairo_t* cr, double cx, double cy, double scale, double wing, double look, Rgba body, Rgba belly) {

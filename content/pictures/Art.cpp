@@ -16,7 +16,9 @@ Rgba hex(uint32_t rgb, double alpha) {
   return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
 }
 
-void setColor(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setColor(cairo_t* cr, const Rgba& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 uint64_t Rng::next() {
   uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -24,9 +26,15 @@ uint64_t Rng::next() {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-double Rng::uni() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-double Rng::range(double lo, double hi) { return lo + (hi - lo) * uni(); }
-int Rng::irange(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
+double Rng::uni() {
+  return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
+double Rng::range(double lo, double hi) {
+  return lo + (hi - lo) * uni();
+}
+int Rng::irange(int lo, int hi) {
+  return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
+}
 
 uint64_t hashName(const std::string& s) {
   uint64_t h = 1469598103934665603ull;
@@ -43,7 +51,9 @@ Surface::Surface(cairo_surface_t* adopt) : s_(adopt) {
     h_ = cairo_image_surface_get_height(s_);
   }
 }
-Surface::Surface(Surface&& o) noexcept { *this = std::move(o); }
+Surface::Surface(Surface&& o) noexcept {
+  *this = std::move(o);
+}
 Surface& Surface::operator=(Surface&& o) noexcept {
   if (this != &o) {
     finishDrawing();
@@ -74,7 +84,8 @@ bool Surface::savePng(const std::string& path) {
   finishDrawing();
   cairo_status_t st = cairo_surface_write_to_png(s_, path.c_str());
   if (st != CAIRO_STATUS_SUCCESS) {
-    lumen::logf(lumen::LogLevel::Error, "picgen: cannot write %s: %s", path.c_str(), cairo_status_to_string(st));
+    lumen::logf(lumen::LogLevel::Error, "picgen: cannot write %s: %s", path.c_str(),
+                cairo_status_to_string(st));
     return false;
   }
   return true;
@@ -342,7 +353,8 @@ void plate(cairo_t* cr, double x, double y, double w, double h, const PlateStyle
   cairo_stroke(cr);
   if (st.gloss) {
     // Soft highlight on the upper half.
-    roundRect(cr, x + in + 3, y + in + 2, w - 2 * in - 6, (h - 2 * in) * 0.42, std::max(2.0, st.radius - in - 2));
+    roundRect(cr, x + in + 3, y + in + 2, w - 2 * in - 6, (h - 2 * in) * 0.42,
+              std::max(2.0, st.radius - in - 2));
     fillVertical(cr, y + in, y + in + (h - 2 * in) * 0.45, {1, 1, 1, 0.28}, {1, 1, 1, 0.02});
   }
   cairo_restore(cr);

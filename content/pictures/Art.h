@@ -26,9 +26,9 @@ class Rng {
  public:
   explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
   uint64_t next();
-  double uni();                       // [0, 1)
-  double range(double lo, double hi); // [lo, hi)
-  int irange(int lo, int hi);         // [lo, hi]
+  double uni();                        // [0, 1)
+  double range(double lo, double hi);  // [lo, hi)
+  int irange(int lo, int hi);          // [lo, hi]
   bool chance(double p) { return uni() < p; }
 
  private:
@@ -74,7 +74,8 @@ void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry);
 void star(cairo_t* cr, double cx, double cy, double rOuter, double rInner, int points, double rotDeg = -90);
 
 // Paints the current path with a vertical gradient.
-void fillVertical(cairo_t* cr, double y0, double y1, const Rgba& top, const Rgba& bottom, bool preserve = false);
+void fillVertical(cairo_t* cr, double y0, double y1, const Rgba& top, const Rgba& bottom,
+                  bool preserve = false);
 void fillRadial(cairo_t* cr, double cx, double cy, double r, const Rgba& inner, const Rgba& outer,
                 bool preserve = false);
 // A soft pool of light or shadow, painted with the given operator.

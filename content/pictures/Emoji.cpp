@@ -47,7 +47,8 @@ bool IconSet::load(const std::string& iconsJson, const std::string& charsJson) {
   std::string error;
   auto doc = lumen::Json::parse(readFile(iconsJson), &error);
   if (!doc || !doc->isObject()) {
-    lumen::logf(lumen::LogLevel::Error, "picgen: cannot read icon set %s: %s", iconsJson.c_str(), error.c_str());
+    lumen::logf(lumen::LogLevel::Error, "picgen: cannot read icon set %s: %s", iconsJson.c_str(),
+                error.c_str());
     return false;
   }
   double defW = (*doc)["width"].isNumber() ? (*doc)["width"].asNumber() : 16;
@@ -82,7 +83,9 @@ const IconSet::Icon* IconSet::find(const std::string& name) const {
   return nullptr;
 }
 
-bool IconSet::has(const std::string& name) const { return find(name) != nullptr; }
+bool IconSet::has(const std::string& name) const {
+  return find(name) != nullptr;
+}
 
 std::string IconSet::codepoints(const std::string& name) const {
   auto it = codes_.find(name);
@@ -166,7 +169,9 @@ std::string EmojiLibrary::path3d(const std::string& name) const {
   return {};
 }
 
-bool EmojiLibrary::has3d(const std::string& name) const { return !path3d(name).empty(); }
+bool EmojiLibrary::has3d(const std::string& name) const {
+  return !path3d(name).empty();
+}
 
 Surface EmojiLibrary::render(const std::string& name, int size, bool prefer3d) const {
   if (prefer3d) {

@@ -24,7 +24,8 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
   for (int i = 0; i < 10; ++i) cases[static_cast<size_t>(i)].number = i + 1;
 
   std::ifstream casesIn(sourceDir + "/content/data/cases.txt");
-  if (!casesIn) lumen::logf(lumen::LogLevel::Warning, "picgen: no content/data/cases.txt; scenes use defaults");
+  if (!casesIn)
+    lumen::logf(lumen::LogLevel::Warning, "picgen: no content/data/cases.txt; scenes use defaults");
   for (std::string line; std::getline(casesIn, line);) {
     if (trim(line).empty() || trim(line)[0] == '#') continue;
     std::vector<std::string> f;
@@ -38,7 +39,8 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
   }
 
   std::ifstream objIn(sourceDir + "/content/data/objects.txt");
-  if (!objIn) lumen::logf(lumen::LogLevel::Error, "picgen: no content/data/objects.txt; no hidden objects drawn");
+  if (!objIn)
+    lumen::logf(lumen::LogLevel::Error, "picgen: no content/data/objects.txt; no hidden objects drawn");
   int current = 0;
   int lineNo = 0;
   for (std::string line; std::getline(objIn, line);) {
@@ -51,7 +53,8 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
     if (first == "case") {
       ss >> current;
       if (current < 1 || current > 10) {
-        lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d: case %d out of range", lineNo, current);
+        lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d: case %d out of range", lineNo,
+                    current);
         current = 0;
       }
       continue;
@@ -69,8 +72,8 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
   std::string error;
   auto pos = plist::parseFile(contentDir + "/ObjectPosition.plist", &error);
   if (!pos) {
-    lumen::logf(lumen::LogLevel::Warning, "picgen: no object positions yet (%s); overlays and sheets skip them",
-                error.c_str());
+    lumen::logf(lumen::LogLevel::Warning,
+                "picgen: no object positions yet (%s); overlays and sheets skip them", error.c_str());
   } else {
     for (const char* table : {"SimpleHiddenObject", "FindByName", "FindByNumber"}) {
       for (int c = 1; c <= 10; ++c) {
@@ -91,7 +94,8 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
 
   auto ml = plist::parseFile(contentDir + "/MultiLanguage.plist", &error);
   if (!ml) {
-    lumen::logf(lumen::LogLevel::Warning, "picgen: no translations yet (%s); titles fall back to English", error.c_str());
+    lumen::logf(lumen::LogLevel::Warning, "picgen: no translations yet (%s); titles fall back to English",
+                error.c_str());
   } else {
     for (const auto& [key, arr] : ml->dict) {
       std::vector<std::string> t;
@@ -116,7 +120,8 @@ std::string Tables::text(const std::string& key, int languageId, const std::stri
   auto it = texts.find(key);
   if (it == texts.end()) return fallback;
   const auto& v = it->second;
-  if (languageId >= 0 && languageId < static_cast<int>(v.size()) && !v[static_cast<size_t>(languageId)].empty())
+  if (languageId >= 0 && languageId < static_cast<int>(v.size()) &&
+      !v[static_cast<size_t>(languageId)].empty())
     return v[static_cast<size_t>(languageId)];
   if (v.size() > 13 && !v[13].empty()) return v[13];
   return fallback;

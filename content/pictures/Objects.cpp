@@ -48,16 +48,36 @@ struct Material {
 
 Material materialOf(int c) {
   switch (c) {
-    case 1: return {"Roboto Slab", hex(0xf8e08a), hex(0xa8741c), hex(0x4a2a08), {0, 0, 0, 0.55}, 2.2, 800, false};   // brass
-    case 2: return {"Roboto Slab", hex(0xc89a62), hex(0x7a4e24), hex(0x2e1a08), {0, 0, 0, 0.6}, 2.0, 900, false};    // carved wood
-    case 3: return {"Bebas Neue", hex(0xff9ad0), hex(0xd02a7a), hex(0x3a0a22), {1, 0.3, 0.6, 0.45}, 1.8, 700, false}; // neon sign
-    case 4: return {"Noto Serif Display", hex(0xfff0b0), hex(0xb8861c), hex(0x3a2406), {0, 0, 0, 0.55}, 1.8, 800, true};  // gilt
-    case 5: return {"Bebas Neue", hex(0xd09a6a), hex(0x6a3a1a), hex(0x1e0e04), {0, 0, 0, 0.6}, 2.0, 700, false};      // rusty stencil
-    case 6: return {"Comfortaa", hex(0x7ad0ff), hex(0x1a6ad0), hex(0x0a2050), {0, 0, 0, 0.5}, 2.0, 700, false};       // fridge magnet
-    case 7: return {"Noto Serif Display", hex(0xfff4c0), hex(0xc8961e), hex(0x4a0a0a), {0, 0, 0, 0.55}, 2.2, 900, false}; // key tag gold
-    case 8: return {"Roboto Slab", hex(0xe8e0c8), hex(0xa89870), hex(0x7a1a1a), {0, 0, 0, 0.5}, 2.4, 800, false};     // ticket stamp
-    case 9: return {"Noto Serif Display", hex(0xf4f0e8), hex(0x9a948a), hex(0x3a3630), {0, 0, 0, 0.55}, 1.6, 700, false}; // marble
-    default: return {"Bebas Neue", hex(0xf0f4f8), hex(0x7a8894), hex(0x1a2028), {0, 0, 0, 0.6}, 2.0, 700, false};   // chrome
+    case 1:
+      return {"Roboto Slab",   hex(0xf8e08a), hex(0xa8741c), hex(0x4a2a08),
+              {0, 0, 0, 0.55}, 2.2,           800,           false};  // brass
+    case 2:
+      return {"Roboto Slab",  hex(0xc89a62), hex(0x7a4e24), hex(0x2e1a08),
+              {0, 0, 0, 0.6}, 2.0,           900,           false};  // carved wood
+    case 3:
+      return {"Bebas Neue",        hex(0xff9ad0), hex(0xd02a7a), hex(0x3a0a22),
+              {1, 0.3, 0.6, 0.45}, 1.8,           700,           false};  // neon sign
+    case 4:
+      return {"Noto Serif Display", hex(0xfff0b0), hex(0xb8861c), hex(0x3a2406),
+              {0, 0, 0, 0.55},      1.8,           800,           true};  // gilt
+    case 5:
+      return {"Bebas Neue",   hex(0xd09a6a), hex(0x6a3a1a), hex(0x1e0e04),
+              {0, 0, 0, 0.6}, 2.0,           700,           false};  // rusty stencil
+    case 6:
+      return {"Comfortaa",    hex(0x7ad0ff), hex(0x1a6ad0), hex(0x0a2050),
+              {0, 0, 0, 0.5}, 2.0,           700,           false};  // fridge magnet
+    case 7:
+      return {"Noto Serif Display", hex(0xfff4c0), hex(0xc8961e), hex(0x4a0a0a),
+              {0, 0, 0, 0.55},      2.2,           900,           false};  // key tag gold
+    case 8:
+      return {"Roboto Slab",  hex(0xe8e0c8), hex(0xa89870), hex(0x7a1a1a),
+              {0, 0, 0, 0.5}, 2.4,           800,           false};  // ticket stamp
+    case 9:
+      return {"Noto Serif Display", hex(0xf4f0e8), hex(0x9a948a), hex(0x3a3630),
+              {0, 0, 0, 0.55},      1.6,           700,           false};  // marble
+    default:
+      return {"Bebas Neue",   hex(0xf0f4f8), hex(0x7a8894), hex(0x1a2028),
+              {0, 0, 0, 0.6}, 2.0,           700,           false};  // chrome
   }
 }
 
@@ -102,7 +122,8 @@ void addObjectJobs(std::vector<Job>& jobs) {
                      "View" + std::to_string(c) + "_FindByName_" + std::to_string(i + 1) + ".png");
       std::string_view number = casewords::numberOfCase(c);
       for (size_t i = 0; i < number.size(); ++i)
-        glyphPicture(ctx, c, number[i], "View" + std::to_string(c) + "_FindByNumber_" + std::to_string(i + 1) + ".png");
+        glyphPicture(ctx, c, number[i],
+                     "View" + std::to_string(c) + "_FindByNumber_" + std::to_string(i + 1) + ".png");
     });
   }
 }

@@ -16,7 +16,9 @@ namespace {
 Value colour(double r, double g, double b, double a) {
   return Value::arr({Value::real(r), Value::real(g), Value::real(b), Value::real(a)});
 }
-Value pair(double x, double y) { return Value::arr({Value::real(x), Value::real(y)}); }
+Value pair(double x, double y) {
+  return Value::arr({Value::real(x), Value::real(y)});
+}
 
 struct Effect {
   std::string file, texture;
@@ -29,7 +31,8 @@ struct Effect {
   double startSize = 16, startSizeVar = 0, endSize = -1, endSizeVar = 0;
   double startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
   double posVarX = 0, posVarY = 0;
-  std::array<double, 4> startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0}, endColorVar{0, 0, 0, 0};
+  std::array<double, 4> startColor{1, 1, 1, 1}, startColorVar{0, 0, 0, 0}, endColor{1, 1, 1, 0},
+      endColorVar{0, 0, 0, 0};
   bool additive = false, autoRemove = false;
   int positionType = 0;
   double startRadius = 0, startRadiusVar = 0, endRadius = -1, rotatePerSecond = 0, rotatePerSecondVar = 0;
@@ -89,21 +92,25 @@ std::vector<Effect> effects() {
   Effect e;
   // Ring of light circling the power button in use.
   e = {};
-  e.file = "OnPowerAlways.plist", e.texture = "Particle_Glow.png", e.mode = 1, e.maxParticles = 40, e.life = 1.0;
-  e.angleVar = 180, e.startRadius = 34, e.endRadius = 34, e.rotatePerSecond = 200, e.startSize = 18, e.endSize = 6;
+  e.file = "OnPowerAlways.plist", e.texture = "Particle_Glow.png", e.mode = 1, e.maxParticles = 40,
+  e.life = 1.0;
+  e.angleVar = 180, e.startRadius = 34, e.endRadius = 34, e.rotatePerSecond = 200, e.startSize = 18,
+  e.endSize = 6;
   e.startColor = {1, 0.85, 0.4, 1}, e.endColor = {1, 0.5, 0.1, 0}, e.additive = true;
   v.push_back(e);
   // Sparkle burst on a found object.
   e = {};
   e.file = "ObjectFindSuccess.plist", e.texture = "Particle_Star.png", e.duration = 0.3, e.maxParticles = 60;
   e.rate = 200, e.life = 0.7, e.lifeVar = 0.2, e.angleVar = 180, e.speed = 160, e.speedVar = 60, e.gy = -120;
-  e.startSize = 22, e.startSizeVar = 8, e.endSize = 4, e.startSpinVar = 180, e.endSpin = 360, e.endSpinVar = 90;
+  e.startSize = 22, e.startSizeVar = 8, e.endSize = 4, e.startSpinVar = 180, e.endSpin = 360,
+  e.endSpinVar = 90;
   e.startColor = {1, 0.95, 0.6, 1}, e.startColorVar = {0, 0.05, 0.3, 0}, e.endColor = {1, 0.6, 0.2, 0};
   e.additive = true, e.autoRemove = true;
   v.push_back(e);
   // Golden trail behind a flying coin.
   e = {};
-  e.file = "CoinFollow.plist", e.texture = "Particle_Coin.png", e.maxParticles = 40, e.rate = 50, e.life = 0.5;
+  e.file = "CoinFollow.plist", e.texture = "Particle_Coin.png", e.maxParticles = 40, e.rate = 50,
+  e.life = 0.5;
   e.lifeVar = 0.15, e.angleVar = 180, e.speed = 20, e.speedVar = 10, e.startSize = 26, e.endSize = 8;
   e.startSpinVar = 60, e.startColor = {1, 1, 1, 1}, e.endColor = {1, 0.8, 0.3, 0}, e.positionType = 0;
   v.push_back(e);
@@ -116,15 +123,18 @@ std::vector<Effect> effects() {
   v.push_back(e);
   // Hint glow: a soft swirl round the hinted object.
   e = {};
-  e.file = "RoundParticleWhenPowerApply.plist", e.texture = "Particle_Spark.png", e.mode = 1, e.maxParticles = 60;
+  e.file = "RoundParticleWhenPowerApply.plist", e.texture = "Particle_Spark.png", e.mode = 1,
+  e.maxParticles = 60;
   e.life = 1.2, e.lifeVar = 0.3, e.angleVar = 180, e.startRadius = 48, e.startRadiusVar = 6, e.endRadius = 18;
   e.rotatePerSecond = 160, e.rotatePerSecondVar = 40, e.startSize = 16, e.startSizeVar = 6, e.endSize = 4;
   e.startColor = {0.6, 0.95, 1, 1}, e.endColor = {0.2, 0.6, 1, 0}, e.additive = true;
   v.push_back(e);
   // Highlight pulse ring of powers 2 and 3.
   e = {};
-  e.file = "RoundParticleWhenPowerApply2.plist", e.texture = "Particle_Ring.png", e.mode = 1, e.maxParticles = 6;
-  e.rate = 4, e.life = 1.2, e.angleVar = 180, e.startRadius = 0, e.endRadius = 0, e.startSize = 30, e.endSize = 110;
+  e.file = "RoundParticleWhenPowerApply2.plist", e.texture = "Particle_Ring.png", e.mode = 1,
+  e.maxParticles = 6;
+  e.rate = 4, e.life = 1.2, e.angleVar = 180, e.startRadius = 0, e.endRadius = 0, e.startSize = 30,
+  e.endSize = 110;
   e.startColor = {1, 0.9, 0.4, 0.9}, e.endColor = {1, 0.6, 0.1, 0}, e.additive = true;
   v.push_back(e);
   // Frost on the clock while time is frozen.
@@ -144,7 +154,8 @@ std::vector<Effect> effects() {
   v.push_back(e);
   // Slow twinkles across the case screen.
   e = {};
-  e.file = "LevelScreenBackgroundStar.plist", e.texture = "Particle_Spark.png", e.maxParticles = 40, e.rate = 10;
+  e.file = "LevelScreenBackgroundStar.plist", e.texture = "Particle_Spark.png", e.maxParticles = 40,
+  e.rate = 10;
   e.life = 3, e.lifeVar = 1, e.angle = 90, e.angleVar = 30, e.speed = 12, e.speedVar = 6, e.posVarX = 512;
   e.posVarY = 384, e.startSize = 10, e.startSizeVar = 6, e.endSize = 2, e.startColor = {1, 0.95, 0.8, 0.9};
   e.endColor = {1, 0.9, 0.6, 0}, e.additive = true;
@@ -153,7 +164,8 @@ std::vector<Effect> effects() {
   e = {};
   e.file = "MagicCloud.plist", e.texture = "Particle_Cloud.png", e.duration = 0.4, e.maxParticles = 90;
   e.rate = 220, e.life = 1.1, e.lifeVar = 0.3, e.angleVar = 180, e.speed = 260, e.speedVar = 90;
-  e.posVarX = 200, e.posVarY = 120, e.startSize = 160, e.startSizeVar = 50, e.endSize = 320, e.startSpinVar = 180;
+  e.posVarX = 200, e.posVarY = 120, e.startSize = 160, e.startSizeVar = 50, e.endSize = 320,
+  e.startSpinVar = 180;
   e.endSpin = 90, e.startColor = {1, 0.97, 0.9, 0.9}, e.endColor = {0.95, 0.9, 1, 0}, e.autoRemove = true;
   v.push_back(e);
   return v;
@@ -161,7 +173,9 @@ std::vector<Effect> effects() {
 
 Surface particleTexture(const std::string& name, Context& ctx) {
   if (name == "Particle_Coin.png") return ctx.icon("coin", 32, false);
-  int size = name == "Particle_Cloud.png" ? 128 : (name == "Particle_Glow.png" || name == "Particle_Ring.png" ? 64 : 32);
+  int size = name == "Particle_Cloud.png"
+                 ? 128
+                 : (name == "Particle_Glow.png" || name == "Particle_Ring.png" ? 64 : 32);
   Surface s(size, size);
   cairo_t* cr = s.cr();
   double c = size / 2.0;

@@ -127,18 +127,35 @@ struct Parser {
         continue;
       }
       std::string ent = t.substr(k + 1, e - k - 1);
-      if (ent == "amp") out += '&';
-      else if (ent == "lt") out += '<';
-      else if (ent == "gt") out += '>';
-      else if (ent == "quot") out += '"';
-      else if (ent == "apos") out += '\'';
+      if (ent == "amp")
+        out += '&';
+      else if (ent == "lt")
+        out += '<';
+      else if (ent == "gt")
+        out += '>';
+      else if (ent == "quot")
+        out += '"';
+      else if (ent == "apos")
+        out += '\'';
       else if (!ent.empty() && ent[0] == '#') {
-        unsigned long cp = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X') ? std::strtoul(ent.c_str() + 2, nullptr, 16)
-                                                                               : std::strtoul(ent.c_str() + 1, nullptr, 10);
-        if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) { out += static_cast<char>(0xE0 | (cp >> 12)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-        else { out += static_cast<char>(0xF0 | (cp >> 18)); out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
+        unsigned long cp = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')
+                               ? std::strtoul(ent.c_str() + 2, nullptr, 16)
+                               : std::strtoul(ent.c_str() + 1, nullptr, 10);
+        if (cp < 0x80)
+          out += static_cast<char>(cp);
+        else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
       } else {
         out += '&' + ent + ';';
       }
@@ -215,15 +232,20 @@ struct Parser {
 
 void escape(std::string& out, const std::string& t) {
   for (char c : t) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
 }
 
 std::string formatReal(double d) {
-  if (std::fabs(d - std::round(d)) < 1e-9) return std::to_string(static_cast<long long>(std::llround(d))) + ".0";
+  if (std::fabs(d - std::round(d)) < 1e-9)
+    return std::to_string(static_cast<long long>(std::llround(d))) + ".0";
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.6g", d);
   return buf;
@@ -253,7 +275,8 @@ void writeValue(std::string& out, const Value& v, int depth) {
       out += "</string>\n";
       break;
     case Value::Kind::Integer:
-      out += ind + "<integer>" + std::to_string(static_cast<long long>(std::llround(v.number))) + "</integer>\n";
+      out +=
+          ind + "<integer>" + std::to_string(static_cast<long long>(std::llround(v.number))) + "</integer>\n";
       break;
     case Value::Kind::Real:
       out += ind + "<real>" + formatReal(v.number) + "</real>\n";
@@ -270,7 +293,7 @@ void writeValue(std::string& out, const Value& v, int depth) {
 }  // namespace
 
 std::optional<Value> parse(const std::string& xml, std::string* error) {
-  Parser p{xml};
+  Parser p{xml, 0, {}};
   std::string name;
   bool self = false;
   if (!p.openTag(name, self) || name != "plist") {
@@ -299,7 +322,8 @@ std::optional<Value> parseFile(const std::string& path, std::string* error) {
 std::string write(const Value& root) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
       "<plist version=\"1.0\">\n";
   writeValue(out, root, 0);
   out += "</plist>\n";

@@ -7,7 +7,8 @@ namespace qb::scene {
 
 using namespace art;
 
-void wallStripes(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba stripe, double period) {
+void wallStripes(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba stripe,
+                 double period) {
   cairo_save(cr);
   cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
   cairo_clip(cr);
@@ -336,7 +337,8 @@ void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, R
     double hy = y + h * (0.55 + 0.1 * k);
     cairo_move_to(cr, x, y + h);
     cairo_line_to(cr, x, hy);
-    cairo_curve_to(cr, x + w * 0.3, hy - h * rng.range(0.05, 0.2), x + w * 0.6, hy + h * 0.1, x + w, hy - h * 0.05);
+    cairo_curve_to(cr, x + w * 0.3, hy - h * rng.range(0.05, 0.2), x + w * 0.6, hy + h * 0.1, x + w,
+                   hy - h * 0.05);
     cairo_line_to(cr, x + w, y + h);
     cairo_close_path(cr);
     setColor(cr, hex(0x4a5a30).mix(hex(0x2a2a18), k * 0.3));
@@ -354,8 +356,8 @@ void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, R
 }
 
 void shelfBooks(cairo_t* cr, double x, double y, double w, double h, int rows, Rgba wood, Rng& rng) {
-  static const uint32_t spines[] = {0x7a1f1f, 0x1f3f6a, 0x2f5a2a, 0x6a4a1a, 0x4a2a5a, 0x8a6a2a, 0x3a3a3a, 0x9a3a2a,
-                                    0x1a4a4a, 0x5a1a2a};
+  static const uint32_t spines[] = {0x7a1f1f, 0x1f3f6a, 0x2f5a2a, 0x6a4a1a, 0x4a2a5a,
+                                    0x8a6a2a, 0x3a3a3a, 0x9a3a2a, 0x1a4a4a, 0x5a1a2a};
   cairo_save(cr);
   // Case with a dark inside.
   cairo_rectangle(cr, x - 10, y - 14, w + 20, h + 24);
@@ -459,7 +461,8 @@ void table(cairo_t* cr, double x, double top, double w, double legs, Rgba wood, 
     cairo_move_to(cr, x - 8, top + 2);
     cairo_line_to(cr, x + w + 8, top + 2);
     cairo_line_to(cr, x + w + 14, top + 60);
-    for (double cx = x + w + 14; cx > x - 14; cx -= 24) cairo_curve_to(cr, cx - 6, top + 66, cx - 18, top + 66, cx - 24, top + 60);
+    for (double cx = x + w + 14; cx > x - 14; cx -= 24)
+      cairo_curve_to(cr, cx - 6, top + 66, cx - 18, top + 66, cx - 24, top + 60);
     cairo_close_path(cr);
     fillVertical(cr, top, top + 66, cloth.lighter(0.15), cloth.darker(0.2));
   }
@@ -572,11 +575,13 @@ void prop(gen::Context& ctx, cairo_t* cr, const std::string& icon, double cx, do
   cairo_restore(cr);
 }
 
-void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength, uint64_t seed) {
+void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,
+                uint64_t seed) {
   int w = s.width(), h = s.height();
   Surface lightMap(w, h);
   cairo_t* lc = lightMap.cr();
-  setColor(lc, ambient.withAlpha(1));
+  // Keep the room readable: hidden objects must be findable, not lost in the dark.
+  setColor(lc, ambient.mix(hex(0xffffff), 0.38).withAlpha(1));
   cairo_paint(lc);
   for (const Light& l : lights)
     glow(lc, l.x, l.y, l.radius, l.radius * 0.85, l.colour.withAlpha(l.strength), CAIRO_OPERATOR_ADD);
@@ -589,7 +594,8 @@ void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, doub
   cairo_restore(cr);
   // A gentle bloom around each light source.
   for (const Light& l : lights)
-    glow(cr, l.x, l.y, l.radius * 0.35, l.radius * 0.3, l.colour.withAlpha(0.22 * l.strength), CAIRO_OPERATOR_ADD);
+    glow(cr, l.x, l.y, l.radius * 0.35, l.radius * 0.3, l.colour.withAlpha(0.22 * l.strength),
+         CAIRO_OPERATOR_ADD);
   vignette(cr, w, h, vignetteStrength);
   s.finishDrawing();
   grain(s, 0.035, seed);

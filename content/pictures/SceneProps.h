@@ -19,11 +19,14 @@ struct Light {
 };
 
 // Walls and floors.
-void wallStripes(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba stripe, double period);
-void wallDamask(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba motif, art::Rng& rng);
-void wallBricks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba brick, Rgba mortar, art::Rng& rng,
-                double bw = 56, double bh = 22);
-void wallPlanks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba wood, art::Rng& rng, double pw = 46);
+void wallStripes(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba stripe,
+                 double period);
+void wallDamask(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba base, Rgba motif,
+                art::Rng& rng);
+void wallBricks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba brick, Rgba mortar,
+                art::Rng& rng, double bw = 56, double bh = 22);
+void wallPlanks(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba wood, art::Rng& rng,
+                double pw = 46);
 void wallTiles(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba tile, Rgba grout, double size);
 void wainscot(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba wood);
 void floorPlanks(cairo_t* cr, double yTop, double yBottom, Rgba wood, art::Rng& rng, double vanishX = 600);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "SceneProps.h"
+#include "TextArt.h"
 #include "base/Log.h"
 
 namespace qb::gen {
@@ -59,8 +60,10 @@ void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
   cl.put("open-book", 360, 700, 60, 10);
   cl.put("bookmark-tabs", 860, 700, 44, -12);
   cl.put("world-map", 610, 160, 0);
-  lightScene(s, {{669, 380, 360, hex(0xffc070), 1.0}, {870, 240, 260, hex(0x8aa0ff), 0.5},
-                 {300, 200, 260, hex(0xffb060), 0.45}},
+  lightScene(s,
+             {{669, 380, 360, hex(0xffc070), 1.0},
+              {870, 240, 260, hex(0x8aa0ff), 0.5},
+              {300, 200, 260, hex(0xffb060), 0.45}},
              hex(0x4a3a40), 0.55, 1001);
 }
 
@@ -109,8 +112,8 @@ void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
   cl.put("lantern", 700, 370, 46);
   cl.put("broom", 60, 560, 120, -10);
   cl.put("amphora", 240, 320, 70);
-  lightScene(s, {{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}},
-             hex(0x3a2e34), 0.6, 1002);
+  lightScene(s, {{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}}, hex(0x3a2e34),
+             0.6, 1002);
 }
 
 void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
@@ -121,7 +124,9 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
   wallBricks(cr, 0, 60, 420, 520, hex(0x5a2a22), hex(0x2a1a16), rng);
   wallBricks(cr, 420, 120, 760, 520, hex(0x4a3a3a), hex(0x221a1a), rng, 48, 20);
   wallBricks(cr, 760, 40, 1024, 520, hex(0x3a2a2a), hex(0x1a1212), rng);
-  for (int i = 0; i < 3; ++i) nightWindow(cr, 60 + i * 120, 130, 70, 100, hex(0x2a1a10), hex(0xffc060), hex(0xc07020), false, rng, 2, 2);
+  for (int i = 0; i < 3; ++i)
+    nightWindow(cr, 60 + i * 120, 130, 70, 100, hex(0x2a1a10), hex(0xffc060), hex(0xc07020), false, rng, 2,
+                2);
   nightWindow(cr, 820, 110, 140, 120, hex(0x2a1a10), hex(0x2a3040), hex(0x3a3a4a), false, rng, 2, 2);
   // Shop front with an awning.
   cairo_rectangle(cr, 450, 300, 280, 220);
@@ -142,9 +147,10 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
   cairo_fill(cr);
   TextStyle sign;
   sign.family = "Roboto Slab";
-  sign.size = 26;
+  sign.size = 24;
   sign.fill = hex(0xe8c060);
-  (void)sign;
+  sign.shadow = {1, 0.6, 0.2, 0.5};
+  drawText(cr, "PAWN & LOAN", 590, 220, sign, 220);
   // Pavement and cobbled road, wet and shining.
   floorStone(cr, 520, 768, hex(0x4a4a56), rng);
   cairo_rectangle(cr, 0, 520, 1024, 30);
@@ -170,15 +176,18 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.9, 0.7, 0.4, 0.25);
     cairo_fill(cr);
   }
-  lightScene(s, {{300, 230, 330, hex(0xffc070), 1.1}, {150, 180, 240, hex(0xffa040), 0.6},
-                 {590, 380, 240, hex(0x7090c0), 0.3}},
+  lightScene(s,
+             {{300, 230, 330, hex(0xffc070), 1.1},
+              {150, 180, 240, hex(0xffa040), 0.6},
+              {590, 380, 240, hex(0x7090c0), 0.3}},
              hex(0x30384c), 0.65, 1003);
 }
 
 void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
   cairo_t* cr = s.cr();
   wallStripes(cr, 0, 0, 1024, 470, hex(0x2a3a2a), hex(0x324432, 0.8), 40);
-  for (double x : {250.0, 520.0, 720.0}) shelfBooks(cr, x, 60, x == 520 ? 180 : 170, 400, 5, hex(0x4a2a14), rng);
+  for (double x : {250.0, 520.0, 720.0})
+    shelfBooks(cr, x, 60, x == 520 ? 180 : 170, 400, 5, hex(0x4a2a14), rng);
   floorChecker(cr, 470, 768, hex(0x3a2a1e), hex(0x6a4a30), 560);
   skirting(cr, 0, 1024, 472, hex(0x2a180a));
   // Grandfather clock: the pendulum swings in its glass window.
@@ -222,8 +231,10 @@ void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
   cl.put("scroll", 300, 700, 50, -20);
   cl.put("potted-plant", 470, 470, 80);
   cl.put("classical-building", 900, 150, 0);
-  lightScene(s, {{874, 282, 300, hex(0xffb050), 1.0}, {640, 470, 300, hex(0xffc880), 0.7},
-                 {388, 300, 140, hex(0xffe0a0), 0.3}},
+  lightScene(s,
+             {{874, 282, 300, hex(0xffb050), 1.0},
+              {640, 470, 300, hex(0xffc880), 0.7},
+              {388, 300, 140, hex(0xffe0a0), 0.3}},
              hex(0x3a3a38), 0.6, 1004);
 }
 
@@ -293,8 +304,8 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
   cl.put("chains", 60, 200, 90);
   cl.put("oil-drum", 820, 560, 90);
   cl.put("package", 330, 560, 80);
-  lightScene(s, {{470, 240, 360, hex(0xffc070), 1.0}, {710, 330, 260, hex(0x6080b0), 0.5}},
-             hex(0x2e3440), 0.6, 1005);
+  lightScene(s, {{470, 240, 360, hex(0xffc070), 1.0}, {710, 330, 260, hex(0x6080b0), 0.5}}, hex(0x2e3440),
+             0.6, 1005);
 }
 
 void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
@@ -347,8 +358,8 @@ void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
   cl.put("basket", 120, 620, 90);
   cl.put("onion", 150, 560, 40);
   cl.put("garlic", 190, 580, 36);
-  lightScene(s, {{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}},
-             hex(0x5a5048), 0.5, 1006);
+  lightScene(s, {{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}}, hex(0x5a5048),
+             0.5, 1006);
 }
 
 void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
@@ -393,8 +404,10 @@ void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
   cl.put("coat", 600, 560, 0);
   cl.put("high-heeled-shoe", 300, 700, 50, -10);
   cl.put("wine-glass", 800, 395, 0);
-  lightScene(s, {{360, 340, 280, hex(0xffc880), 0.9}, {790, 340, 280, hex(0xffc880), 0.9},
-                 {925, 190, 200, hex(0x8090e0), 0.4}},
+  lightScene(s,
+             {{360, 340, 280, hex(0xffc880), 0.9},
+              {790, 340, 280, hex(0xffc880), 0.9},
+              {925, 190, 200, hex(0x8090e0), 0.4}},
              hex(0x3e3440), 0.55, 1007);
 }
 
@@ -412,7 +425,8 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
     cairo_fill(cr);
   }
   cairo_move_to(cr, 300, 360);
-  for (double x = 300; x <= 820; x += 20) cairo_line_to(cr, x, 300 + 20 * std::sin(x / 40.0) + rng.range(-6, 6));
+  for (double x = 300; x <= 820; x += 20)
+    cairo_line_to(cr, x, 300 + 20 * std::sin(x / 40.0) + rng.range(-6, 6));
   cairo_line_to(cr, 820, 360);
   cairo_close_path(cr);
   setColor(cr, hex(0x060a14));
@@ -460,8 +474,8 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
   cl.put("railway-car", 160, 680, 0);
   cl.put("womans-hat", 150, 220, 70);
   cl.put("coat", 900, 200, 90);
-  lightScene(s, {{520, 90, 420, hex(0xffd090), 0.9}, {560, 240, 260, hex(0x7080c0), 0.4}},
-             hex(0x3a3030), 0.6, 1008);
+  lightScene(s, {{520, 90, 420, hex(0xffd090), 0.9}, {560, 240, 260, hex(0x7080c0), 0.4}}, hex(0x3a3030), 0.6,
+             1008);
 }
 
 void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
@@ -519,8 +533,10 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
   cl.put("framed-picture", 200, 160, 90);
   cl.put("potted-plant", 990, 520, 90);
   cl.put("motorway", 20, 20, 0);
-  lightScene(s, {{450, 140, 260, hex(0xffe0b0), 0.9}, {785, 160, 260, hex(0xffe0b0), 0.9},
-                 {820, 380, 240, hex(0xa0c0ff), 0.5}},
+  lightScene(s,
+             {{450, 140, 260, hex(0xffe0b0), 0.9},
+              {785, 160, 260, hex(0xffe0b0), 0.9},
+              {820, 380, 240, hex(0xa0c0ff), 0.5}},
              hex(0x3e3a3a), 0.6, 1009);
 }
 
@@ -570,8 +586,8 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cl.put("nut-and-bolt", 460, 320, 34);
   cl.put("wheel", 180, 640, 110);
   cl.put("gear", 540, 310, 40);
-  lightScene(s, {{512, 260, 400, hex(0xffe0a0), 1.0}, {820, 400, 260, hex(0x90a0c0), 0.4}},
-             hex(0x3a3a40), 0.6, 1010);
+  lightScene(s, {{512, 260, 400, hex(0xffe0a0), 1.0}, {820, 400, 260, hex(0x90a0c0), 0.4}}, hex(0x3a3a40),
+             0.6, 1010);
 }
 
 }  // namespace
@@ -580,16 +596,36 @@ Surface paintScene(Context& ctx, int c) {
   Surface s(1024, 768);
   Rng rng(hashName("scene") + static_cast<uint64_t>(c));
   switch (c) {
-    case 1: sceneStudy(ctx, s, rng); break;
-    case 2: sceneAttic(ctx, s, rng); break;
-    case 3: sceneStreet(ctx, s, rng); break;
-    case 4: sceneLibrary(ctx, s, rng); break;
-    case 5: sceneWarehouse(ctx, s, rng); break;
-    case 6: sceneKitchen(ctx, s, rng); break;
-    case 7: sceneHotel(ctx, s, rng); break;
-    case 8: sceneTrain(ctx, s, rng); break;
-    case 9: sceneMuseum(ctx, s, rng); break;
-    default: sceneGarage(ctx, s, rng); break;
+    case 1:
+      sceneStudy(ctx, s, rng);
+      break;
+    case 2:
+      sceneAttic(ctx, s, rng);
+      break;
+    case 3:
+      sceneStreet(ctx, s, rng);
+      break;
+    case 4:
+      sceneLibrary(ctx, s, rng);
+      break;
+    case 5:
+      sceneWarehouse(ctx, s, rng);
+      break;
+    case 6:
+      sceneKitchen(ctx, s, rng);
+      break;
+    case 7:
+      sceneHotel(ctx, s, rng);
+      break;
+    case 8:
+      sceneTrain(ctx, s, rng);
+      break;
+    case 9:
+      sceneMuseum(ctx, s, rng);
+      break;
+    default:
+      sceneGarage(ctx, s, rng);
+      break;
   }
   return s;
 }
@@ -602,7 +638,8 @@ void paintUpper(Context& ctx, int c) {
   cairo_t* cr = s.cr();
   const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
   const auto* def = ctx.tables.caseDef(c);
-  static const char* covers[] = {"potted-plant", "herb", "leaf-fluttering-in-wind", "fallen-leaf", "seedling"};
+  static const char* covers[] = {"potted-plant", "herb", "leaf-fluttering-in-wind", "fallen-leaf",
+                                 "seedling"};
   if (pts && def && !pts->empty()) {
     // Cover a few objects in the scene's right part (clear of the HUD column) by a third or so.
     Rng rng(hashName("upper") + static_cast<uint64_t>(c));

@@ -39,7 +39,7 @@ void noirBackdrop(Context& ctx, Surface& s, uint64_t seed, bool withProps) {
   if (withProps) {
     scene::prop(ctx, cr, "detective", 880, 440, 230, 0, 0.1);
     scene::prop(ctx, cr, "magnifying-glass-tilted-left", 560, 560, 110, -15, 0.0);
-    scene::prop(ctx, cr, "fedora", 720, 575, 90, 8, 0.1);
+    scene::prop(ctx, cr, "top-hat", 720, 575, 90, 8, 0.1);
     scene::prop(ctx, cr, "file-folder", 430, 610, 100, -6, 0.1);
   }
   scene::lightScene(s, {{560, 470, 420, hex(0xffc070), 1.0}, {230, 240, 300, hex(0x7080d0), 0.5}},
@@ -256,8 +256,10 @@ void addScreenJobs(std::vector<Job>& jobs) {
       Surface d(24, 24);
       cairo_t* cr = d.cr();
       ellipse(cr, 12, 12, 9, 9);
-      if (i == 2) fillRadial(cr, 10, 9, 11, hex(0xfff0a0), hex(0xc88a10));
-      else fillRadial(cr, 10, 9, 11, hex(0x8a7a6a), hex(0x3a2e24));
+      if (i == 2)
+        fillRadial(cr, 10, 9, 11, hex(0xfff0a0), hex(0xc88a10));
+      else
+        fillRadial(cr, 10, 9, 11, hex(0x8a7a6a), hex(0x3a2e24));
       ctx.save(d, "LevelScreen_dot" + std::to_string(i) + ".png");
     }
     Surface sp(140, 36);
@@ -275,9 +277,17 @@ void addScreenJobs(std::vector<Job>& jobs) {
     int id;
     const char* file;
   };
-  for (Title t : {Title{2, "Arabic.png"}, {10, "German.png"}, {13, "English.png"}, {15, "Spanish.png"},
-                  {19, "French.png"}, {21, "Hindi.png"}, {26, "Japanese.png"}, {29, "Korean.png"},
-                  {34, "Dutch.png"}, {41, "Russian.png"}, {54, "chinese(simplified).png"}}) {
+  for (Title t : {Title{2, "Arabic.png"},
+                  {10, "German.png"},
+                  {13, "English.png"},
+                  {15, "Spanish.png"},
+                  {19, "French.png"},
+                  {21, "Hindi.png"},
+                  {26, "Japanese.png"},
+                  {29, "Korean.png"},
+                  {34, "Dutch.png"},
+                  {41, "Russian.png"},
+                  {54, "chinese(simplified).png"}}) {
     jobs.push_back([t](Context& ctx) {
       titlePicture(ctx, t.file, ctx.tables.text("QUILLBROOK", t.id, "Quillbrook"), true);
     });
@@ -351,7 +361,9 @@ void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int le
 
 void addSecondPhaseJobs(std::vector<Job>& jobs) {
   for (int c = 1; c <= 10; ++c) {
-    jobs.push_back([c](Context& ctx) { caseCard(ctx, c, 196, 240, "LevelScreen_Level_" + std::to_string(c) + ".png", 0); });
+    jobs.push_back([c](Context& ctx) {
+      caseCard(ctx, c, 196, 240, "LevelScreen_Level_" + std::to_string(c) + ".png", 0);
+    });
     for (int l = 1; l <= 5; ++l)
       jobs.push_back([c, l](Context& ctx) {
         caseCard(ctx, c, 160, 196, "SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png", l);

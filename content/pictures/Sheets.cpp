@@ -21,7 +21,8 @@ Surface readPng(const std::string& path) {
   return Surface(s);
 }
 
-void drawTargets(Context& ctx, cairo_t* cr, int c, const char* table, const std::string& prefix, Rgba colour) {
+void drawTargets(Context& ctx, cairo_t* cr, int c, const char* table, const std::string& prefix,
+                 Rgba colour) {
   const auto* pts = ctx.tables.points(table, c);
   if (!pts) return;
   for (size_t i = 0; i < pts->size(); ++i) {
@@ -70,7 +71,8 @@ void addSheetJobs(std::vector<Job>& jobs) {
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
       cairo_set_dash(cr, nullptr, 0, 0);
-      drawTargets(ctx, cr, c, "SimpleHiddenObject", "View" + std::to_string(c) + "_Hideen_Object_", hex(0x30ff60));
+      drawTargets(ctx, cr, c, "SimpleHiddenObject", "View" + std::to_string(c) + "_Hideen_Object_",
+                  hex(0x30ff60));
       drawTargets(ctx, cr, c, "FindByName", "View" + std::to_string(c) + "_FindByName_", hex(0xff50c0));
       drawTargets(ctx, cr, c, "FindByNumber", "View" + std::to_string(c) + "_FindByNumber_", hex(0x40c0ff));
       Surface upper = readPng(base + "_Upper_Object.png");
@@ -85,7 +87,8 @@ void addSheetJobs(std::vector<Job>& jobs) {
       t.outline = {0, 0, 0, 1};
       t.outlineWidth = 2;
       const auto* def = ctx.tables.caseDef(c);
-      std::string title = "Case " + std::to_string(c) + (def && !def->place.empty() ? " - " + def->place : "") +
+      std::string title = "Case " + std::to_string(c) +
+                          (def && !def->place.empty() ? " - " + def->place : "") +
                           "   green: objects  pink: name  blue: number";
       drawText(cr, title, 620, 20, t);
       ctx.saveSheet(s, "Case_" + std::to_string(c) + ".png");

@@ -18,7 +18,7 @@ struct Character {
   std::string head;       // emoji of the face
   std::string firstAnim;  // the animation the game starts with
   Rgba coat, trousers, skin;
-  double scale;           // 1 = a client of about 100 points
+  double scale;  // 1 = a client of about 100 points
   bool badge;
 };
 
@@ -90,7 +90,9 @@ Surface drawPart(Context& ctx, const Character& ch, const std::string& part, int
   return s;
 }
 
-Json num(double v) { return Json(std::round(v * 1000) / 1000); }
+Json num(double v) {
+  return Json(std::round(v * 1000) / 1000);
+}
 
 Json key(double t, const char* a, double va, const char* b = nullptr, double vb = 0) {
   Json k = Json::object();
@@ -107,17 +109,20 @@ Json breathing(double duration, double sway, double s) {
   Json bones = Json::object();
   double h = duration / 2;
   Json torso = Json::object();
-  torso.set("scale", Json(Json::Array{key(0, "x", 1, "y", 1), key(h, "x", 1.02, "y", 1.04), key(duration, "x", 1, "y", 1)}));
-  torso.set("translate", Json(Json::Array{key(0, "x", 0, "y", 0), key(h, "x", 0, "y", 1.2 * s), key(duration, "x", 0, "y", 0)}));
+  torso.set("scale", Json(Json::Array{key(0, "x", 1, "y", 1), key(h, "x", 1.02, "y", 1.04),
+                                      key(duration, "x", 1, "y", 1)}));
+  torso.set("translate", Json(Json::Array{key(0, "x", 0, "y", 0), key(h, "x", 0, "y", 1.2 * s),
+                                          key(duration, "x", 0, "y", 0)}));
   bones.set("torso", torso);
   Json head = Json::object();
-  head.set("rotate", Json(Json::Array{key(0, "angle", 0), key(duration / 4, "angle", sway), key(3 * duration / 4, "angle", -sway),
-                                      key(duration, "angle", 0)}));
+  head.set("rotate", Json(Json::Array{key(0, "angle", 0), key(duration / 4, "angle", sway),
+                                      key(3 * duration / 4, "angle", -sway), key(duration, "angle", 0)}));
   bones.set("head", head);
   for (const char* arm : {"armL", "armR"}) {
     double sign = arm[3] == 'L' ? -1 : 1;
     Json a = Json::object();
-    a.set("rotate", Json(Json::Array{key(0, "angle", 0), key(h, "angle", 4 * sign), key(duration, "angle", 0)}));
+    a.set("rotate",
+          Json(Json::Array{key(0, "angle", 0), key(h, "angle", 4 * sign), key(duration, "angle", 0)}));
     bones.set(arm, a);
   }
   anim.set("bones", bones);
@@ -130,14 +135,16 @@ Json gesture(double s) {
   anim.set("duration", num(1.6));
   Json bones = Json::object();
   Json arm = Json::object();
-  arm.set("rotate", Json(Json::Array{key(0, "angle", 0), key(0.3, "angle", 150), key(0.55, "angle", 125), key(0.8, "angle", 150),
-                                     key(1.05, "angle", 125), key(1.6, "angle", 0)}));
+  arm.set("rotate", Json(Json::Array{key(0, "angle", 0), key(0.3, "angle", 150), key(0.55, "angle", 125),
+                                     key(0.8, "angle", 150), key(1.05, "angle", 125), key(1.6, "angle", 0)}));
   bones.set("armR", arm);
   Json head = Json::object();
-  head.set("rotate", Json(Json::Array{key(0, "angle", 0), key(0.4, "angle", 8), key(1.0, "angle", 8), key(1.6, "angle", 0)}));
+  head.set("rotate", Json(Json::Array{key(0, "angle", 0), key(0.4, "angle", 8), key(1.0, "angle", 8),
+                                      key(1.6, "angle", 0)}));
   bones.set("head", head);
   Json torso = Json::object();
-  torso.set("translate", Json(Json::Array{key(0, "x", 0, "y", 0), key(0.3, "x", 0, "y", 1.5 * s), key(1.6, "x", 0, "y", 0)}));
+  torso.set("translate", Json(Json::Array{key(0, "x", 0, "y", 0), key(0.3, "x", 0, "y", 1.5 * s),
+                                          key(1.6, "x", 0, "y", 0)}));
   bones.set("torso", torso);
   anim.set("bones", bones);
   return anim;
@@ -165,7 +172,8 @@ void writeCharacter(Context& ctx, const Character& ch) {
     cairo_t* cr = page.cr();
     cairo_set_source_surface(cr, parts[i].get(), x, 0);
     cairo_paint(cr);
-    atlas << "region " << kParts[i].name << ' ' << x << " 0 " << parts[i].width() << ' ' << parts[i].height() << "\n";
+    atlas << "region " << kParts[i].name << ' ' << x << " 0 " << parts[i].width() << ' ' << parts[i].height()
+          << "\n";
     x += parts[i].width() + 2;
   }
   ctx.save(page, pageName);

@@ -194,7 +194,8 @@ void addUiJobs(std::vector<Job>& jobs) {
     Surface s = roundButton(24, hex(0x8a1a1a), 2);
     ctx.save(s, "Power_Circle_Small.png");
   });
-  static const char* powerIcons[] = {"light-bulb", "flashlight", "eyes", "snowflake", "magic-wand", "stopwatch"};
+  static const char* powerIcons[] = {"light-bulb", "flashlight", "eyes",
+                                     "snowflake",  "magic-wand", "stopwatch"};
   for (int i = 1; i <= 6; ++i) {
     jobs.push_back([i](Context& ctx) {
       Surface s(40, 40);

@@ -38,7 +38,8 @@ art::Surface Context::icon(const std::string& name, int size, bool prefer3d) {
     art::Surface s = emoji.render(name, size, prefer3d);
     if (s.valid()) return s;
   }
-  lumen::logf(lumen::LogLevel::Error, "picgen: icon %s is not in the emoji set; drawing a plain token", name.c_str());
+  lumen::logf(lumen::LogLevel::Error, "picgen: icon %s is not in the emoji set; drawing a plain token",
+              name.c_str());
   ++failures;
   art::Surface s(size, size);
   cairo_t* cr = s.cr();
@@ -68,29 +69,37 @@ int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
-    if (k == "--out") ctx.outDir = v;
-    else if (k == "--sheets") ctx.sheetsDir = v;
-    else if (k == "--node-modules") nodeModules = v;
-    else if (k == "--source") ctx.sourceDir = v;
-    else if (k == "--jobs") threads = static_cast<unsigned>(std::max(1, std::atoi(v.c_str())));
+    if (k == "--out")
+      ctx.outDir = v;
+    else if (k == "--sheets")
+      ctx.sheetsDir = v;
+    else if (k == "--node-modules")
+      nodeModules = v;
+    else if (k == "--source")
+      ctx.sourceDir = v;
+    else if (k == "--jobs")
+      threads = static_cast<unsigned>(std::max(1, std::atoi(v.c_str())));
     else {
       lumen::logf(lumen::LogLevel::Error, "picgen: unknown option %s", k.c_str());
       return 2;
     }
   }
   if (ctx.outDir.empty() || nodeModules.empty() || ctx.sourceDir.empty()) {
-    lumen::logf(lumen::LogLevel::Error, "usage: qb_picgen --out DIR --sheets DIR --node-modules DIR --source DIR");
+    lumen::logf(lumen::LogLevel::Error,
+                "usage: qb_picgen --out DIR --sheets DIR --node-modules DIR --source DIR");
     return 2;
   }
   if (ctx.sheetsDir.empty()) ctx.sheetsDir = ctx.outDir + "/../content-sheets";
   std::filesystem::create_directories(ctx.outDir);
   std::filesystem::create_directories(ctx.sheetsDir);
   if (!ctx.emoji.load(nodeModules)) {
-    lumen::logf(lumen::LogLevel::Error, "picgen: the emoji set is missing; run scripts/setup (npm ci in content/)");
+    lumen::logf(lumen::LogLevel::Error,
+                "picgen: the emoji set is missing; run scripts/setup (npm ci in content/)");
     return 1;
   }
   if (!ctx.flags.load(nodeModules + "/@iconify-json/flag/icons.json")) {
-    lumen::logf(lumen::LogLevel::Error, "picgen: the flag set is missing; run scripts/setup (npm ci in content/)");
+    lumen::logf(lumen::LogLevel::Error,
+                "picgen: the flag set is missing; run scripts/setup (npm ci in content/)");
     return 1;
   }
   ctx.tables.load(ctx.sourceDir, ctx.outDir);

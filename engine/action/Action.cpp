@@ -11,7 +11,9 @@ void Action::startWithTarget(Node* target) {
   originalTarget_ = target;
 }
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+  target_ = nullptr;
+}
 
 void ActionInterval::startWithTarget(Node* target) {
   Action::startWithTarget(target);
@@ -28,7 +30,9 @@ void ActionInterval::step(float dt) {
   update(static_cast<float>(t));
 }
 
-bool ActionInterval::isDone() const { return stepped_ && elapsed_ >= duration_ - kTimeEpsilon; }
+bool ActionInterval::isDone() const {
+  return stepped_ && elapsed_ >= duration_ - kTimeEpsilon;
+}
 
 void ActionInstant::startWithTarget(Node* target) {
   FiniteTimeAction::startWithTarget(target);
@@ -73,7 +77,9 @@ void RepeatForever::step(float dt) {
   }
 }
 
-RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
+RepeatForever* RepeatForever::clone() const {
+  return create(inner_->clone());
+}
 
 Speed* Speed::create(Action* action, float speed) {
   if (!action) {
@@ -97,8 +103,14 @@ void Speed::stop() {
   Action::stop();
 }
 
-void Speed::step(float dt) { inner_->step(dt * speed_); }
-bool Speed::isDone() const { return inner_->isDone(); }
-Speed* Speed::clone() const { return create(inner_->clone(), speed_); }
+void Speed::step(float dt) {
+  inner_->step(dt * speed_);
+}
+bool Speed::isDone() const {
+  return inner_->isDone();
+}
+Speed* Speed::clone() const {
+  return create(inner_->clone(), speed_);
+}
 
 }  // namespace lumen

@@ -12,23 +12,35 @@ T* autoreleased(T* action) {
 }
 }  // namespace
 
-Show* Show::create() { return autoreleased(new Show()); }
+Show* Show::create() {
+  return autoreleased(new Show());
+}
 void Show::update(float) {
   if (target_) target_->setVisible(true);
 }
-Show* Show::clone() const { return create(); }
+Show* Show::clone() const {
+  return create();
+}
 
-Hide* Hide::create() { return autoreleased(new Hide()); }
+Hide* Hide::create() {
+  return autoreleased(new Hide());
+}
 void Hide::update(float) {
   if (target_) target_->setVisible(false);
 }
-Hide* Hide::clone() const { return create(); }
+Hide* Hide::clone() const {
+  return create();
+}
 
-ToggleVisibility* ToggleVisibility::create() { return autoreleased(new ToggleVisibility()); }
+ToggleVisibility* ToggleVisibility::create() {
+  return autoreleased(new ToggleVisibility());
+}
 void ToggleVisibility::update(float) {
   if (target_) target_->setVisible(!target_->isVisible());
 }
-ToggleVisibility* ToggleVisibility::clone() const { return create(); }
+ToggleVisibility* ToggleVisibility::clone() const {
+  return create();
+}
 
 Place* Place::create(const Vec2& position) {
   auto* a = new Place();
@@ -38,7 +50,9 @@ Place* Place::create(const Vec2& position) {
 void Place::update(float) {
   if (target_) target_->setPosition(position_);
 }
-Place* Place::clone() const { return create(position_); }
+Place* Place::clone() const {
+  return create(position_);
+}
 
 RemoveSelf* RemoveSelf::create(bool cleanup) {
   auto* a = new RemoveSelf();
@@ -48,7 +62,9 @@ RemoveSelf* RemoveSelf::create(bool cleanup) {
 void RemoveSelf::update(float) {
   if (target_) target_->removeFromParentAndCleanup(cleanup_);
 }
-RemoveSelf* RemoveSelf::clone() const { return create(cleanup_); }
+RemoveSelf* RemoveSelf::clone() const {
+  return create(cleanup_);
+}
 
 CallFunc* CallFunc::create(std::function<void()> fn) {
   auto* a = new CallFunc();
@@ -61,7 +77,9 @@ void CallFunc::update(float) {
   auto fn = fn_;
   fn();
 }
-CallFunc* CallFunc::clone() const { return create(fn_); }
+CallFunc* CallFunc::clone() const {
+  return create(fn_);
+}
 
 CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) {
   auto* a = new CallFuncN();
@@ -74,6 +92,8 @@ void CallFuncN::update(float) {
   auto fn = fn_;
   fn(hold.get());
 }
-CallFuncN* CallFuncN::clone() const { return create(fn_); }
+CallFuncN* CallFuncN::clone() const {
+  return create(fn_);
+}
 
 }  // namespace lumen

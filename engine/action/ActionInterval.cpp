@@ -50,7 +50,9 @@ void MoveTo::update(float t) {
   if (target_) target_->setPosition(start_ + (end_ - start_) * t);
 }
 
-MoveTo* MoveTo::clone() const { return create(duration_, end_); }
+MoveTo* MoveTo::clone() const {
+  return create(duration_, end_);
+}
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
   auto* a = new MoveBy();
@@ -73,9 +75,13 @@ void MoveBy::update(float t) {
   previous_ = p;
 }
 
-MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
+MoveBy* MoveBy::clone() const {
+  return create(duration_, delta_);
+}
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+  return create(duration, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
   auto* a = new ScaleTo();
@@ -97,9 +103,13 @@ void ScaleTo::update(float t) {
   if (target_) target_->setScale(startX_ + deltaX_ * t, startY_ + deltaY_ * t);
 }
 
-ScaleTo* ScaleTo::clone() const { return create(duration_, endX_, endY_); }
+ScaleTo* ScaleTo::clone() const {
+  return create(duration_, endX_, endY_);
+}
 
-ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleBy* ScaleBy::create(float duration, float scale) {
+  return create(duration, scale, scale);
+}
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
   auto* a = new ScaleBy();
@@ -117,7 +127,9 @@ void ScaleBy::startWithTarget(Node* target) {
   deltaY_ = startY_ * endY_ - startY_;
 }
 
-ScaleBy* ScaleBy::clone() const { return create(duration_, endX_, endY_); }
+ScaleBy* ScaleBy::clone() const {
+  return create(duration_, endX_, endY_);
+}
 
 RotateTo* RotateTo::create(float duration, float degrees) {
   auto* a = new RotateTo();
@@ -138,7 +150,9 @@ void RotateTo::update(float t) {
   if (target_) target_->setRotation(start_ + diff_ * t);
 }
 
-RotateTo* RotateTo::clone() const { return create(duration_, end_); }
+RotateTo* RotateTo::clone() const {
+  return create(duration_, end_);
+}
 
 RotateBy* RotateBy::create(float duration, float degrees) {
   auto* a = new RotateBy();
@@ -156,7 +170,9 @@ void RotateBy::update(float t) {
   if (target_) target_->setRotation(start_ + delta_ * t);
 }
 
-RotateBy* RotateBy::clone() const { return create(duration_, delta_); }
+RotateBy* RotateBy::clone() const {
+  return create(duration_, delta_);
+}
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
   auto* a = new FadeTo();
@@ -174,7 +190,9 @@ void FadeTo::update(float t) {
   if (target_) target_->setOpacity(lerpByte(from_, to_, t));
 }
 
-FadeTo* FadeTo::clone() const { return create(duration_, to_); }
+FadeTo* FadeTo::clone() const {
+  return create(duration_, to_);
+}
 
 FadeIn* FadeIn::create(float duration) {
   auto* a = new FadeIn();
@@ -185,7 +203,9 @@ FadeIn* FadeIn::create(float duration) {
   return autoreleased(a);
 }
 
-FadeIn* FadeIn::clone() const { return create(duration_); }
+FadeIn* FadeIn::clone() const {
+  return create(duration_);
+}
 
 FadeOut* FadeOut::create(float duration) {
   auto* a = new FadeOut();
@@ -196,7 +216,9 @@ FadeOut* FadeOut::create(float duration) {
   return autoreleased(a);
 }
 
-FadeOut* FadeOut::clone() const { return create(duration_); }
+FadeOut* FadeOut::clone() const {
+  return create(duration_);
+}
 
 TintTo* TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b) {
   auto* a = new TintTo();
@@ -212,10 +234,13 @@ void TintTo::startWithTarget(Node* target) {
 
 void TintTo::update(float t) {
   if (target_)
-    target_->setColor(Color3B(lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)));
+    target_->setColor(
+        Color3B(lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)));
 }
 
-TintTo* TintTo::clone() const { return create(duration_, to_.r, to_.g, to_.b); }
+TintTo* TintTo::clone() const {
+  return create(duration_, to_.r, to_.g, to_.b);
+}
 
 Blink* Blink::create(float duration, unsigned blinks) {
   auto* a = new Blink();
@@ -244,7 +269,9 @@ void Blink::stop() {
   ActionInterval::stop();
 }
 
-Blink* Blink::clone() const { return create(duration_, blinks_); }
+Blink* Blink::clone() const {
+  return create(duration_, blinks_);
+}
 
 DelayTime* DelayTime::create(float duration) {
   auto* a = new DelayTime();
@@ -252,7 +279,9 @@ DelayTime* DelayTime::create(float duration) {
   return autoreleased(a);
 }
 
-DelayTime* DelayTime::clone() const { return create(duration_); }
+DelayTime* DelayTime::clone() const {
+  return create(duration_);
+}
 
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
   return create(std::vector<FiniteTimeAction*>(actions));
@@ -420,6 +449,8 @@ void Repeat::update(float t) {
     inner_->update(static_cast<float>(std::clamp((now - done_ * lap) / lap, 0.0, 1.0)));
 }
 
-Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
+Repeat* Repeat::clone() const {
+  return create(inner_->clone(), times_);
+}
 
 }  // namespace lumen

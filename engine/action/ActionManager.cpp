@@ -102,7 +102,9 @@ size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
                        [](const auto& s) { return !s.removed && !s.action->isDone(); });
 }
 
-size_t ActionManager::totalActionCount() const { return running_.size(); }
+size_t ActionManager::totalActionCount() const {
+  return running_.size();
+}
 
 void ActionManager::compact() {
   if (updating_) return;

@@ -25,7 +25,9 @@ void ProgressFromTo::update(float t) {
   if (progress_ && target_) progress_->setPercentage(from_ + (to_ - from_) * t);
 }
 
-ProgressFromTo* ProgressFromTo::clone() const { return create(duration_, from_, to_); }
+ProgressFromTo* ProgressFromTo::clone() const {
+  return create(duration_, from_, to_);
+}
 
 ProgressTo* ProgressTo::create(float duration, float percentage) {
   auto* a = new ProgressTo();
@@ -36,6 +38,8 @@ ProgressTo* ProgressTo::create(float duration, float percentage) {
   return a;
 }
 
-ProgressTo* ProgressTo::clone() const { return create(duration_, to_); }
+ProgressTo* ProgressTo::clone() const {
+  return create(duration_, to_);
+}
 
 }  // namespace lumen

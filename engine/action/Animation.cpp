@@ -22,7 +22,8 @@ Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float dela
   return a;
 }
 
-Animation* Animation::createWithFiles(const std::vector<std::string>& files, float delayPerUnit, unsigned loops) {
+Animation* Animation::createWithFiles(const std::vector<std::string>& files, float delayPerUnit,
+                                      unsigned loops) {
   Animation* a = create();
   for (const std::string& f : files) a->addSpriteFrameWithFileName(f);
   a->setDelayPerUnit(delayPerUnit);
@@ -67,7 +68,8 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::stop() {
-  if (auto* sprite = dynamic_cast<Sprite*>(target_); sprite && original_) sprite->setDisplayFrame(original_.get());
+  if (auto* sprite = dynamic_cast<Sprite*>(target_); sprite && original_)
+    sprite->setDisplayFrame(original_.get());
   ActionInterval::stop();
 }
 
@@ -90,6 +92,8 @@ void Animate::update(float t) {
   sprite->setDisplayFrame(frames[index].get());
 }
 
-Animate* Animate::clone() const { return create(animation_.get()); }
+Animate* Animate::clone() const {
+  return create(animation_.get());
+}
 
 }  // namespace lumen

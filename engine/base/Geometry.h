@@ -32,7 +32,9 @@ struct Vec2 {
   bool fuzzyEquals(const Vec2& o, float tolerance) const;
 };
 
-constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+constexpr Vec2 operator*(float s, const Vec2& v) {
+  return v * s;
+}
 using Point = Vec2;
 
 struct Size {

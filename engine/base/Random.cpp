@@ -29,9 +29,13 @@ void Random::seed(uint32_t value) {
   generator().engine.seed(value);
 }
 
-uint32_t Random::currentSeed() { return generator().seed; }
+uint32_t Random::currentSeed() {
+  return generator().seed;
+}
 
-uint32_t Random::next() { return static_cast<uint32_t>(generator().engine()); }
+uint32_t Random::next() {
+  return static_cast<uint32_t>(generator().engine());
+}
 
 int Random::nextInt(int lo, int hi) {
   if (hi <= lo) return lo;
@@ -46,6 +50,8 @@ int Random::nextInt(int lo, int hi) {
   return static_cast<int>(static_cast<int64_t>(lo) + static_cast<int64_t>(v % range));
 }
 
-float Random::nextFloat() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
+float Random::nextFloat() {
+  return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+}
 
 }  // namespace lumen

@@ -24,7 +24,9 @@ Ref* Ref::autorelease() {
   return this;
 }
 
-AutoreleasePool::AutoreleasePool() { PoolManager::getInstance().stack_.push_back(this); }
+AutoreleasePool::AutoreleasePool() {
+  PoolManager::getInstance().stack_.push_back(this);
+}
 
 AutoreleasePool::~AutoreleasePool() {
   clear();

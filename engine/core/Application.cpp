@@ -17,6 +17,8 @@ Application::~Application() {
   if (current == this) current = nullptr;
 }
 
-Application* Application::getInstance() { return current; }
+Application* Application::getInstance() {
+  return current;
+}
 
 }  // namespace lumen

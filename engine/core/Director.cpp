@@ -35,7 +35,8 @@ Director::~Director() = default;
 
 void Director::registerSystemUpdates() {
   ActionManager* actions = actionManager_.get();
-  scheduler_->scheduleUpdate(actions, kPrioritySystem, [actions](float dt) { actions->update(dt); }, false);
+  scheduler_->scheduleUpdate(
+      actions, kPrioritySystem, [actions](float dt) { actions->update(dt); }, false);
 }
 
 void Director::setFrameSize(float width, float height) {
@@ -156,8 +157,12 @@ void Director::setAnimationInterval(double seconds) {
   animationInterval_ = seconds;
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
+void Director::pause() {
+  paused_ = true;
+}
+void Director::resume() {
+  paused_ = false;
+}
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint) {
   InputEvent e;

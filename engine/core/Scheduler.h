@@ -42,8 +42,8 @@ class Scheduler {
   void unscheduleUpdate(Ref* target);
   bool isUpdateScheduled(Ref* target) const;
 
-  void schedule(Ref* target, const std::string& key, Callback fn, float interval, unsigned repeat, float delay,
-                bool paused);
+  void schedule(Ref* target, const std::string& key, Callback fn, float interval, unsigned repeat,
+                float delay, bool paused);
   void unschedule(Ref* target, const std::string& key);
   bool isScheduled(Ref* target, const std::string& key) const;
   // Timers and the per-frame update of one target.
@@ -76,8 +76,8 @@ class Scheduler {
 
   std::unordered_map<Ref*, TargetState> targets_;
   std::vector<std::shared_ptr<UpdateEntry>> updates_;  // sorted by priority, then order
-  std::vector<std::shared_ptr<Timer>> timers_;          // in scheduling order
-  std::vector<std::shared_ptr<Timer>> keptTimers_;      // scratch space of compact()
+  std::vector<std::shared_ptr<Timer>> timers_;         // in scheduling order
+  std::vector<std::shared_ptr<Timer>> keptTimers_;     // scratch space of compact()
   std::vector<std::shared_ptr<UpdateEntry>> keptUpdates_;
   uint64_t nextOrder_ = 0;
   bool updating_ = false;

@@ -6,9 +6,15 @@ namespace lumen {
 
 Touch::Touch(int id, Vec2 viewPoint) : id_(id), start_(viewPoint), previous_(viewPoint), point_(viewPoint) {}
 
-Vec2 Touch::getLocation() const { return Director::getInstance().convertToGL(point_); }
-Vec2 Touch::getPreviousLocation() const { return Director::getInstance().convertToGL(previous_); }
-Vec2 Touch::getStartLocation() const { return Director::getInstance().convertToGL(start_); }
+Vec2 Touch::getLocation() const {
+  return Director::getInstance().convertToGL(point_);
+}
+Vec2 Touch::getPreviousLocation() const {
+  return Director::getInstance().convertToGL(previous_);
+}
+Vec2 Touch::getStartLocation() const {
+  return Director::getInstance().convertToGL(start_);
+}
 
 void Touch::moveTo(Vec2 viewPoint) {
   previous_ = point_;

@@ -18,9 +18,12 @@ struct TouchDispatcher::Handler {
 };
 
 TouchDispatcher::TouchDispatcher() = default;
-TouchDispatcher::~TouchDispatcher() { clear(); }
+TouchDispatcher::~TouchDispatcher() {
+  clear();
+}
 
-void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallowsTouches) {
+void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority,
+                                          bool swallowsTouches) {
   if (!delegate) return;
   auto h = std::make_shared<Handler>();
   h->targeted = delegate;
@@ -66,7 +69,8 @@ void TouchDispatcher::removeAllDelegates() {
 
 void TouchDispatcher::setPriority(int priority, const void* delegate) {
   for (auto* list : {&targeted_, &standard_}) {
-    auto it = std::find_if(list->begin(), list->end(), [&](const HandlerPtr& h) { return h->matches(delegate); });
+    auto it =
+        std::find_if(list->begin(), list->end(), [&](const HandlerPtr& h) { return h->matches(delegate); });
     if (it == list->end()) continue;
     HandlerPtr h = *it;
     if (delivering_ > 0) {
@@ -139,7 +143,8 @@ void TouchDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
 }
 
 bool TouchDispatcher::isTouchActive(const Touch* touch) const {
-  return std::any_of(touches_.begin(), touches_.end(), [touch](const auto& e) { return e.second.get() == touch; });
+  return std::any_of(touches_.begin(), touches_.end(),
+                     [touch](const auto& e) { return e.second.get() == touch; });
 }
 
 void TouchDispatcher::cancelAllTouches() {

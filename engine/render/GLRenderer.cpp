@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdlib>
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -136,6 +135,7 @@ void GLRenderer::setProjection(float width, float height) {
 }
 
 void GLRenderer::bindFramebufferState() {
+  blendKnown_ = false;  // the alpha blend differs between the window and render textures
   if (targetStack_.empty()) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableW_, drawableH_);
@@ -390,7 +390,8 @@ std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
 
 void GLRenderer::applyBlend(BlendFunc f) {
   if (blendKnown_ && f == blend_) return;
-  if (isStraightAlphaBlend(f) && !getenv("QB_PLAIN"))
+  // The window's alpha is never seen; only render textures need the coverage kept right.
+  if (isStraightAlphaBlend(f) && !targetStack_.empty())
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   else
     glBlendFunc(f.src, f.dst);
@@ -411,8 +412,10 @@ void GLRenderer::setColorMask(ColorMask mask) {
 
 void GLRenderer::forgetBoundProgram() { boundProgram_ = nullptr; }
 
-bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc) {
-  if (!program) program = ShaderCache::instance().defaultProgram();
+bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted) {
+  if (!program)
+    program = ShaderCache::instance().programForKey(untinted ? ShaderCache::kPositionTexture
+                                                             : ShaderCache::kPositionTextureColor);
   if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
     if (!program->use(mvp_, mvpSerial_)) return false;
     boundProgram_ = program;
@@ -438,18 +441,14 @@ void GLRenderer::pointAttributes(size_t byteOffset) {
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
   const size_t quadCount = vertices_.size() / 4;
-  if (bindState(pendingTexture_, pendingProgram_, pendingBlend_)) {
+  if (bindState(pendingTexture_, pendingProgram_, pendingBlend_, pendingUntinted_)) {
     const size_t bytes = vertices_.size() * sizeof(Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (getenv("QB_ORPHAN")) {
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices_.data(), GL_STREAM_DRAW);
-    } else {
     if (bytes > vboCapacity_) {
       vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
       size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
@@ -460,7 +459,18 @@ void GLRenderer::flushQuads() {
     quads_ += static_cast<int>(quadCount);
   }
   vertices_.clear();
+  pendingUntinted_ = true;
 }
+
+namespace {
+// True when every corner is white and opaque (the colour does not change the picture).
+bool untinted(const Quad* quads, size_t count) {
+  const auto* v = reinterpret_cast<const Vertex*>(quads);
+  for (size_t i = 0; i < count * 4; ++i)
+    if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
+  return true;
+}
+}  // namespace
 
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                            size_t count) {
@@ -480,11 +490,13 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   if (batching_) {
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
+    pendingUntinted_ = pendingUntinted_ && untinted(quads, count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
     const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
     vertices_.assign(corners, corners + 4);
+    pendingUntinted_ = untinted(&quads[i], 1);
     flushQuads();
   }
 }
@@ -495,7 +507,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   startFrameIfNeeded();
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
-  if (!bindState(texture, program, blendFunc)) return;
+  if (!bindState(texture, program, blendFunc, false)) return;
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const size_t bytes = count * sizeof(Vertex);
   if (bytes > vboCapacity_) {

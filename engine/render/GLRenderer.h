@@ -8,10 +8,13 @@
 // a static index buffer; a triangle fan is one call of its own.
 //
 // Alpha: textures are uploaded as decoded, with straight (not premultiplied) alpha, and the usual
-// blend is (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA). For that blend the alpha channel is combined
-// with (GL_ONE, GL_ONE_MINUS_SRC_ALPHA), so a render texture cleared to transparent ends up with
-// the coverage of what was drawn into it rather than alpha squared. Every other blend function is
-// applied as given to all four channels.
+// blend is (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA). Inside a render texture that blend combines the
+// alpha channel with (GL_ONE, GL_ONE_MINUS_SRC_ALPHA), so a texture cleared to transparent ends up
+// with the coverage of what was drawn into it rather than alpha squared. Every other blend
+// function is applied as given to all four channels.
+//
+// Quads drawn with the default program whose vertices are all white and opaque use a program
+// without the colour attribute (less work per vertex and per pixel, same picture).
 //
 // GL objects of textures: a texture is uploaded from its pixels the first time it is drawn; the
 // renderer then holds a reference on it and frees the GL texture at the end of the first frame in
@@ -119,7 +122,7 @@ class GLRenderer : public Renderer {
   bool upload(Texture2D* texture);
   TargetObjects* targetFor(Texture2D* texture);
   void flushQuads();
-  bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc);
+  bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void applyBlend(BlendFunc blendFunc);
   void applyColorMask(ColorMask mask);
   void setProjection(float width, float height);
@@ -139,6 +142,7 @@ class GLRenderer : public Renderer {
   Texture2D* pendingTexture_ = nullptr;
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
+  bool pendingUntinted_ = true;  // every pending vertex is white and opaque
 
   // What is bound in GL right now.
   uint32_t boundTexture_ = 0;

@@ -46,6 +46,33 @@ void main() {
 }
 )";
 
+// Untinted drawing (every vertex white and opaque) skips the colour attribute altogether.
+constexpr const char* kVertexSourceNoColor = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+#ifdef GL_ES
+varying mediump vec2 v_texCoord;
+#else
+varying vec2 v_texCoord;
+#endif
+void main() {
+  gl_Position = u_MVPMatrix * a_position;
+  v_texCoord = a_texCoord;
+}
+)";
+
+constexpr const char* kFragmentSourceNoColor = R"(
+#ifdef GL_ES
+precision lowp float;
+#endif
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 std::string infoLog(GLuint object, bool isProgram) {
   GLint length = 0;
   if (isProgram)
@@ -95,6 +122,15 @@ ShaderProgram* ShaderProgram::createPositionTextureColor() {
   ShaderProgram* program = create(kVertexSource, kFragmentSource);
   program->bindAttribLocation(kAttributeNamePosition, kAttribPosition);
   program->bindAttribLocation(kAttributeNameColor, kAttribColor);
+  program->bindAttribLocation(kAttributeNameTexCoord, kAttribTexCoord);
+  program->link();
+  program->updateUniforms();
+  return program;
+}
+
+ShaderProgram* ShaderProgram::createPositionTexture() {
+  ShaderProgram* program = create(kVertexSourceNoColor, kFragmentSourceNoColor);
+  program->bindAttribLocation(kAttributeNamePosition, kAttribPosition);
   program->bindAttribLocation(kAttributeNameTexCoord, kAttribTexCoord);
   program->link();
   program->updateUniforms();
@@ -247,12 +283,11 @@ ShaderCache& ShaderCache::instance() {
 ShaderProgram* ShaderCache::programForKey(const std::string& key) {
   for (auto& [name, program] : programs_)
     if (name == key) return program.get();
-  if (key == kPositionTextureColor) {
-    ShaderProgram* program = ShaderProgram::createPositionTextureColor();
-    programs_.emplace_back(key, program);
-    return program;
-  }
-  return nullptr;
+  ShaderProgram* program = nullptr;
+  if (key == kPositionTextureColor) program = ShaderProgram::createPositionTextureColor();
+  if (key == kPositionTexture) program = ShaderProgram::createPositionTexture();
+  if (program) programs_.emplace_back(key, program);
+  return program;
 }
 
 void ShaderCache::addProgram(ShaderProgram* program, const std::string& key) {

@@ -46,6 +46,8 @@ class ShaderProgram : public Ref {
   static ShaderProgram* create(const std::string& vertexSource, const std::string& fragmentSource);
   // The standard program, attributes bound, linked and with its uniforms looked up.
   static ShaderProgram* createPositionTextureColor();
+  // The texture alone, for quads whose vertices are all white and opaque.
+  static ShaderProgram* createPositionTexture();
 
   ShaderProgram();
   ~ShaderProgram() override;
@@ -98,10 +100,11 @@ class ShaderProgram : public Ref {
 class ShaderCache {
  public:
   static constexpr const char* kPositionTextureColor = "PositionTextureColor";
+  static constexpr const char* kPositionTexture = "PositionTexture";
 
   static ShaderCache& instance();
 
-  // The program stored under key, or null. The standard program is always there.
+  // The program stored under key, or null. The two built-in programs are always there.
   ShaderProgram* programForKey(const std::string& key);
   void addProgram(ShaderProgram* program, const std::string& key);
   ShaderProgram* defaultProgram() { return programForKey(kPositionTextureColor); }

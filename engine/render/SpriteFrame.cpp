@@ -9,7 +9,8 @@ SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rect) {
   if (!texture) return nullptr;
   auto* frame = new SpriteFrame();
   frame->texture_ = texture;
-  frame->rect_ = (rect.size.width > 0 && rect.size.height > 0) ? rect : Rect(Vec2(), texture->getContentSize());
+  frame->rect_ =
+      (rect.size.width > 0 && rect.size.height > 0) ? rect : Rect(Vec2(), texture->getContentSize());
   frame->fileName_ = texture->getFileName();
   frame->autorelease();
   return frame;
@@ -39,7 +40,9 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) {
   return nullptr;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+  frames_.erase(name);
+}
 
 void SpriteFrameCache::purge() {
   std::map<std::string, RefPtr<SpriteFrame>> old;

@@ -72,7 +72,9 @@ Texture2D::~Texture2D() {
   if (gpuName != 0 && gpuReleaseHook()) gpuReleaseHook()(gpuName);
 }
 
-void Texture2D::setGpuReleaseHook(std::function<void(uint32_t)> hook) { gpuReleaseHook() = std::move(hook); }
+void Texture2D::setGpuReleaseHook(std::function<void(uint32_t)> hook) {
+  gpuReleaseHook() = std::move(hook);
+}
 
 const std::vector<uint8_t>* Texture2D::pixels() {
   if (decoded_) return &pixels_;
@@ -81,11 +83,13 @@ const std::vector<uint8_t>* Texture2D::pixels() {
   int w = 0, h = 0;
   if (!data || !decodeImage(data->data(), data->size(), pixels_, w, h)) {
     decodeFailed_ = true;
-    LUMEN_ERROR("Cannot decode picture %s: %s", fileName_.c_str(), data ? stbi_failure_reason() : "unreadable");
+    LUMEN_ERROR("Cannot decode picture %s: %s", fileName_.c_str(),
+                data ? stbi_failure_reason() : "unreadable");
     return nullptr;
   }
   if (w != width_ || h != height_) {
-    LUMEN_WARN("Picture %s changed size on disk (%dx%d, was %dx%d)", fileName_.c_str(), w, h, width_, height_);
+    LUMEN_WARN("Picture %s changed size on disk (%dx%d, was %dx%d)", fileName_.c_str(), w, h, width_,
+               height_);
     width_ = w;
     height_ = h;
   }

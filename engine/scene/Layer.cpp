@@ -5,8 +5,12 @@
 namespace lumen {
 
 namespace {
-TouchDispatcher& touchDispatcher() { return *Director::getInstance().getTouchDispatcher(); }
-KeypadDispatcher& keypadDispatcher() { return *Director::getInstance().getKeypadDispatcher(); }
+TouchDispatcher& touchDispatcher() {
+  return *Director::getInstance().getTouchDispatcher();
+}
+KeypadDispatcher& keypadDispatcher() {
+  return *Director::getInstance().getKeypadDispatcher();
+}
 }  // namespace
 
 Layer::Layer() {
@@ -147,7 +151,7 @@ void LayerColor::describe(Json& out) const {
   Layer::describe(out);
   const Color3B& c = getColor();
   out.set("color", Json(Json::Array{Json(static_cast<int>(c.r)), Json(static_cast<int>(c.g)),
-                                     Json(static_cast<int>(c.b))}));
+                                    Json(static_cast<int>(c.b))}));
 }
 
 }  // namespace lumen

@@ -35,8 +35,8 @@ class Layer : public Node, public TargetedTouchDelegate, public StandardTouchDel
   bool isKeypadEnabled() const { return keypadEnabled_; }
 
   // Registers this layer as targeted or standard according to its mode and priority. Override to
-  // register with a priority of your own (then also unregister in the same kind, which the layer
-  // does for you by removing both kinds).
+  // register differently (say, targeted with a priority of your own); the layer removes whatever
+  // kind was registered when it exits or touches are disabled.
   virtual void registerWithTouchDispatcher();
 
   // Standard (AllAtOnce) handlers.

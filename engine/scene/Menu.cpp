@@ -16,11 +16,17 @@ Menu::Menu() {
   setTouchEnabled(true);
 }
 
-Menu* Menu::create() { return createWithArray({}); }
+Menu* Menu::create() {
+  return createWithArray({});
+}
 
-Menu* Menu::create(std::initializer_list<MenuItem*> items) { return createWithArray(std::vector<MenuItem*>(items)); }
+Menu* Menu::create(std::initializer_list<MenuItem*> items) {
+  return createWithArray(std::vector<MenuItem*>(items));
+}
 
-Menu* Menu::createWithItem(MenuItem* item) { return createWithArray(std::vector<MenuItem*>{item}); }
+Menu* Menu::createWithItem(MenuItem* item) {
+  return createWithArray(std::vector<MenuItem*>{item});
+}
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
   auto* menu = new Menu();
@@ -52,7 +58,10 @@ MenuItem* Menu::itemForLocation(const Vec2& worldPoint) const {
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     auto* item = dynamic_cast<MenuItem*>(*it);
     if (!item || !item->isVisible() || !item->isEnabled()) continue;
-    if (item->rect().containsPoint(item->convertToNodeSpace(worldPoint))) return item;
+    // An item squashed to nothing (a popup growing from scale 0) cannot be hit.
+    AffineTransform toWorld = item->nodeToWorldTransform();
+    if (!toWorld.isInvertible()) continue;
+    if (item->rect().containsPoint(toWorld.invert().apply(worldPoint))) return item;
   }
   return nullptr;
 }
@@ -67,7 +76,8 @@ void Menu::stopTracking() {
 
 bool Menu::touchBegan(Touch* touch, Event* event) {
   // A touch whose end never reached us (the registration changed meanwhile) does not block the menu.
-  if (tracking_ && !Director::getInstance().getTouchDispatcher()->isTouchActive(trackedTouch_.get())) stopTracking();
+  if (tracking_ && !Director::getInstance().getTouchDispatcher()->isTouchActive(trackedTouch_.get()))
+    stopTracking();
   if (tracking_ || !enabled_ || !ancestorsVisible()) return false;
   MenuItem* item = itemForLocation(touch->getLocation());
   if (!item) return false;

@@ -5,7 +5,9 @@
 
 namespace lumen {
 
-MenuItem::MenuItem() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+MenuItem::MenuItem() {
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+}
 
 MenuItem* MenuItem::create(Callback callback) {
   auto* item = new MenuItem();
@@ -22,7 +24,9 @@ void MenuItem::activate() {
   fn(this);
 }
 
-void MenuItem::describe(Json& out) const { out.set("enabled", enabled_); }
+void MenuItem::describe(Json& out) const {
+  out.set("enabled", enabled_);
+}
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Callback callback) {
   auto* item = new MenuItemSprite();
@@ -67,8 +71,12 @@ void MenuItemSprite::setNormalImage(Node* image) {
   if (normal_) setContentSize(normal_->getContentSize());
 }
 
-void MenuItemSprite::setSelectedImage(Node* image) { replaceImage(selected_, image, 1); }
-void MenuItemSprite::setDisabledImage(Node* image) { replaceImage(disabled_, image, 2); }
+void MenuItemSprite::setSelectedImage(Node* image) {
+  replaceImage(selected_, image, 1);
+}
+void MenuItemSprite::setDisabledImage(Node* image) {
+  replaceImage(disabled_, image, 2);
+}
 
 void MenuItemSprite::updateImagesVisibility() {
   // Exactly one image shows: disabled, selected or normal, falling back to normal when missing.

@@ -43,7 +43,8 @@ class MenuItem : public Node {
 // node's.
 class MenuItemSprite : public MenuItem {
  public:
-  static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr, Callback callback = {});
+  static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr,
+                                Callback callback = {});
   static MenuItemSprite* create(Node* normal, Node* selected, Callback callback);
 
   void setNormalImage(Node* image);

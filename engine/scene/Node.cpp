@@ -22,16 +22,23 @@ namespace {
 
 uint64_t nextArrival = 0;
 
-Scheduler& scheduler() { return *Director::getInstance().getScheduler(); }
-ActionManager& actions() { return *Director::getInstance().getActionManager(); }
+Scheduler& scheduler() {
+  return *Director::getInstance().getScheduler();
+}
+ActionManager& actions() {
+  return *Director::getInstance().getActionManager();
+}
 
-uint8_t multiplyOpacity(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a * b / 255); }
+uint8_t multiplyOpacity(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>(a * b / 255);
+}
 
 // Children in the order they were added (entering and exiting go this way), each held alive.
 std::vector<RefPtr<Node>> inArrivalOrder(const std::vector<Node*>& children) {
   std::vector<RefPtr<Node>> list(children.begin(), children.end());
-  std::stable_sort(list.begin(), list.end(),
-                   [](const auto& a, const auto& b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+  });
   return list;
 }
 
@@ -70,7 +77,9 @@ Vec2 Node::getAnchorPointInPoints() const {
   return Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
 }
 
-void Node::setScale(float scale) { setScale(scale, scale); }
+void Node::setScale(float scale) {
+  setScale(scale, scale);
+}
 
 void Node::setScale(float scaleX, float scaleY) {
   scaleX_ = scaleX;
@@ -78,10 +87,16 @@ void Node::setScale(float scaleX, float scaleY) {
   transformDirty_ = true;
 }
 
-void Node::setScaleX(float scaleX) { setScale(scaleX, scaleY_); }
-void Node::setScaleY(float scaleY) { setScale(scaleX_, scaleY); }
+void Node::setScaleX(float scaleX) {
+  setScale(scaleX, scaleY_);
+}
+void Node::setScaleY(float scaleY) {
+  setScale(scaleX_, scaleY);
+}
 
-float Node::getScale() const { return scaleX_; }
+float Node::getScale() const {
+  return scaleX_;
+}
 
 void Node::setRotation(float degrees) {
   rotation_ = degrees;
@@ -155,7 +170,6 @@ void Node::addChild(Node* child, int z, int tag) {
     child->onEnter();
     child->onEnterTransitionDidFinish();
   }
-  onChildAdded(child);
 }
 
 void Node::insertChild(Node* child) {
@@ -234,13 +248,21 @@ AffineTransform Node::nodeToWorldTransform() const {
   return t;
 }
 
-Rect Node::getBoundingBox() const { return nodeToParentTransform().apply(Rect(Vec2(), contentSize_)); }
+Rect Node::getBoundingBox() const {
+  return nodeToParentTransform().apply(Rect(Vec2(), contentSize_));
+}
 
-Rect Node::getWorldBoundingBox() const { return nodeToWorldTransform().apply(Rect(Vec2(), contentSize_)); }
+Rect Node::getWorldBoundingBox() const {
+  return nodeToWorldTransform().apply(Rect(Vec2(), contentSize_));
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+  return worldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+  return nodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
   return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
@@ -294,19 +316,30 @@ Action* Node::runAction(Action* action) {
   return action;
 }
 
-void Node::stopAllActions() { actions().removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+  actions().removeAllActionsFromTarget(this);
+}
 void Node::stopAction(Action* action) {
   if (action && action->getOriginalTarget() == this) actions().removeAction(action);
 }
-void Node::stopActionByTag(int tag) { actions().removeActionByTag(tag, this); }
-Action* Node::getActionByTag(int tag) const { return actions().getActionByTag(tag, this); }
-size_t Node::numberOfRunningActions() const { return actions().numberOfRunningActionsInTarget(this); }
-
-void Node::scheduleUpdateWithPriority(int priority) {
-  scheduler().scheduleUpdate(this, priority, [this](float dt) { update(dt); }, paused_);
+void Node::stopActionByTag(int tag) {
+  actions().removeActionByTag(tag, this);
+}
+Action* Node::getActionByTag(int tag) const {
+  return actions().getActionByTag(tag, this);
+}
+size_t Node::numberOfRunningActions() const {
+  return actions().numberOfRunningActionsInTarget(this);
 }
 
-void Node::unscheduleUpdate() { scheduler().unscheduleUpdate(this); }
+void Node::scheduleUpdateWithPriority(int priority) {
+  scheduler().scheduleUpdate(
+      this, priority, [this](float dt) { update(dt); }, paused_);
+}
+
+void Node::unscheduleUpdate() {
+  scheduler().unscheduleUpdate(this);
+}
 
 void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat,
                     float delay) {
@@ -321,13 +354,17 @@ void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::s
   schedule(std::move(fn), key, 0, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { scheduler().unschedule(this, key); }
+void Node::unschedule(const std::string& key) {
+  scheduler().unschedule(this, key);
+}
 
 bool Node::isScheduled(const std::string& key) const {
   return scheduler().isScheduled(const_cast<Node*>(this), key);
 }
 
-void Node::unscheduleAllSelectors() { scheduler().unscheduleAllForTarget(this); }
+void Node::unscheduleAllSelectors() {
+  scheduler().unscheduleAllForTarget(this);
+}
 
 void Node::pauseSchedulerAndActions() {
   paused_ = true;
@@ -353,7 +390,7 @@ std::string className(const Ref& object) {
   const char* mangled = typeid(object).name();
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                    std::free);
+                                                   std::free);
   std::string name = (status == 0 && demangled) ? demangled.get() : mangled;
   // Drop namespaces (outside template arguments).
   int depth = 0;
@@ -371,7 +408,9 @@ double tidy(float v) {
   double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
   return r == 0 ? 0.0 : r;
 }
-Json pair(float a, float b) { return Json(Json::Array{Json(tidy(a)), Json(tidy(b))}); }
+Json pair(float a, float b) {
+  return Json(Json::Array{Json(tidy(a)), Json(tidy(b))});
+}
 }  // namespace
 
 Json dumpNode(const Node* node) {
@@ -388,8 +427,8 @@ Json dumpNode(const Node* node) {
   j.set("rotation", tidy(node->getRotation()));
   j.set("size", pair(node->getContentSize().width, node->getContentSize().height));
   Rect box = node->getWorldBoundingBox();
-  j.set("box", Json(Json::Array{Json(tidy(box.origin.x)), Json(tidy(box.origin.y)), Json(tidy(box.size.width)),
-                                Json(tidy(box.size.height))}));
+  j.set("box", Json(Json::Array{Json(tidy(box.origin.x)), Json(tidy(box.origin.y)),
+                                Json(tidy(box.size.width)), Json(tidy(box.size.height))}));
   j.set("actions", static_cast<int>(node->numberOfRunningActions()));
   j.set("paused", node->isPaused());
   node->describe(j);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -186,8 +185,6 @@ class Node : public Ref {
 
  protected:
   Node();
-  // Called after a child was added (and entered, when running) or before it is removed.
-  virtual void onChildAdded(Node* child) {}
   void markTransformDirty() { transformDirty_ = true; }
 
   template <class F>

@@ -7,7 +7,9 @@
 
 namespace lumen {
 
-Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+Sprite::Sprite() {
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+}
 
 Sprite* Sprite::create() {
   auto* sprite = new Sprite();
@@ -15,7 +17,9 @@ Sprite* Sprite::create() {
   return sprite;
 }
 
-Sprite* Sprite::create(const std::string& file) { return create(file, Rect()); }
+Sprite* Sprite::create(const std::string& file) {
+  return create(file, Rect());
+}
 
 Sprite* Sprite::create(const std::string& file, const Rect& rect) {
   auto* sprite = new Sprite();
@@ -93,7 +97,9 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
   return frame && frame->getTexture() == texture_.get() && frame->getRect() == rect_;
 }
 
-SpriteFrame* Sprite::displayFrame() const { return texture_ ? SpriteFrame::create(texture_.get(), rect_) : nullptr; }
+SpriteFrame* Sprite::displayFrame() const {
+  return texture_ ? SpriteFrame::create(texture_.get(), rect_) : nullptr;
+}
 
 Quad Sprite::makeQuad(const AffineTransform& nodeToWorld, uint8_t displayedOpacity) const {
   const Size& size = getContentSize();
@@ -131,6 +137,8 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
   renderer.drawQuads(texture_.get(), getShaderProgram(), blendFunc_, &quad, 1);
 }
 
-void Sprite::describe(Json& out) const { out.set("texture", fileName_); }
+void Sprite::describe(Json& out) const {
+  out.set("texture", fileName_);
+}
 
 }  // namespace lumen

@@ -157,6 +157,7 @@ struct TtfTextRasterizer::Layout {
     int gap = 0;  // width of the spaces after the word
     bool rtl = false;
     bool strong = false;  // has letters that decide a direction
+    size_t logical = 0;   // position in the text, before reordering
   };
   struct Line {
     std::vector<Word> words;  // visual order once laid out
@@ -504,6 +505,7 @@ bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, 
       }
       lineWidth += pendingGap + word.width;
       pendingGap = word.gap;
+      word.logical = line.words.size();
       line.words.push_back(std::move(word));
     }
     line.width = lineWidth;
@@ -594,8 +596,11 @@ bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
         }
         x += run->width;
       }
-      // The gap after a word in visual order: the spaces that separated it in the text.
-      if (w + 1 < line.words.size()) x += line.rtl ? line.words[w + 1].gap : word.gap;
+      // Between two words: the spaces that followed the one that comes first in the text.
+      if (w + 1 < line.words.size()) {
+        const auto& next = line.words[w + 1];
+        x += word.logical < next.logical ? word.gap : next.gap;
+      }
     }
   }
   return true;

@@ -29,18 +29,19 @@ TEST_F(ActionTest, IntervalActionsReachTheirEndAfterExactlyTheirDuration) {
     float half, end;
   };
   const Case cases[] = {
-      {"move to", [] { return MoveTo::create(1, Vec2(100, 40)); }, [](Node* n) { return n->getPositionX(); }, 50,
-       100},
-      {"move by", [] { return MoveBy::create(1, Vec2(-60, 0)); }, [](Node* n) { return n->getPositionX(); }, -30,
-       -60},
+      {"move to", [] { return MoveTo::create(1, Vec2(100, 40)); }, [](Node* n) { return n->getPositionX(); },
+       50, 100},
+      {"move by", [] { return MoveBy::create(1, Vec2(-60, 0)); }, [](Node* n) { return n->getPositionX(); },
+       -30, -60},
       {"scale to", [] { return ScaleTo::create(1, 3); }, [](Node* n) { return n->getScaleY(); }, 2, 3},
-      {"scale to x/y", [] { return ScaleTo::create(1, 2, 0.5f); }, [](Node* n) { return n->getScaleY(); }, 0.75f,
-       0.5f},
+      {"scale to x/y", [] { return ScaleTo::create(1, 2, 0.5f); }, [](Node* n) { return n->getScaleY(); },
+       0.75f, 0.5f},
       {"scale by", [] { return ScaleBy::create(1, 4); }, [](Node* n) { return n->getScaleX(); }, 2.5f, 4},
       {"rotate by", [] { return RotateBy::create(1, 90); }, [](Node* n) { return n->getRotation(); }, 45, 90},
-      {"fade to", [] { return FadeTo::create(1, 55); }, [](Node* n) { return float(n->getOpacity()); }, 155, 55},
-      {"tint to", [] { return TintTo::create(1, 255, 55, 255); }, [](Node* n) { return float(n->getColor().g); },
-       155, 55},
+      {"fade to", [] { return FadeTo::create(1, 55); }, [](Node* n) { return float(n->getOpacity()); }, 155,
+       55},
+      {"tint to", [] { return TintTo::create(1, 255, 55, 255); },
+       [](Node* n) { return float(n->getColor().g); }, 155, 55},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,9 +92,12 @@ TEST_F(ActionTest, ZeroLengthActionsCompleteInTheStepThatReachesThem) {
   Node* node = runningNode();
   std::vector<std::pair<std::string, int>> calls;
   int frame = 0;
-  auto mark = [&](const char* what) { return CallFunc::create([&calls, &frame, what] { calls.emplace_back(what, frame); }); };
-  node->runAction(Sequence::create({mark("a"), DelayTime::create(0), mark("b"), Hide::create(), DelayTime::create(1),
-                                    mark("c"), Show::create(), mark("d")}));
+  auto mark = [&](const char* what) {
+    return CallFunc::create([&calls, &frame, what] { calls.emplace_back(what, frame); });
+  };
+  node->runAction(
+      Sequence::create({mark("a"), DelayTime::create(0), mark("b"), Hide::create(), DelayTime::create(0.5f),
+                        mark("mid"), DelayTime::create(0.5f), mark("c"), Show::create(), mark("d")}));
   for (frame = 1; frame <= 60; ++frame) {
     step();
     if (frame == 59) {
@@ -101,7 +105,8 @@ TEST_F(ActionTest, ZeroLengthActionsCompleteInTheStepThatReachesThem) {
       EXPECT_EQ(node->numberOfRunningActions(), 1u);
     }
   }
-  EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{"a", 1}, {"b", 1}, {"c", 60}, {"d", 60}}));
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{
+                       {"a", 1}, {"b", 1}, {"mid", 30}, {"c", 60}, {"d", 60}}));
   EXPECT_TRUE(node->isVisible());
   EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
@@ -163,7 +168,8 @@ TEST_F(ActionTest, RepeatAndRepeatForeverRestartWithoutLosingTime) {
 TEST_F(ActionTest, SpawnRunsTogetherAndRotateToTakesTheShortWay) {
   Node* node = runningNode();
   node->setRotation(350);
-  node->runAction(Spawn::create({MoveTo::create(1, Vec2(10, 10)), FadeOut::create(0.5f), RotateTo::create(1, 10)}));
+  node->runAction(
+      Spawn::create({MoveTo::create(1, Vec2(10, 10)), FadeOut::create(0.5f), RotateTo::create(1, 10)}));
   step(30);
   EXPECT_EQ(node->getOpacity(), 0);
   EXPECT_NEAR(std::fmod(node->getRotation(), 360.0f), 0, 1e-3);  // 350 + 20 * 0.5
@@ -189,8 +195,9 @@ TEST_F(ActionTest, ACallBackMayRemoveItsOwnNodeWithCleanup) {
   Node* node = runningNode();
   Node* parent = node->getParent();
   int after = 0;
-  node->runAction(Sequence::create({DelayTime::create(0.1f), CallFuncN::create([](Node* n) { n->removeFromParent(); }),
-                                    CallFunc::create([&] { ++after; })}));
+  node->runAction(
+      Sequence::create({DelayTime::create(0.1f), CallFuncN::create([](Node* n) { n->removeFromParent(); }),
+                        CallFunc::create([&] { ++after; })}));
   node->runAction(MoveBy::create(1, Vec2(5, 5)));  // stepped after the call-back in the same frame
   step(10);
   EXPECT_EQ(parent->getChildrenCount(), 0u);
@@ -220,7 +227,8 @@ TEST_F(ActionTest, AnimateShowsEachFrameForItsDelayAndCanRestore) {
   Scene* scene = runScene();
   std::vector<SpriteFrame*> frames;
   for (int i = 0; i < 3; ++i)
-    frames.push_back(SpriteFrame::create(Texture2D::createWithPixels(std::vector<uint8_t>(4 * (i + 1) * 2, 255), i + 1, 2)));
+    frames.push_back(SpriteFrame::create(
+        Texture2D::createWithPixels(std::vector<uint8_t>(4 * (i + 1) * 2, 255), i + 1, 2)));
   Texture2D* original = Texture2D::createWithPixels(std::vector<uint8_t>(4 * 8 * 8, 0), 8, 8);
   Sprite* sprite = Sprite::createWithTexture(original);
   scene->addChild(sprite);

@@ -16,8 +16,8 @@ TEST(GeometryTest, RectanglesContainIntersectAndUnite) {
     Vec2 p;
     bool inside;
   };
-  for (const Case& c : {Case{{10, 20}, true}, Case{{40, 60}, true}, Case{{25, 40}, true}, Case{{9.9f, 30}, false},
-                        Case{{20, 60.1f}, false}}) {
+  for (const Case& c : {Case{{10, 20}, true}, Case{{40, 60}, true}, Case{{25, 40}, true},
+                        Case{{9.9f, 30}, false}, Case{{20, 60.1f}, false}}) {
     EXPECT_EQ(r.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
   }
   EXPECT_TRUE(r.intersectsRect(Rect(40, 60, 5, 5)));  // touching corners count
@@ -26,7 +26,8 @@ TEST(GeometryTest, RectanglesContainIntersectAndUnite) {
 }
 
 TEST(GeometryTest, TransformsConcatenateInOrderAndInvert) {
-  AffineTransform t = AffineTransform::concat(AffineTransform::makeScale(2, 3), AffineTransform::makeTranslation(10, 0));
+  AffineTransform t =
+      AffineTransform::concat(AffineTransform::makeScale(2, 3), AffineTransform::makeTranslation(10, 0));
   EXPECT_EQ(t.apply(Vec2(1, 1)), Vec2(12, 3));  // scaled first, then moved
   Vec2 back = t.invert().apply(Vec2(12, 3));
   EXPECT_NEAR(back.x, 1, 1e-6);

@@ -66,8 +66,8 @@ TEST_F(DirectorTest, OneFrameRunsItsPhasesInOrder) {
   touch(TouchPhase::Began, 5, 5);
 
   step();
-  EXPECT_EQ(log, (std::vector<std::string>{"task", "input:set-began", "action", "update", "timer", "after replace",
-                                           "next enter"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"task", "input:set-began", "action", "update", "timer",
+                                           "after replace", "next enter"}));
   EXPECT_EQ(renderer.flushes, 1);
   EXPECT_EQ(director().getTotalFrames(), 1u);
 }

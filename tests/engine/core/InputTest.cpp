@@ -49,8 +49,8 @@ TEST_F(InputTest, TargetedHandlersGoFirstByPriorityNewestFirstAmongEquals) {
   targeted(scene, "new0", 0, false, false);
   targeted(scene, "first", -10, false, false);
   tap(100, 100);
-  EXPECT_EQ(log, (std::vector<std::string>{"first:began", "new0:began", "old0:began", "late:began", "std:set-began",
-                                           "std:set-ended"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"first:began", "new0:began", "old0:began", "late:began",
+                                           "std:set-began", "std:set-ended"}));
 }
 
 TEST_F(InputTest, ClaimingAndSwallowing) {
@@ -64,10 +64,12 @@ TEST_F(InputTest, ClaimingAndSwallowing) {
       {"claimed, passed on",
        true,
        false,
-       {"front:began", "back:began", "std:set-began", "front:moved", "back:moved", "front:ended", "back:ended",
-        "std:set-ended"}},
-      {"not claimed", false, true, {"front:began", "back:began", "std:set-began", "back:moved", "back:ended",
-                                     "std:set-ended"}},
+       {"front:began", "back:began", "std:set-began", "front:moved", "back:moved", "front:ended",
+        "back:ended", "std:set-ended"}},
+      {"not claimed",
+       false,
+       true,
+       {"front:began", "back:began", "std:set-began", "back:moved", "back:ended", "std:set-ended"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +199,8 @@ TEST_F(InputTest, MenusClaimOnlyWhenEnabledVisibleAndOnAnEnabledItem) {
        },
        Vec2(500, 400), false},
       {"rotated item", [](Node*, Menu*, MenuItem* i) { i->setRotation(90); }, Vec2(500, 440), true},
+      // Inside the item's own rectangle taken as world coordinates: a naive inverse would hit it.
+      {"holder at scale 0", [](Node* h, Menu*, MenuItem*) { h->setScale(0); }, Vec2(50, 20), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +317,32 @@ TEST_F(InputTest, BackKeyReachesEveryEnabledLayerInEnablingOrderFromASnapshot) {
   // Keypad registration ends when a layer exits.
   c->removeFromParent();
   EXPECT_EQ(director().getKeypadDispatcher()->count(), 2u);
+}
+
+TEST_F(InputTest, HandlersMayReplaceTheScene) {
+  Scene* first = runScene();
+  MenuItem* item = button(first, Vec2(100, 100), Size(40, 40), "go");
+  item->setCallback([this](Ref*) {
+    log.push_back("go");
+    director().replaceScene(Scene::create());
+  });
+  RecordingLayer* keys = RecordingLayer::create("keys", &log);
+  keys->setKeypadEnabled(true);
+  first->addChild(keys);
+  keys->onBack = [this] { director().replaceScene(Scene::create()); };
+  tap(100, 100);
+  EXPECT_NE(director().getRunningScene(), first);  // the old scene and its menu are gone
+  EXPECT_EQ(director().getTouchDispatcher()->targetedCount(), 0u);
+
+  Scene* second = director().getRunningScene();
+  second->addChild(keys = RecordingLayer::create("keys2", &log));
+  keys->setKeypadEnabled(true);
+  keys->onBack = [this] { director().replaceScene(Scene::create()); };
+  director().queueBackKey();
+  step();
+  EXPECT_NE(director().getRunningScene(), second);
+  EXPECT_EQ(director().getKeypadDispatcher()->count(), 0u);
+  EXPECT_EQ(log, (std::vector<std::string>{"go", "keys2:back"}));
 }
 
 TEST_F(InputTest, NoTouchesReachEitherSceneDuringATransition) {

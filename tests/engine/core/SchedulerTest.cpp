@@ -132,8 +132,8 @@ TEST_F(SchedulerTest, WorkScheduledDuringAFrameStartsInTheNextOne) {
   Scene* scene = runScene();
   std::vector<int> fired;
   int frame = 0;
-  scene->scheduleOnce(
-      [&](float) { scene->schedule([&](float) { fired.push_back(frame); }, "inner", 0); }, 0, "outer");
+  scene->scheduleOnce([&](float) { scene->schedule([&](float) { fired.push_back(frame); }, "inner", 0); }, 0,
+                      "outer");
   for (frame = 1; frame <= 3; ++frame) step();
   EXPECT_EQ(fired, (std::vector<int>{2, 3}));
 }

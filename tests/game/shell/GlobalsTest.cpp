@@ -29,7 +29,7 @@ TEST_F(WeakNodeRefTest, ReadsNullOnceTheNodeIsReleased) {
   EXPECT_FALSE(first);
 }
 
-TEST_F(WeakNodeRefTest, ANodeWhoseUserObjectIsTakenStaysUnwatchedAndReadsNull) {
+TEST_F(WeakNodeRefTest, ATakenUserObjectSlotMakesTheReferenceReadNull) {
   lumen::RefPtr<lumen::Layer> hud(lumen::Layer::create());
   lumen::RefPtr<lumen::Node> other(lumen::Node::create());
   hud->setUserObject(other.get());
@@ -37,6 +37,13 @@ TEST_F(WeakNodeRefTest, ANodeWhoseUserObjectIsTakenStaysUnwatchedAndReadsNull) {
   ref = hud.get();
   EXPECT_EQ(ref.get(), nullptr);
   EXPECT_TRUE(logged("user object"));
+
+  // A watched node that is later given another user object is no longer vouched for.
+  lumen::RefPtr<lumen::Layer> watched(lumen::Layer::create());
+  ref = watched.get();
+  ASSERT_EQ(ref.get(), watched.get());
+  watched->setUserObject(other.get());
+  EXPECT_EQ(ref.get(), nullptr);
   lumen::PoolManager::getInstance().drain();
 }
 

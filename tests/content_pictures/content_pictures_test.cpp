@@ -1,0 +1,417 @@
+// Checks the generated pictures, particle files and skeletons against what the game loads and
+// against the formats and sizes written in docs/content-formats.md.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "../../Classes/CaseWords.h"
+#include "Art.h"
+#include "PlistLite.h"
+#include "base/Json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kContent = QB_CONTENT_DIR;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool pngSize(const std::string& path, int& w, int& h) {
+  std::string d = readFile(path);
+  if (d.size() < 24 || d.compare(1, 3, "PNG") != 0) return false;
+  auto be = [&](size_t o) {
+    return (static_cast<unsigned char>(d[o]) << 24) | (static_cast<unsigned char>(d[o + 1]) << 16) |
+           (static_cast<unsigned char>(d[o + 2]) << 8) | static_cast<unsigned char>(d[o + 3]);
+  };
+  w = static_cast<int>(be(16));
+  h = static_cast<int>(be(20));
+  return true;
+}
+
+qb::art::Surface loadPng(const std::string& name) {
+  return qb::art::Surface(cairo_image_surface_create_from_png((kContent + "/" + name).c_str()));
+}
+
+int objectCount(const char* table, int c) {
+  static auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  if (!pos) return 0;
+  const auto* px = pos->path({table, "Bunch" + std::to_string(c), "PositionX"});
+  return px ? static_cast<int>(px->dict.size()) : 0;
+}
+
+// Every picture name the game asks for, with the families expanded.
+std::vector<std::string> picturesTheGameLoads() {
+  std::vector<std::string> n = {"BottomPanel.png",
+                                "BottomPanel2.png",
+                                "Complete_PopupBg.png",
+                                "CustomerNo_Bg.png",
+                                "EnterName_Ok.png",
+                                "GridView_Grid.png",
+                                "HUDLayerTimerIcon.png",
+                                "HintPlayarea_ok.png",
+                                "HintPlayarea_popup1.png",
+                                "Image_Save.png",
+                                "LevelComplete_CoingBg.png",
+                                "LevelComplete_Menu.png",
+                                "LevelComplete_Popup.png",
+                                "LevelComplete_Reply.png",
+                                "LevelComplete_Resume.png",
+                                "LevelComplete_TextBg.png",
+                                "LevelComplete_TimeBg.png",
+                                "LevelComplete_popup_levelpause.png",
+                                "LevelScreenBackground.png",
+                                "LevelScreen_BackButton.png",
+                                "LevelScreen_Star.png",
+                                "LevelScreen_dot1.png",
+                                "LevelScreen_dot2.png",
+                                "Level_Lock.png",
+                                "MAIN_DUMMY_Panel.png",
+                                "MainScreen_Bg.png",
+                                "MainScreen_Multilanguage.png",
+                                "MainScreen_Play.png",
+                                "MainScreen_SoundOff.png",
+                                "MainScreen_SoundOn.png",
+                                "MainScreen_Title_title.png",
+                                "PauseButton_Coin_Bg.png",
+                                "Pause_Button.png",
+                                "PlayareaShop_coin.png",
+                                "PlayareaShop_coins.png",
+                                "PlayareaShop_hint.png",
+                                "PlayareaShop_popup.png",
+                                "PlayareaShop_total-coin.png",
+                                "Playarea_Bg_Frame.png",
+                                "Playarea_Coin.png",
+                                "PopUp_Box.png",
+                                "PopUp_Close.png",
+                                "Power_Circle_Big.png",
+                                "Power_Circle_Small.png",
+                                "Progress1.png",
+                                "Progress2.png",
+                                "RoundBox.png",
+                                "SIngle_Customer_Box.png",
+                                "ShopScreen_close.png",
+                                "StoryBoard.png",
+                                "SubLevel_Popup.png",
+                                "SubLevel_starpanel.png",
+                                "Timer_Bg.png",
+                                "crime-scene-do-not-cross.png",
+                                "play-hand.png",
+                                "scrollbar_horizontal.png",
+                                "scrollbar_vertical.png",
+                                "splash_morvane.png",
+                                "vocal-off.png",
+                                "vocal-on.png",
+                                "worldmapmask.png",
+                                "View4_PENDLE_ANIM_1.png",
+                                "Arabic.png",
+                                "German.png",
+                                "English.png",
+                                "Spanish.png",
+                                "French.png",
+                                "Hindi.png",
+                                "Japanese.png",
+                                "Korean.png",
+                                "Dutch.png",
+                                "Russian.png",
+                                "chinese(simplified).png"};
+  auto add = [&](const std::string& prefix, int from, int to, const std::string& suffix = ".png") {
+    for (int i = from; i <= to; ++i) n.push_back(prefix + std::to_string(i) + suffix);
+  };
+  for (int i = 1; i <= 6; ++i) {
+    n.push_back("Power_" + std::to_string(i) + ".png");
+    n.push_back("PlayareaShop_Power_" + std::to_string(i) + ".png");
+  }
+  for (int i = 1; i <= 6; ++i) n.push_back("HintOverLay_" + std::to_string(i) + ".png");
+  for (int i = 1; i <= 3; ++i) {
+    n.push_back("LevelComplete_Star" + std::to_string(i) + "Main.png");
+    n.push_back("LevelComplete_Star" + std::to_string(i) + "Shadow.png");
+  }
+  add("FlagNo_", 1, 55);
+  add("LevelScreen_Level_", 1, 10);
+  add("DeadBody_", 1, 10);
+  add("View1_BIRD_ANIM_", 1, 60);
+  add("View2_PENGUINE_ANIM_", 1, 15);
+  add("View2_CANDLE_ANIM_", 1, 4);
+  add("View3_BIRD_ANIM_", 1, 18);
+  add("View3_RAIN_ANIM_", 1, 2);
+  add("View4_ANIM_", 1, 9);
+  add("View5_CAT_ANIM_", 1, 3);
+  add("View5_RAIN_ANIM_", 1, 2);
+  add("View6_FRUIT_ANIM_", 1, 13);
+  for (int c = 1; c <= 10; ++c) {
+    std::string v = "View" + std::to_string(c);
+    n.push_back(v + "_Background.png");
+    n.push_back(v + "_Upper_Object.png");
+    add(v + "_Hideen_Object_", 1, objectCount("SimpleHiddenObject", c));
+    add(v + "_Panel_Object_", 1, objectCount("SimpleHiddenObject", c));
+    add(v + "_FindByName_", 1, casewords::nameOfCase(c)->length());
+    add(v + "_FindByNumber_", 1, static_cast<int>(casewords::numberOfCase(c).size()));
+    add("SubLevel_" + std::to_string(c) + "_", 1, 5);
+  }
+  return n;
+}
+
+TEST(ContentPictures, EveryPictureTheGameLoadsExistsAndIsAPng) {
+  ASSERT_GT(objectCount("SimpleHiddenObject", 1), 0) << "ObjectPosition.plist missing from " << kContent;
+  for (const std::string& name : picturesTheGameLoads()) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(pngSize(kContent + "/" + name, w, h)) << name;
+  }
+}
+
+// Parses the "Picture sizes" table of the formats document.
+std::vector<std::tuple<std::regex, std::string, int, int>> sizeTable() {
+  std::vector<std::tuple<std::regex, std::string, int, int>> rows;
+  std::istringstream doc(readFile(std::string(QB_SOURCE_DIR) + "/docs/content-formats.md"));
+  bool inTable = false;
+  std::regex row(R"(^\| `([^`]+)` \| (\d+) \| (\d+) \|$)");
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("## Picture sizes", 0) == 0)
+      inTable = true;
+    else if (line.rfind("## ", 0) == 0)
+      inTable = false;
+    std::smatch m;
+    if (inTable && std::regex_match(line, m, row)) {
+      std::string pat = std::regex_replace(m[1].str(), std::regex(R"([.()])"), "\\$&");
+      pat = std::regex_replace(pat, std::regex("%d"), "[0-9]+");
+      rows.emplace_back(std::regex(pat), m[1].str(), std::stoi(m[2]), std::stoi(m[3]));
+    }
+  }
+  return rows;
+}
+
+TEST(ContentPictures, PictureSizesMatchTheDocumentedTable) {
+  auto rows = sizeTable();
+  ASSERT_GT(rows.size(), 50u);
+  std::map<std::string, int> matches;
+  for (const auto& entry : fs::directory_iterator(kContent)) {
+    std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".png") continue;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pngSize(entry.path().string(), w, h)) << name;
+    for (const auto& [re, pattern, tw, th] : rows) {
+      if (!std::regex_match(name, re)) continue;
+      ++matches[pattern];
+      EXPECT_EQ(w, tw) << name;
+      EXPECT_EQ(h, th) << name;
+    }
+  }
+  for (const auto& [re, pattern, tw, th] : rows)
+    EXPECT_GT(matches[pattern], 0) << "no picture for row " << pattern;
+}
+
+TEST(ContentPictures, ObjectsKeepTheirRelativeSizesAndFitTheClientCard) {
+  std::ifstream in(std::string(QB_SOURCE_DIR) + "/content/data/objects.txt");
+  int c = 0, checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream ss(line);
+    std::string first;
+    if (!(ss >> first)) continue;
+    if (first == "case") {
+      ss >> c;
+      continue;
+    }
+    std::string icon;
+    double size = 0;
+    ss >> icon >> size;
+    std::string v = "View" + std::to_string(c);
+    int w = 0, h = 0;
+    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + first + ".png", w, h));
+    EXPECT_EQ(w, static_cast<int>(std::lround(size))) << v << " object " << first;
+    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + first + ".png", w, h));
+    EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << first;
+    ++checked;
+  }
+  EXPECT_GT(checked, 200);
+}
+
+std::set<std::string> atlasRegions(const std::string& atlasName, std::string* error) {
+  std::set<std::string> regions;
+  std::istringstream in(readFile(kContent + "/" + atlasName));
+  int pw = 0, ph = 0, lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ss(line);
+    std::string kind, name;
+    ss >> kind >> name;
+    if (kind == "page") {
+      ss >> pw >> ph;
+      int w = 0, h = 0;
+      if (!pngSize(kContent + "/" + name, w, h) || w != pw || h != ph)
+        *error += atlasName + ": page " + name + " missing or of another size; ";
+    } else if (kind == "region") {
+      int x, y, w, h;
+      if (!(ss >> x >> y >> w >> h) || x < 0 || y < 0 || x + w > pw || y + h > ph)
+        *error += atlasName + ": region outside its page on line " + std::to_string(lineNo) + "; ";
+      regions.insert(name);
+    } else {
+      *error += atlasName + ": unknown line " + std::to_string(lineNo) + "; ";
+    }
+  }
+  return regions;
+}
+
+TEST(ContentPictures, SkeletonsHaveTheAnimationsTheGamePlaysAndValidReferences) {
+  struct Expect {
+    const char* base;
+    std::vector<std::string> animations;
+  };
+  for (const Expect& e : {Expect{"Character_1", {"idle", "Idle", "Idle_Eb"}},
+                          Expect{"character_2", {"animation", "Idle", "Idle_Eb"}},
+                          Expect{"Character_3", {"idle", "Idle", "Idle_Eb"}},
+                          Expect{"character_4", {"idal", "Idle", "Idle_Eb"}}, Expect{"police", {"Idle"}}}) {
+    SCOPED_TRACE(e.base);
+    std::string error;
+    auto regions = atlasRegions(std::string(e.base) + ".atlas", &error);
+    EXPECT_EQ(error, "");
+    auto doc = lumen::Json::parse(readFile(kContent + "/" + e.base + ".json"));
+    ASSERT_TRUE(doc && doc->isObject());
+    EXPECT_EQ((*doc)["skeleton"]["format"].asString(), "quillbrook-skeleton");
+    std::set<std::string> bones;
+    for (const auto& b : (*doc)["bones"].items()) {
+      if (!bones.empty()) {
+        EXPECT_TRUE(bones.count(b["parent"].asString())) << "parent after child: " << b["name"].asString();
+      }
+      bones.insert(b["name"].asString());
+    }
+    for (const auto& s : (*doc)["slots"].items()) {
+      EXPECT_TRUE(bones.count(s["bone"].asString()));
+      const auto& att = (*doc)["attachments"][s["name"].asString()][s["attachment"].asString()];
+      ASSERT_TRUE(att.isObject()) << s["name"].asString();
+      EXPECT_TRUE(regions.count(att["region"].asString())) << att["region"].asString();
+      EXPECT_GT(att["width"].asNumber(), 0);
+    }
+    for (const auto& name : e.animations) {
+      const auto& anim = (*doc)["animations"][name];
+      ASSERT_TRUE(anim.isObject()) << name;
+      double duration = anim["duration"].asNumber();
+      EXPECT_GT(duration, 0);
+      for (const auto& [bone, timelines] : anim["bones"].members()) {
+        EXPECT_TRUE(bones.count(bone)) << bone;
+        for (const auto& [kind, keys] : timelines.members()) {
+          EXPECT_TRUE(kind == "rotate" || kind == "translate" || kind == "scale") << kind;
+          double last = -1;
+          for (const auto& k : keys.items()) {
+            EXPECT_GE(k["time"].asNumber(), last);
+            EXPECT_LE(k["time"].asNumber(), duration + 1e-9);
+            last = k["time"].asNumber();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ContentPictures, ParticleFilesCarryTheDocumentedKeysAndExistingTextures) {
+  const std::vector<std::string> common = {
+      "texture", "duration",     "emitterMode", "emissionRate",  "maxParticles",
+      "life",    "lifeVariance", "angle",       "angleVariance", "startSize",
+      "endSize", "startColor",   "endColor",    "blendAdditive", "sourcePositionVariance"};
+  for (const char* file :
+       {"OnPowerAlways.plist", "ObjectFindSuccess.plist", "CoinFollow.plist", "CoinRealExplosion.plist",
+        "RoundParticleWhenPowerApply.plist", "RoundParticleWhenPowerApply2.plist", "OnTimerParticle.plist",
+        "OnLevelComplete.plist", "LevelScreenBackgroundStar.plist", "MagicCloud.plist"}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    auto p = qb::plist::parseFile(kContent + "/" + file, &error);
+    ASSERT_TRUE(p) << error;
+    for (const auto& k : common) EXPECT_TRUE(p->get(k)) << k;
+    int w = 0, h = 0;
+    EXPECT_TRUE(pngSize(kContent + "/" + p->get("texture")->text, w, h));
+    bool radial = p->get("emitterMode")->asNumber() == 1;
+    for (const char* k : radial
+                             ? std::vector<const char*>{"startRadius", "endRadius", "rotatePerSecond"}
+                             : std::vector<const char*>{"speed", "gravity", "radialAccel", "tangentialAccel"})
+      EXPECT_TRUE(p->get(k)) << k;
+    EXPECT_EQ(p->get("startColor")->array.size(), 4u);
+    EXPECT_GT(p->get("maxParticles")->asNumber(), 0);
+    double duration = p->get("duration")->asNumber();
+    EXPECT_TRUE(duration == -1 || duration > 0);
+  }
+}
+
+// Alpha (0..255) of the picture at a design offset from its centre (y up).
+int alphaAt(qb::art::Surface& s, double dx, double dy) {
+  int x = static_cast<int>(s.width() / 2.0 + dx), y = static_cast<int>(s.height() / 2.0 - dy);
+  return static_cast<int>(s.pixel(x, y) >> 24);
+}
+
+TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
+  struct Case {
+    const char* picture;
+    double overlayX, overlayY;  // where the tutorial puts the overlay
+    double partX, partY;        // the HUD part it explains
+  };
+  // Customers, power meter, counter, timer, coins, and power buttons 1 and 6 with the same picture.
+  for (const Case& c :
+       {Case{"HintOverLay_1.png", 700, 452, 113, 505}, Case{"HintOverLay_2.png", 680, 452, 92, 96},
+        Case{"HintOverLay_3.png", 684, 152, 124, 741}, Case{"HintOverLay_4.png", 684, 152, 567, 741},
+        Case{"HintOverLay_5.png", 684, 152, 877, 741}, Case{"HintOverLay_6.png", 540, 170, 50, 214},
+        Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
+    SCOPED_TRACE(c.picture);
+    auto s = loadPng(c.picture);
+    ASSERT_TRUE(s.valid());
+    EXPECT_LT(alphaAt(s, c.partX - c.overlayX, c.partY - c.overlayY), 40);
+    // The rest of the window is covered: the middle of the scene and all four corners.
+    for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
+      if (std::hypot(x - c.partX, y - c.partY) < 220) continue;
+      EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
+    }
+  }
+}
+
+TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {
+  auto mask = loadPng("worldmapmask.png");
+  ASSERT_TRUE(mask.valid());
+  EXPECT_EQ(alphaAt(mask, 0, 0), 255);
+  EXPECT_EQ(alphaAt(mask, 0, 100), 255);
+  EXPECT_EQ(alphaAt(mask, 128, 128), 0);
+  // The frame leaves the window clear: its lens centre, 45 points above the picture centre once
+  // stretched 1.2 times, is transparent, and its ring is opaque.
+  auto grid = loadPng("GridView_Grid.png");
+  ASSERT_TRUE(grid.valid());
+  EXPECT_LT(alphaAt(grid, 0, 45 / 1.2), 60);
+  EXPECT_GT(alphaAt(grid, 132, 45 / 1.2), 200);
+}
+
+TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
+  fs::path dir = fs::temp_directory_path() / ("qb_picgen_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // The generator reads positions and translations from its output folder.
+  for (const char* input : {"ObjectPosition.plist", "MultiLanguage.plist"})
+    if (fs::exists(kContent + "/" + input)) fs::copy_file(kContent + "/" + input, dir / input);
+  std::string cmd = std::string("\"") + QB_PICGEN + "\" --out \"" + dir.string() + "\" --sheets \"" +
+                    (dir / "sheets").string() + "\" --node-modules \"" + QB_NODE_MODULES + "\" --source \"" +
+                    QB_SOURCE_DIR + "\" --jobs 2 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    if (name == "ObjectPosition.plist" || name == "MultiLanguage.plist") continue;
+    ASSERT_TRUE(fs::exists(kContent + "/" + name)) << name;
+    EXPECT_EQ(readFile(entry.path().string()), readFile(kContent + "/" + name)) << name << " differs";
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000);
+  fs::remove_all(dir);
+}
+
+}  // namespace

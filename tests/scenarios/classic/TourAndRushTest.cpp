@@ -1,0 +1,175 @@
+// The first-play tutorial and the rush warning.
+
+#include "ClassicTestSupport.h"
+#include "HelpLayer.h"
+#include "TouchHandlingLayer.h"
+#include "scene/Label.h"
+#include "scene/Menu.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+using lumen::Vec2;
+
+struct TourPlaces {
+  Vec2 overlay, bubble, ok;
+};
+// Where the overlay, the bubble and the OK button stand on each of the eleven screens.
+const TourPlaces kTour[11] = {
+    {{700, 452}, {180, 380}, {190, 470}}, {{680, 452}, {200, 350}, {210, 450}}, {{684, 152}, {204, 378}, {203, 423}},
+    {{684, 152}, {706, 376}, {706, 420}}, {{684, 152}, {847, 386}, {855, 432}}, {{540, 170}, {160, 240}, {230, 340}},
+    {{610, 170}, {220, 230}, {230, 340}}, {{680, 170}, {270, 230}, {290, 340}}, {{540, 100}, {160, 160}, {230, 270}},
+    {{610, 100}, {220, 160}, {230, 270}}, {{680, 100}, {300, 160}, {350, 250}},
+};
+
+// The tour's nodes in the order it adds them: backdrop menu, overlay, bubble, OK menu.
+TourPlaces placesOf(HelpLayer* help) {
+  const auto& c = help->getChildren();
+  return {c[1]->getPosition(), c[2]->getPosition(), c[3]->getPosition()};
+}
+
+HelpLayer* tourOf(MainPlayarea* area) {
+  for (lumen::Node* n : area->getChildren())
+    if (auto* help = dynamic_cast<HelpLayer*>(n)) return help;
+  return nullptr;
+}
+
+// Presses OK on the ten screens before the last, checking each screen's places.
+void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
+  for (int screen = 0; screen < 10; ++screen) {
+    TourPlaces now = placesOf(help);
+    EXPECT_EQ(now.overlay, kTour[screen].overlay) << "screen " << screen + 1;
+    EXPECT_EQ(now.bubble, kTour[screen].bubble) << "screen " << screen + 1;
+    EXPECT_EQ(now.ok, kTour[screen].ok) << "screen " << screen + 1;
+    EXPECT_EQ(help->getTutorialStep(), screen + 1);
+    driver.tap(now.ok.x, now.ok.y);
+    driver.wait(0.3);  // the bubble pops in again
+  }
+}
+
+TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
+  MainPlayarea* area = start(21, true);
+  // The key is set when the tour is scheduled, before it shows.
+  EXPECT_TRUE(store().getBoolForKey(StoreKey::kHelpLayerFirstTime));
+  driver->wait(0.4);
+  EXPECT_EQ(tourOf(area), nullptr);
+  driver->wait(0.15);
+  HelpLayer* help = tourOf(area);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->getZOrder(), 50);
+  EXPECT_TRUE(stopTimer);
+  EXPECT_TRUE(area->isPaused());
+  const int seconds = area->hud()->secondsLeft;
+
+  // Neither Back nor the HUD's buttons do anything during the tour.
+  driver->wait(1.5);
+  driver->back();
+  EXPECT_EQ(playarea(), area);
+  EXPECT_EQ(tourOf(area), help);
+  driver->tap(50, 214);
+  EXPECT_EQ(gameConfig::getPowerValue(1), 2);
+
+  pressThroughTenScreens(*driver, help);
+  EXPECT_EQ(placesOf(help).ok, kTour[10].ok);
+  Vec2 ok = placesOf(help).ok;
+  driver->tap(ok.x, ok.y);
+  driver->frames(1);
+  EXPECT_EQ(tourOf(area), nullptr);
+
+  // The drag demonstration: the scene moves, the hint shows, play is still held.
+  EXPECT_GT(area->objectLayer->numberOfRunningActions(), 0u);
+  EXPECT_FALSE(area->isTouchEnabled());
+  driver->wait(1.0);
+  EXPECT_NEAR(area->objectLayer->getPositionY(), 45, 3);
+  driver->wait(2.8);
+  EXPECT_TRUE(stopTimer);
+  EXPECT_EQ(area->hud()->secondsLeft, seconds);
+  driver->wait(0.3);
+  EXPECT_FALSE(stopTimer);
+  EXPECT_TRUE(area->isTouchEnabled());
+  EXPECT_FALSE(area->isPaused());
+  driver->wait(0.6);
+  EXPECT_EQ(area->objectLayer->getPositionY(), 0);
+
+  // The level plays.
+  tapObject(objectOfEntry(1));
+  EXPECT_EQ(area->getFoundCount(), 1);
+  driver->wait(1.1);
+  EXPECT_LT(area->hud()->secondsLeft, seconds);
+}
+
+TEST_F(ClassicTest, TheTourShowsOncePerInstallation) {
+  start(21, true);
+  driver->wait(0.2);
+  // Leaving before the tour even opens still counts as shown.
+  lumen::Director::getInstance().replaceScene(lumen::Scene::create());
+  driver->frames(2);
+  MainPlayarea* area = start(21, true);
+  driver->wait(1.0);
+  EXPECT_EQ(tourOf(area), nullptr);
+  EXPECT_FALSE(stopTimer);
+}
+
+class ClassicFixedViewTest : public ClassicTest {
+ protected:
+  std::vector<std::string> extraContent() const override { return {classicFixture("grading")}; }
+};
+
+TEST_F(ClassicFixedViewTest, WithoutScrollingPlayResumesShortlyAfterTheTour) {
+  MainPlayarea* area = start(21, true);
+  driver->wait(0.55);
+  HelpLayer* help = tourOf(area);
+  ASSERT_NE(help, nullptr);
+  pressThroughTenScreens(*driver, help);
+  Vec2 ok = placesOf(help).ok;
+  driver->tap(ok.x, ok.y);
+  EXPECT_EQ(area->objectLayer->numberOfRunningActions(), 0u);
+  driver->wait(0.25);
+  EXPECT_TRUE(stopTimer);
+  driver->wait(0.1);
+  EXPECT_FALSE(stopTimer);
+  EXPECT_FALSE(area->isPaused());
+  // Dragging moves nothing here.
+  driver->drag(600, 400, 600, 500, 0.2);
+  EXPECT_EQ(area->objectLayer->getPositionY(), 0);
+}
+
+TEST_F(ClassicTest, EightQuickTapsInTheSceneShowTheRushWarning) {
+  MainPlayarea* area = start(21);
+  auto* rush = child<TouchHandlingLayer>(area);
+  ASSERT_NE(rush, nullptr);
+  EXPECT_EQ(rush->getZOrder(), 18);
+  auto quickTaps = [&](int count, float x, float y) {
+    for (int i = 0; i < count; ++i) {
+      driver->tap(x, y);
+      driver->frames(4);
+    }
+  };
+
+  // Seven, a pause longer than 0.3 s, one more: the count started again.
+  quickTaps(7, 600, 690);
+  driver->wait(0.4);
+  quickTaps(1, 600, 690);
+  EXPECT_FALSE(rush->isWarningShown());
+  driver->wait(0.4);
+
+  // Above the scene band (the top bar) or below it, taps never count.
+  quickTaps(8, 600, 740);
+  quickTaps(8, 600, 150);
+  EXPECT_FALSE(rush->isWarningShown());
+  driver->wait(0.4);
+
+  quickTaps(8, 600, 690);
+  EXPECT_TRUE(rush->isWarningShown());
+  // While it shows, taps reach nothing.
+  tapObject(objectOfEntry(1));
+  EXPECT_EQ(area->getFoundCount(), 0);
+  driver->wait(2.0);
+  EXPECT_TRUE(rush->isWarningShown());
+  driver->wait(0.4);
+  EXPECT_FALSE(rush->isWarningShown());
+  tapObject(objectOfEntry(1));
+  EXPECT_EQ(area->getFoundCount(), 1);
+}
+
+}  // namespace
