@@ -29,7 +29,7 @@ std::unique_ptr<HostBridge>& bridgeSlot() {
 
 lumen::Json hostEvent(const std::string& classPath, const std::string& method, const std::string& signature) {
   lumen::Json event = lumen::Json::object();
-  event.set("call", method);
+  event.set("method", method);
   event.set("class", classPath);
   event.set("signature", signature);
   return event;

@@ -3,7 +3,7 @@
 // the host makes into the game.
 //
 // Outgoing calls go through a HostBridge. The default bridge (desktop, driver, tests) has no Java
-// host: it records each call as a "host" event {"call": method, "class": class path,
+// host: it records each call as a "host" event {"method": method, "class": class path,
 // "signature": JNI signature[, "arg": text]} and does nothing else. The Android build installs a
 // bridge that looks the method up by name and signature and calls it; a failed lookup does nothing.
 

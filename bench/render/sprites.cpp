@@ -76,11 +76,13 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Our engine: sprite nodes under one root, visited into the GL renderer.
-double runOurs(lumen::OffscreenGraphics& graphics, lumen::Texture2D* texture, size_t n, int frames, bool batched,
-               int* drawCalls) {
+double runOurs(lumen::OffscreenGraphics& graphics, lumen::Texture2D* texture, size_t n, int frames,
+               bool batched, int* drawCalls) {
   graphics.surface().makeCurrent();
   lumen::GLRenderer& renderer = graphics.renderer();
   renderer.setBatchingEnabled(batched);
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
       frames = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--counts") && i + 1 < argc) {
       counts.clear();
-      for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) counts.push_back(std::strtoul(p, nullptr, 10));
+      for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
+        counts.push_back(std::strtoul(p, nullptr, 10));
     } else {
       std::fprintf(stderr, "usage: %s [--frames F] [--counts N1,N2,...]\n", argv[0]);
       return 2;
@@ -176,8 +179,8 @@ int main(int argc, char** argv) {
 
   std::printf("moving sprites, 32x32, 1024x768 offscreen, SDL_Renderer back end: %s, median of %d frames\n",
               info.name, frames);
-  std::printf("%8s %12s %12s %16s %14s %10s\n", "N", "ours ms", "draw calls", "ours unbatched", "sdl_renderer",
-              "ours/sdl");
+  std::printf("%8s %12s %12s %16s %14s %10s\n", "N", "ours ms", "draw calls", "ours unbatched",
+              "sdl_renderer", "ours/sdl");
   double ratioAt20000 = -1;
   for (size_t n : counts) {
     int calls = 0, unbatchedCalls = 0;

@@ -58,8 +58,8 @@ void TouchDispatcher::removeDelegate(StandardTouchDelegate* delegate) {
 
 void TouchDispatcher::removeAllDelegates() {
   if (delivering_ > 0) {
-    for (auto& list : {targeted_, standard_})
-      for (const auto& h : list) pending_.push_back({false, h});
+    for (auto* list : {&targeted_, &standard_})
+      for (const auto& h : *list) pending_.push_back({false, h});
     return;
   }
   std::vector<HandlerPtr> oldTargeted, oldStandard;

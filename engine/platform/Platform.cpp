@@ -96,7 +96,6 @@ void Platform::setLanguageProvider(LanguageProvider provider) {
 void Platform::openURL(const std::string& url) {
   Json fields = Json::object();
   fields.set("method", "openURL");
-  fields.set("call", "openURL");
   fields.set("arg", url);
   EventRecorder::instance().record("host", std::move(fields));
   URLHandler handler;

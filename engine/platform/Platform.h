@@ -30,7 +30,7 @@ class Platform {
   // The language part of a locale name: "fr_FR.UTF-8" -> "fr", "C"/"POSIX"/"" -> "en".
   static std::string languageFromLocale(std::string_view locale);
 
-  // Records a "host" event {"method": "openURL", "call": "openURL", "arg": url}, then passes the address to
+  // Records a "host" event {"method": "openURL", "arg": url}, then passes the address to
   // the handler.
   static void openURL(const std::string& url);
   static void setURLHandler(URLHandler handler);

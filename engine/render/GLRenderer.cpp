@@ -20,12 +20,18 @@ uint64_t gNextGeneration = 1;
 // 16-bit indices address 65536 vertices: 16384 quads per draw call.
 constexpr size_t kMaxQuadsPerDraw = 16384;
 
-bool isStraightAlphaBlend(BlendFunc f) { return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha; }
+bool isStraightAlphaBlend(BlendFunc f) {
+  return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha;
+}
 
 }  // namespace
 
-GLRenderer* GLRenderer::current() { return gCurrent; }
-uint64_t GLRenderer::contextGeneration() { return gGeneration; }
+GLRenderer* GLRenderer::current() {
+  return gCurrent;
+}
+uint64_t GLRenderer::contextGeneration() {
+  return gGeneration;
+}
 
 GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   if (gCurrent) LUMEN_WARN("A second GL renderer replaces the first");
@@ -75,8 +81,8 @@ void GLRenderer::createObjects() {
     i[5] = static_cast<uint16_t>(base + 3);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+               indices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
 
   // Untextured shapes sample a single white texel.
@@ -177,7 +183,9 @@ void GLRenderer::beginFrame(const Color4F& clearColor) {
   clearScreen();
 }
 
-void GLRenderer::endFrame() { flush(); }
+void GLRenderer::endFrame() {
+  flush();
+}
 
 void GLRenderer::flush() {
   flushQuads();
@@ -410,7 +418,9 @@ void GLRenderer::setColorMask(ColorMask mask) {
   applyColorMask(mask);
 }
 
-void GLRenderer::forgetBoundProgram() { boundProgram_ = nullptr; }
+void GLRenderer::forgetBoundProgram() {
+  boundProgram_ = nullptr;
+}
 
 bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted) {
   if (!program)
@@ -433,9 +443,12 @@ bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc
 void GLRenderer::pointAttributes(size_t byteOffset) {
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   auto at = [byteOffset](size_t field) { return reinterpret_cast<const void*>(byteOffset + field); };
-  glVertexAttribPointer(ShaderProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
-  glVertexAttribPointer(ShaderProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u)));
-  glVertexAttribPointer(ShaderProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, r)));
+  glVertexAttribPointer(ShaderProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(Vertex, x)));
+  glVertexAttribPointer(ShaderProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(Vertex, u)));
+  glVertexAttribPointer(ShaderProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        at(offsetof(Vertex, r)));
 }
 
 void GLRenderer::flushQuads() {
@@ -519,7 +532,6 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(count));
   ++drawCalls_;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Context loss

@@ -65,8 +65,8 @@ class GLRenderer : public Renderer {
 
   void drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                  size_t count) override;
-  void drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Vertex* vertices,
-                       size_t count) override;
+  void drawTriangleFan(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc,
+                       const Vertex* vertices, size_t count) override;
   void setColorMask(ColorMask mask) override;
   void flush() override;
   int lastFrameDrawCalls() const override { return lastDrawCalls_; }

@@ -10,7 +10,8 @@ namespace lumen {
 void checkGLError(const char* file, const char* function, int line) {
   if (!GLRenderer::current()) return;
   GLenum error = glGetError();
-  if (error != GL_NO_ERROR) logf(LogLevel::Error, "OpenGL error 0x%04X in %s %s %d\n", error, file, function, line);
+  if (error != GL_NO_ERROR)
+    logf(LogLevel::Error, "OpenGL error 0x%04X in %s %s %d\n", error, file, function, line);
 }
 
 namespace {
@@ -108,8 +109,12 @@ GLuint compileShader(GLenum kind, const std::string& source) {
 
 }  // namespace
 
-const char* ShaderProgram::positionTextureColorVertexSource() { return kVertexSource; }
-const char* ShaderProgram::positionTextureColorFragmentSource() { return kFragmentSource; }
+const char* ShaderProgram::positionTextureColorVertexSource() {
+  return kVertexSource;
+}
+const char* ShaderProgram::positionTextureColorFragmentSource() {
+  return kFragmentSource;
+}
 
 ShaderProgram* ShaderProgram::create(const std::string& vertexSource, const std::string& fragmentSource) {
   auto* program = new ShaderProgram();
@@ -139,7 +144,9 @@ ShaderProgram* ShaderProgram::createPositionTexture() {
 
 ShaderProgram::ShaderProgram() = default;
 
-ShaderProgram::~ShaderProgram() { destroyGL(); }
+ShaderProgram::~ShaderProgram() {
+  destroyGL();
+}
 
 void ShaderProgram::destroyGL() {
   // Names of an earlier context are gone with it; only delete what belongs to the live one.
@@ -304,6 +311,8 @@ void ShaderCache::reloadDefaultShaders() {
   for (auto& entry : programs_) entry.second->restore();
 }
 
-void ShaderCache::purge() { programs_.clear(); }
+void ShaderCache::purge() {
+  programs_.clear();
+}
 
 }  // namespace lumen

@@ -9,8 +9,12 @@ std::unique_ptr<TextRasterizer>& installed() {
 }
 }  // namespace
 
-TextRasterizer* TextRasterizer::instance() { return installed().get(); }
+TextRasterizer* TextRasterizer::instance() {
+  return installed().get();
+}
 
-void TextRasterizer::setInstance(std::unique_ptr<TextRasterizer> rasterizer) { installed() = std::move(rasterizer); }
+void TextRasterizer::setInstance(std::unique_ptr<TextRasterizer> rasterizer) {
+  installed() = std::move(rasterizer);
+}
 
 }  // namespace lumen

@@ -25,8 +25,8 @@ Size estimate(const std::string& text, const TextStyle& style) {
 
 }  // namespace
 
-Label* Label::create(const std::string& text, const std::string& fontName, float fontSize, const Size& dimensions,
-                     TextHAlignment hAlign, TextVAlignment vAlign) {
+Label* Label::create(const std::string& text, const std::string& fontName, float fontSize,
+                     const Size& dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
   auto* label = new Label();
   TextStyle style;
   style.fontName = fontName;
@@ -39,7 +39,9 @@ Label* Label::create(const std::string& text, const std::string& fontName, float
   return label;
 }
 
-Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+Label::Label() {
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+}
 
 Label::~Label() = default;
 
@@ -141,6 +143,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t
   renderer.drawQuads(texture, getShaderProgram(), blendFunc_, &quad, 1);
 }
 
-void Label::describe(Json& out) const { out.set("text", text_); }
+void Label::describe(Json& out) const {
+  out.set("text", text_);
+}
 
 }  // namespace lumen

@@ -40,7 +40,9 @@ class Reader {
     wrongType(key, "a number");
     return fallback;
   }
-  int integer(const char* key, int fallback) const { return static_cast<int>(number(key, static_cast<float>(fallback))); }
+  int integer(const char* key, int fallback) const {
+    return static_cast<int>(number(key, static_cast<float>(fallback)));
+  }
   bool boolean(const char* key, bool fallback) const {
     const PlistValue* v = root_.valueForKey(key);
     if (!v) return fallback;
@@ -90,7 +92,9 @@ class Reader {
   std::string file_;
 };
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -172,7 +176,8 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
   } else {
     texture_ = TextureCache::getInstance().addImage(c.texture);  // logs a missing picture itself
   }
-  blendFunc_ = c.additive ? BlendFunc{blend::SrcAlpha, blend::One} : BlendFunc{blend::SrcAlpha, blend::OneMinusSrcAlpha};
+  blendFunc_ = c.additive ? BlendFunc{blend::SrcAlpha, blend::One}
+                          : BlendFunc{blend::SrcAlpha, blend::OneMinusSrcAlpha};
   particles_.reserve(std::min<size_t>(c.maxParticles, 1024));
   loaded_ = true;
   active_ = true;

@@ -12,7 +12,9 @@
 namespace lumen {
 
 namespace {
-Vec2 clampUnit(const Vec2& v) { return Vec2(std::clamp(v.x, 0.0f, 1.0f), std::clamp(v.y, 0.0f, 1.0f)); }
+Vec2 clampUnit(const Vec2& v) {
+  return Vec2(std::clamp(v.x, 0.0f, 1.0f), std::clamp(v.y, 0.0f, 1.0f));
+}
 }  // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
@@ -26,7 +28,9 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
   return timer;
 }
 
-ProgressTimer::ProgressTimer() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+ProgressTimer::ProgressTimer() {
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+}
 
 ProgressTimer::~ProgressTimer() = default;
 
@@ -40,14 +44,19 @@ void ProgressTimer::setPercentage(float percentage) {
   percentage_ = std::clamp(percentage, 0.0f, 100.0f);
 }
 
-void ProgressTimer::setMidpoint(const Vec2& midpoint) { midpoint_ = clampUnit(midpoint); }
+void ProgressTimer::setMidpoint(const Vec2& midpoint) {
+  midpoint_ = clampUnit(midpoint);
+}
 
-void ProgressTimer::setBarChangeRate(const Vec2& rate) { barChangeRate_ = clampUnit(rate); }
+void ProgressTimer::setBarChangeRate(const Vec2& rate) {
+  barChangeRate_ = clampUnit(rate);
+}
 
 void ProgressTimer::barBounds(Vec2& min, Vec2& max) const {
   const float alpha = percentage_ / 100.0f;
   // Axes that do not change with the percentage are always shown whole.
-  Vec2 extent(1 - barChangeRate_.x + barChangeRate_.x * alpha, 1 - barChangeRate_.y + barChangeRate_.y * alpha);
+  Vec2 extent(1 - barChangeRate_.x + barChangeRate_.x * alpha,
+              1 - barChangeRate_.y + barChangeRate_.y * alpha);
   min = Vec2(midpoint_.x * (1 - extent.x), midpoint_.y * (1 - extent.y));
   max = min + extent;
 }

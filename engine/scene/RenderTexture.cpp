@@ -31,8 +31,8 @@ bool RenderTexture::init(int width, int height) {
   width_ = width;
   height_ = height;
   // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown.
-  texture_ = Texture2D::createWithPixels(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0), width,
-                                         height);
+  texture_ = Texture2D::createWithPixels(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0),
+                                         width, height);
   if (!texture_) return false;
   sprite_ = Sprite::createWithTexture(texture_.get());
   if (!sprite_) return false;
@@ -43,7 +43,9 @@ bool RenderTexture::init(int width, int height) {
   return true;
 }
 
-Renderer* RenderTexture::renderer() const { return Director::getInstance().getRenderer(); }
+Renderer* RenderTexture::renderer() const {
+  return Director::getInstance().getRenderer();
+}
 
 void RenderTexture::begin() {
   if (drawing_) {

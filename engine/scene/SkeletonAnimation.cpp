@@ -46,15 +46,16 @@ AffineTransform localTransform(float x, float y, float degrees, float sx, float 
 }
 
 Color4B parseColor(const std::string& hex) {
-  if (hex.size() != 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return Color4B::WHITE;
+  if (hex.size() != 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return Color4B::WHITE;
   auto byte = [&](size_t i) { return static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)); };
   return Color4B(byte(0), byte(2), byte(4), byte(6));
 }
 
 }  // namespace
 
-SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& jsonFile, const std::string& atlasFile,
-                                                     float scale) {
+SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& jsonFile,
+                                                     const std::string& atlasFile, float scale) {
   auto* skeleton = new SkeletonAnimation();
   skeleton->load(jsonFile, atlasFile, scale);
   skeleton->autorelease();
@@ -106,7 +107,8 @@ bool SkeletonAnimation::loadAtlas(const std::string& atlasFile) {
         continue;
       }
       if (x < 0 || y < 0 || x + w > pageW || y + h > pageH) {
-        LUMEN_WARN("%s line %d: region %s reaches outside its page", atlasFile.c_str(), lineNumber, name.c_str());
+        LUMEN_WARN("%s line %d: region %s reaches outside its page", atlasFile.c_str(), lineNumber,
+                   name.c_str());
         continue;
       }
       Region r;
@@ -133,7 +135,8 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
   std::string error;
   auto root = Json::parse(*content, &error);
   if (!root || !root->isObject()) {
-    if (reportFileOnce(jsonFile)) LUMEN_WARN("Skeleton file %s is not valid JSON: %s", jsonFile.c_str(), error.c_str());
+    if (reportFileOnce(jsonFile))
+      LUMEN_WARN("Skeleton file %s is not valid JSON: %s", jsonFile.c_str(), error.c_str());
     return false;
   }
   if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
@@ -181,7 +184,8 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
     for (const auto& [name, a] : attachments[slot.name].members()) {
       std::string type = text(a, "type", "region");
       if (type != "region") {
-        LUMEN_WARN("%s: attachment %s of type %s is not supported", jsonFile.c_str(), name.c_str(), type.c_str());
+        LUMEN_WARN("%s: attachment %s of type %s is not supported", jsonFile.c_str(), name.c_str(),
+                   type.c_str());
         continue;
       }
       Attachment att;
@@ -204,12 +208,14 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
     for (const auto& [boneName, timelines] : a["bones"].members()) {
       auto it = boneIndex.find(boneName);
       if (it == boneIndex.end()) {
-        LUMEN_WARN("%s: animation %s moves an unknown bone %s", jsonFile.c_str(), name.c_str(), boneName.c_str());
+        LUMEN_WARN("%s: animation %s moves an unknown bone %s", jsonFile.c_str(), name.c_str(),
+                   boneName.c_str());
         continue;
       }
       BoneTimelines bt;
       bt.bone = it->second;
-      auto readKeys = [&](const char* kind, const char* first, const char* second, float unit, float fallback) {
+      auto readKeys = [&](const char* kind, const char* first, const char* second, float unit,
+                          float fallback) {
         std::vector<Key> keys;
         for (const Json& k : timelines[kind].items()) {
           Key key;
@@ -219,7 +225,8 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
           lastKey = std::max(lastKey, key.time);
           keys.push_back(key);
         }
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) { return x.time < y.time; });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const Key& x, const Key& y) { return x.time < y.time; });
         return keys;
       };
       bt.rotate = readKeys("rotate", "angle", nullptr, 1, 0);
@@ -243,7 +250,9 @@ void SkeletonAnimation::onEnter() {
   if (loaded_) scheduleUpdate();
 }
 
-bool SkeletonAnimation::hasAnimation(const std::string& name) const { return animations_.count(name) > 0; }
+bool SkeletonAnimation::hasAnimation(const std::string& name) const {
+  return animations_.count(name) > 0;
+}
 
 std::vector<std::string> SkeletonAnimation::animationNames() const {
   std::vector<std::string> names;
@@ -321,7 +330,8 @@ void SkeletonAnimation::update(float dt) {
     // Hand over to queued entries whose start has come, carrying the time left over.
     while (!track.queue.empty()) {
       const Entry& next = track.queue.front();
-      float startAt = next.delay > 0 ? next.delay : std::max(0.0f, track.current.animation->duration + next.delay);
+      float startAt =
+          next.delay > 0 ? next.delay : std::max(0.0f, track.current.animation->duration + next.delay);
       if (track.current.time < startAt) break;
       float leftover = track.current.time - startAt;
       track.current = track.queue.front();
@@ -353,7 +363,8 @@ void SkeletonAnimation::applyPose() {
       b = keys.back().b;
       return true;
     }
-    auto next = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+    auto next =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
     auto prev = next - 1;
     float span = next->time - prev->time;
     float f = span > 0 ? (t - prev->time) / span : 1;
@@ -365,8 +376,10 @@ void SkeletonAnimation::applyPose() {
     if (!track.playing || track.current.time < 0) continue;
     const Animation& animation = *track.current.animation;
     float t = track.current.time;
-    if (track.current.loop && animation.duration > 0) t = std::fmod(t, animation.duration);
-    else t = std::min(t, animation.duration);
+    if (track.current.loop && animation.duration > 0)
+      t = std::fmod(t, animation.duration);
+    else
+      t = std::min(t, animation.duration);
     for (const BoneTimelines& bt : animation.bones) {
       Bone& bone = bones_[static_cast<size_t>(bt.bone)];
       float a = 0, b = 0;
@@ -383,8 +396,9 @@ void SkeletonAnimation::applyPose() {
   }
   for (Bone& bone : bones_) {
     AffineTransform local = localTransform(bone.px, bone.py, bone.prot, bone.psx, bone.psy);
-    bone.world = bone.parent >= 0 ? AffineTransform::concat(local, bones_[static_cast<size_t>(bone.parent)].world)
-                                  : local;
+    bone.world = bone.parent >= 0
+                     ? AffineTransform::concat(local, bones_[static_cast<size_t>(bone.parent)].world)
+                     : local;
   }
 }
 
@@ -394,15 +408,16 @@ AffineTransform SkeletonAnimation::boneTransform(const std::string& name) const 
   return AffineTransform::identity();
 }
 
-void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
+void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& nodeToWorld,
+                             uint8_t displayedOpacity) {
   if (!loaded_ || displayedOpacity == 0) return;
   const Color3B& tint = getColor();
   int runPage = -1;
   quads_.clear();
   auto flushRun = [&] {
     if (!quads_.empty() && runPage >= 0)
-      renderer.drawQuads(pages_[static_cast<size_t>(runPage)].get(), getShaderProgram(), BlendFunc{}, quads_.data(),
-                         quads_.size());
+      renderer.drawQuads(pages_[static_cast<size_t>(runPage)].get(), getShaderProgram(), BlendFunc{},
+                         quads_.data(), quads_.size());
     quads_.clear();
   };
   for (const Slot& slot : slots_) {

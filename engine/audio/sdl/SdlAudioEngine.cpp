@@ -12,7 +12,9 @@ namespace lumen {
 
 namespace {
 constexpr int kChannels = 32;
-int mixerVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
+int mixerVolume(float volume) {
+  return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
+}
 }  // namespace
 
 SdlAudioEngine::SdlAudioEngine() {
@@ -62,12 +64,14 @@ void SdlAudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     music_ = Mix_LoadMUS(path.c_str());
     musicPath_ = music_ ? path : std::string();
     if (!music_) {
-      if (reported_.insert(path).second) LUMEN_WARN("Cannot decode music %s: %s", file.c_str(), Mix_GetError());
+      if (reported_.insert(path).second)
+        LUMEN_WARN("Cannot decode music %s: %s", file.c_str(), Mix_GetError());
       return;
     }
   }
   Mix_VolumeMusic(mixerVolume(musicVolume_));
-  if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) LUMEN_WARN("Cannot play music %s: %s", file.c_str(), Mix_GetError());
+  if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0)
+    LUMEN_WARN("Cannot play music %s: %s", file.c_str(), Mix_GetError());
 }
 
 void SdlAudioEngine::stopBackgroundMusic() {

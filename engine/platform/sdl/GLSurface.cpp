@@ -51,7 +51,8 @@ std::unique_ptr<GLSurface> GLSurface::createOffscreen(int width, int height, std
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "offscreen") != 0) {
-      if (reason) *reason = std::string("SDL video already runs on another driver (") + (driver ? driver : "?") + ")";
+      if (reason)
+        *reason = std::string("SDL video already runs on another driver (") + (driver ? driver : "?") + ")";
       return nullptr;
     }
   } else {
@@ -62,7 +63,8 @@ std::unique_ptr<GLSurface> GLSurface::createOffscreen(int width, int height, std
     }
   }
   requestES2();
-  SDL_Window* window = SDL_CreateWindow("Quillbrook", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow("Quillbrook", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
     if (reason) *reason = std::string("offscreen window: ") + SDL_GetError();
     return nullptr;
@@ -111,6 +113,8 @@ void GLSurface::swapBuffers() {
   if (!offscreen_) SDL_GL_SwapWindow(window_);
 }
 
-void GLSurface::drawableSize(int* width, int* height) const { SDL_GL_GetDrawableSize(window_, width, height); }
+void GLSurface::drawableSize(int* width, int* height) const {
+  SDL_GL_GetDrawableSize(window_, width, height);
+}
 
 }  // namespace lumen

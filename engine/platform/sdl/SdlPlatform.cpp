@@ -19,7 +19,9 @@
 
 namespace lumen {
 
-void installTextRasterizer() { TextRasterizer::setInstance(std::make_unique<TtfTextRasterizer>()); }
+void installTextRasterizer() {
+  TextRasterizer::setInstance(std::make_unique<TtfTextRasterizer>());
+}
 
 void installSdlAudio() {
   AudioEngine::setInstance(std::make_unique<RecordingAudioEngine>(std::make_unique<SdlAudioEngine>()));
@@ -155,17 +157,20 @@ struct WindowLoop {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
           mouseDown = true;
-          director.queueTouch(TouchPhase::Began, 0, Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          director.queueTouch(TouchPhase::Began, 0,
+                              Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
       case SDL_MOUSEMOTION:
         if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
-          director.queueTouch(TouchPhase::Moved, 0, Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+          director.queueTouch(TouchPhase::Moved, 0,
+                              Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
       case SDL_MOUSEBUTTONUP:
         if (mouseDown && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
           mouseDown = false;
-          director.queueTouch(TouchPhase::Ended, 0, Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          director.queueTouch(TouchPhase::Ended, 0,
+                              Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
       case SDL_FINGERDOWN:
@@ -177,7 +182,7 @@ struct WindowLoop {
         Vec2 point(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
         int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
-        TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+        TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                            : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                     : TouchPhase::Moved;
         director.queueTouch(phase, id, point);

@@ -43,7 +43,8 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
 class OffscreenGraphics {
  public:
   // Null when no context can be made here; *reason says why.
-  static std::unique_ptr<OffscreenGraphics> create(int width = 1024, int height = 768, std::string* reason = nullptr);
+  static std::unique_ptr<OffscreenGraphics> create(int width = 1024, int height = 768,
+                                                   std::string* reason = nullptr);
   ~OffscreenGraphics();
   OffscreenGraphics(const OffscreenGraphics&) = delete;
   OffscreenGraphics& operator=(const OffscreenGraphics&) = delete;

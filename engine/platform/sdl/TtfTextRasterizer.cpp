@@ -114,7 +114,9 @@ ScriptInfo scriptOf(char32_t cp) {
   return {nullptr, false};
 }
 
-bool isSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x00A0 || cp == 0x3000; }
+bool isSpace(char32_t cp) {
+  return cp == ' ' || cp == '\t' || cp == 0x00A0 || cp == 0x3000;
+}
 
 // Characters after which a line may break even without a space (CJK writing).
 bool breaksAfter(char32_t cp) {
@@ -273,8 +275,9 @@ void orderLine(Layout::Line& line) {
   const bool against = !line.rtl;  // words whose direction differs from the line's
   for (size_t i = 0; i < words.size();) {
     auto differs = [&](const Layout::Word& w) {
-      return w.strong ? (w.rtl == against) : (line.rtl && !w.runs.empty() && w.runs[0].script == nullptr &&
-                                              std::isdigit(static_cast<unsigned char>(w.runs[0].utf8[0])));
+      return w.strong ? (w.rtl == against)
+                      : (line.rtl && !w.runs.empty() && w.runs[0].script == nullptr &&
+                         std::isdigit(static_cast<unsigned char>(w.runs[0].utf8[0])));
     };
     if (!differs(words[i])) {
       ++i;
@@ -357,9 +360,11 @@ void TtfTextRasterizer::loadManifest() {
         auto dash = text.find('-');
         char* end = nullptr;
         unsigned long first = std::strtoul(text.c_str(), &end, 16);
-        unsigned long last = dash == std::string::npos ? first : std::strtoul(text.c_str() + dash + 1, &end, 16);
+        unsigned long last =
+            dash == std::string::npos ? first : std::strtoul(text.c_str() + dash + 1, &end, 16);
         if (text.empty() || last < first || last > 0x10FFFF) {
-          LUMEN_WARN("fonts.plist: range \"%s\" of %s is not understood", text.c_str(), fallback.name.c_str());
+          LUMEN_WARN("fonts.plist: range \"%s\" of %s is not understood", text.c_str(),
+                     fallback.name.c_str());
           continue;
         }
         fallback.ranges.emplace_back(static_cast<char32_t>(first), static_cast<char32_t>(last));
@@ -402,12 +407,14 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   loadManifest();
   const int pixelSize = std::max(1, static_cast<int>(std::lround(style.fontSize)));
   std::string lowerName = style.fontName;
-  std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   bool bold = lowerName.find("bold") != std::string::npos;
   std::string path = resolveFont(style.fontName);
   if (path.empty()) {
     if (reported_.insert(style.fontName).second)
-      LUMEN_WARN("Font not found: %s (a name without extension is looked up as name.ttf)", style.fontName.c_str());
+      LUMEN_WARN("Font not found: %s (a name without extension is looked up as name.ttf)",
+                 style.fontName.c_str());
   } else if (TTF_Font* font = open(path, pixelSize)) {
     faces.push_back({font, nullptr});
     if (const char* styleName = TTF_FontFaceStyleName(font)) {
@@ -457,7 +464,8 @@ bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, 
         ++i;
       }
       Layout::Word word = makeWord(faces, &cps[wordStart], i - spaces - wordStart);
-      word.gap = spaceWidth(faces[word.runs.empty() ? 0 : static_cast<size_t>(word.runs.back().face)].font, spaces);
+      word.gap =
+          spaceWidth(faces[word.runs.empty() ? 0 : static_cast<size_t>(word.runs.back().face)].font, spaces);
       // A word wider than the box is broken between characters.
       if (wrapWidth > 0 && word.width > wrapWidth && i - spaces - wordStart > 1) {
         const size_t wordEnd = i - spaces;
@@ -520,8 +528,10 @@ bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, 
   }
   out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
   if (text.empty()) out.textHeight = out.textWidth = 0;
-  out.boxWidth = style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : out.textWidth;
-  out.boxHeight = style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height)) : out.textHeight;
+  out.boxWidth =
+      style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : out.textWidth;
+  out.boxHeight =
+      style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height)) : out.textHeight;
   return true;
 }
 
@@ -529,8 +539,9 @@ Size TtfTextRasterizer::measure(const std::string& text, const TextStyle& style)
   Layout result;
   if (!layout(text, style, result)) {
     // No font at all: a plausible box so the node still has a sane size.
-    float width = style.dimensions.width > 0 ? style.dimensions.width
-                                             : 0.55f * style.fontSize * static_cast<float>(decodeUtf8(text).size());
+    float width = style.dimensions.width > 0
+                      ? style.dimensions.width
+                      : 0.55f * style.fontSize * static_cast<float>(decodeUtf8(text).size());
     float height = style.dimensions.height > 0 ? style.dimensions.height : 1.2f * style.fontSize;
     return Size(std::ceil(width), std::ceil(height));
   }

@@ -118,6 +118,22 @@ TEST_F(DirectorTest, FadeTransitionCoversTheOldSceneThenRevealsTheNew) {
   EXPECT_FALSE(next->isPaused());
 }
 
+TEST_F(DirectorTest, ASceneReplacedDuringATransitionTakesOverCleanly) {
+  director().runWithScene(TracedScene::create("old", &log));
+  director().replaceScene(TransitionFade::create(1, TracedScene::create("fading-in", &log)));
+  step(20);
+  director().replaceScene(TracedScene::create("other", &log));
+  step();
+  EXPECT_EQ(log, (std::vector<std::string>{"old enter", "fading-in enter", "old exit", "fading-in exit",
+                                           "other enter", "old destroyed", "fading-in destroyed"}));
+  log.clear();
+  director().replaceScene(TransitionFade::create(1, TracedScene::create("again", &log)));
+  step(5);
+  director().reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"again enter", "other exit", "again exit", "other destroyed",
+                                           "again destroyed"}));
+}
+
 TEST_F(DirectorTest, ResetTearsEverythingDown) {
   director().runWithScene(TracedScene::create("scene", &log));
   director().getRunningScene()->runAction(DelayTime::create(5));

@@ -43,7 +43,8 @@ class LabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* f : {kLatin, kArabic, kHebrew, kCjk})
-      if (!fs::exists(f)) GTEST_SKIP() << "font " << f << " is not installed (fonts-liberation, fonts-noto-*)";
+      if (!fs::exists(f))
+        GTEST_SKIP() << "font " << f << " is not installed (fonts-liberation, fonts-noto-*)";
     // A content folder holding the label font under the name the game would use.
     dir_ = fs::temp_directory_path() / ("qb_label_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -154,7 +155,9 @@ TEST_F(LabelTest, CjkWrapsBetweenCharactersAndRightToLeftWrapsAtSpaces) {
   EXPECT_EQ(box.width, 150);
   EXPECT_GE(box.height, 4 * line.height);
 
-  std::string arabic = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0645\u0631\u062d\u0628\u0627";
+  std::string arabic =
+      "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+      "\u0645\u0631\u062d\u0628\u0627";
   Size wrapped = ttf_->measure(arabic, style(24, Size(120, 0)));
   Size single = ttf_->measure(arabic, style(24));
   EXPECT_GT(single.width, 120);

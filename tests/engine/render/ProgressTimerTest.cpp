@@ -28,9 +28,9 @@ TEST(ProgressTimerTest, BarGrowsFromItsMidpointAlongTheChangingAxes) {
     float percent;
     Vec2 min, max;
   } cases[] = {
-      {{0, 0.5f}, {1, 0}, 25, {0, 0}, {0.25f, 1}},           // left to right
-      {{1, 0.5f}, {1, 0}, 25, {0.75f, 0}, {1, 1}},           // right to left
-      {{0.5f, 0}, {0, 1}, 40, {0, 0}, {1, 0.4f}},            // bottom up
+      {{0, 0.5f}, {1, 0}, 25, {0, 0}, {0.25f, 1}},                 // left to right
+      {{1, 0.5f}, {1, 0}, 25, {0.75f, 0}, {1, 1}},                 // right to left
+      {{0.5f, 0}, {0, 1}, 40, {0, 0}, {1, 0.4f}},                  // bottom up
       {{0.5f, 0.5f}, {1, 1}, 50, {0.25f, 0.25f}, {0.75f, 0.75f}},  // from the centre both ways
       {{0, 0.5f}, {1, 0}, 100, {0, 0}, {1, 1}},
   };

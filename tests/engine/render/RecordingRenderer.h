@@ -16,7 +16,8 @@ struct RecordingRenderer : Renderer {
   };
   std::vector<Call> calls;
 
-  void drawQuads(Texture2D* texture, ShaderProgram*, BlendFunc blendFunc, const Quad* quads, size_t count) override {
+  void drawQuads(Texture2D* texture, ShaderProgram*, BlendFunc blendFunc, const Quad* quads,
+                 size_t count) override {
     const auto* v = reinterpret_cast<const Vertex*>(quads);
     calls.push_back({texture, blendFunc, std::vector<Vertex>(v, v + count * 4), false});
   }

@@ -212,7 +212,8 @@ TEST_F(OffscreenTest, ExactFitStretchesTheDesignAreaToTheWindow) {
 TEST_F(OffscreenTest, ConsecutiveSpritesOfOneTextureShareADrawCall) {
   std::vector<RefPtr<Texture2D>> textures;
   for (int i = 0; i < 5; ++i)
-    textures.emplace_back(Texture2D::createWithPixels(solid(32, 32, Rgba{uint8_t(50 * i), 0, 0, 255}), 32, 32));
+    textures.emplace_back(
+        Texture2D::createWithPixels(solid(32, 32, Rgba{uint8_t(50 * i), 0, 0, 255}), 32, 32));
   RefPtr<Node> root = Node::create();
   // 150 sprites in five runs of 30, one texture per run.
   for (int i = 0; i < 150; ++i) {
@@ -260,7 +261,8 @@ void main() {
 )";
 
 TEST_F(OffscreenTest, CustomProgramDrawsAndABrokenOneIsLoggedNotFatal) {
-  RefPtr<ShaderProgram> gray = ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
+  RefPtr<ShaderProgram> gray =
+      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
   gray->bindAttribLocation(ShaderProgram::kAttributeNamePosition, ShaderProgram::kAttribPosition);
   gray->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
   gray->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
@@ -314,7 +316,8 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
   RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
   rt->setPosition(512, 384);
   RefPtr<Sprite> dot = block(kGreen, Vec2(800, 600), Size(60, 60));
-  RefPtr<ShaderProgram> gray = ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
+  RefPtr<ShaderProgram> gray =
+      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
   gray->link();
   RefPtr<Sprite> grayDot = block(kRed, Vec2(800, 150), Size(60, 60));
   grayDot->setShaderProgram(gray.get());

@@ -32,7 +32,7 @@ TEST_F(AppDelegateTest, LaunchPreparesTheGameAndTellsTheHostInOrder) {
 
   std::vector<lumen::Json> host = takeEvents("host");
   ASSERT_EQ(host.size(), 1u);
-  EXPECT_EQ(host[0]["call"].asString(), "call_multilang");
+  EXPECT_EQ(host[0]["method"].asString(), "call_multilang");
   EXPECT_EQ(host[0]["arg"].asString(), "19");
 }
 

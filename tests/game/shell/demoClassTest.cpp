@@ -34,7 +34,7 @@ TEST_F(HostBridgeTest, OutgoingCallsRecordTheJavaMethodTheyWouldCall) {
     c.call();
     std::vector<lumen::Json> host = takeEvents("host");
     ASSERT_EQ(host.size(), 1u) << c.what;
-    EXPECT_EQ(host[0]["call"].asString(), c.method) << c.what;
+    EXPECT_EQ(host[0]["method"].asString(), c.method) << c.what;
     EXPECT_EQ(host[0]["class"].asString(), c.classPath) << c.what;
     EXPECT_EQ(host[0].has("arg"), c.arg != nullptr) << c.what;
     if (c.arg) EXPECT_EQ(host[0]["arg"].asString(), c.arg) << c.what;
@@ -44,8 +44,8 @@ TEST_F(HostBridgeTest, OutgoingCallsRecordTheJavaMethodTheyWouldCall) {
   demoClass::Show_Banner();
   std::vector<lumen::Json> banner = takeEvents("host");
   ASSERT_EQ(banner.size(), 2u);
-  EXPECT_EQ(banner[0]["call"].asString(), "getAd");
-  EXPECT_EQ(banner[1]["call"].asString(), "adshow");
+  EXPECT_EQ(banner[0]["method"].asString(), "getAd");
+  EXPECT_EQ(banner[1]["method"].asString(), "adshow");
 
   // The set-up hooks call nothing.
   demoClass::LoadORLPromotion();

@@ -30,11 +30,55 @@
 #include "data/UserDefault.h"
 #include "gameConfig.h"
 #include "platform/Platform.h"
+#include "scene/Label.h"
+#include "scene/ParticleSystem.h"
+#include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
+#include "scene/Sprite.h"
 
 inline std::string classicFixture(const std::string& sub = "") {
   return std::string(QB_SOURCE_DIR) + "/tests/fixtures/classic" + (sub.empty() ? "" : "/" + sub);
 }
+
+inline MainPlayarea* playarea() {
+  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
+  return scene ? dynamic_cast<MainPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag)) : nullptr;
+}
+
+template <class T>
+T* child(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
+  for (lumen::Node* node : parent->getChildren())
+    if (auto* typed = dynamic_cast<T*>(node); typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
+      return typed;
+  return nullptr;
+}
+
+// The object of panel entry `entry` (1-based) and its client.
+inline int objectOfEntry(int entry) { return playarea()->objectOrder[entry - 1]; }
+inline Customer* clientOf(int object) {
+  return dynamic_cast<Customer*>(playarea()->getChildByTag(object + 100));
+}
+inline lumen::Node* hidden(int object) { return playarea()->objectLayer->getChildByTag(object); }
+inline lumen::Vec2 screenPointOf(int object) {
+  return playarea()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
+}
+
+// The first object whose client stands idle in the panel, or 0.
+inline int idleAskedObject() {
+  MainPlayarea* area = playarea();
+  for (int i = 1; i < area->nextEntry; ++i) {
+    int n = area->objectOrder[i - 1];
+    Customer* c = clientOf(n);
+    if (!area->isFound(n) && c && c->getPositionX() > 0 && c->getPositionX() < 1024 &&
+        c->numberOfRunningActions() == 0)
+      return n;
+  }
+  return 0;
+}
+
+// Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
+// their width about the window centre and moved 100 to the right.
+inline lumen::Vec2 squeezed(float x, float y) { return {512 + (x - 512) * 0.82f + 100, y}; }
 
 class ClassicTest : public ::testing::Test {
  protected:
@@ -88,45 +132,9 @@ class ClassicTest : public ::testing::Test {
     return playarea();
   }
 
-  static MainPlayarea* playarea() {
-    lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-    return scene ? dynamic_cast<MainPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag)) : nullptr;
-  }
-
-  template <class T>
-  static T* child(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
-    for (lumen::Node* node : parent->getChildren())
-      if (auto* typed = dynamic_cast<T*>(node); typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
-        return typed;
-    return nullptr;
-  }
-
-  // The object of panel entry `entry` (1-based) and its client.
-  static int objectOfEntry(int entry) { return playarea()->objectOrder[entry - 1]; }
-  static Customer* clientOf(int object) {
-    return dynamic_cast<Customer*>(playarea()->getChildByTag(object + 100));
-  }
-  static lumen::Node* hidden(int object) { return playarea()->objectLayer->getChildByTag(object); }
-  static lumen::Vec2 screenPointOf(int object) {
-    return playarea()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
-  }
-
   void tapObject(int object) {
     lumen::Vec2 p = screenPointOf(object);
     driver->tap(p.x, p.y);
-  }
-
-  // The first object whose client stands idle in the panel, or 0.
-  static int idleAskedObject() {
-    MainPlayarea* area = playarea();
-    for (int i = 1; i < area->nextEntry; ++i) {
-      int n = area->objectOrder[i - 1];
-      Customer* c = clientOf(n);
-      if (!area->isFound(n) && c && c->getPositionX() > 0 && c->getPositionX() < 1024 &&
-          c->numberOfRunningActions() == 0)
-        return n;
-    }
-    return 0;
   }
 
   // Finds `count` objects by tapping, waiting for touches and clients between finds.
@@ -147,10 +155,6 @@ class ClassicTest : public ::testing::Test {
     driver->tap(buttons[id - 1].x, buttons[id - 1].y);
   }
   void tapPause() { driver->tap(980, 743); }
-
-  // Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
-  // their width about the window centre and moved 100 to the right.
-  static lumen::Vec2 squeezed(float x, float y) { return {512 + (x - 512) * 0.82f + 100, y}; }
 
   // Recorded events of one kind since the last call; forgets all others too.
   std::vector<lumen::Json> takeEvents(const std::string& kind) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "AmbientAnimations.h"
 #include "ClassicTestSupport.h"
 #include "LevelCompleted.h"
 #include "LevelFailed.h"
@@ -329,3 +330,39 @@ TEST_F(ClassicGradingTest, ACompletionReplacesABetterEarlierResult) {
 }
 
 }  // namespace
+
+class ClassicAmbientTest : public ClassicTest {
+ protected:
+  std::vector<std::string> extraContent() const override { return {classicFixture("ambient")}; }
+};
+
+TEST_F(ClassicAmbientTest, CasesGetTheirLivingDetailsInTheObjectLayer) {
+  auto* scene = lumen::Scene::create();
+  auto* layer = lumen::Layer::create();
+  scene->addChild(layer);
+  lumen::Director::getInstance().replaceScene(scene);
+  driver->frames(1);
+
+  lumen::Sprite *first = nullptr, *second = nullptr;
+  AmbientAnimations::addTo(layer, 7, first, second);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  AmbientAnimations::addTo(layer, 1, first, second);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(first->getPosition(), Vec2(866, 514));
+
+  AmbientAnimations::addTo(layer, 4, first, second);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->getZOrder(), 5);
+  EXPECT_EQ(second->getAnchorPoint(), Vec2(0.5f, 1));
+  EXPECT_EQ(second->getPosition(), Vec2(387, 324));
+  // The pendulum starts upright, swings to -15 degrees in 0.9 s and back to 15 in another 0.9 s.
+  EXPECT_EQ(second->getRotation(), 0);
+  driver->wait(0.9);
+  EXPECT_NEAR(second->getRotation(), -15, 0.5);
+  driver->wait(0.9);
+  EXPECT_NEAR(second->getRotation(), 15, 0.5);
+  EXPECT_GT(first->numberOfRunningActions(), 0u);
+}

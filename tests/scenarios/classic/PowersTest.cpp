@@ -93,12 +93,14 @@ TEST_F(ClassicTest, ExtraTimeAddsTwentySecondsUpToTheFullClock) {
     int left, after;
   };
   for (const Case& c : {Case{290, 300}, Case{280, 300}, Case{270, 290}}) {
+    store().setIntegerForKey(StoreKey::power(6), 1);
     MainPlayarea* area = start(21);
     area->hud()->secondsLeft = c.left;
     tapPower(6);
     EXPECT_EQ(area->hud()->secondsLeft, c.after) << c.left;
     EXPECT_EQ(area->hud()->timerLabel->getString(), HUDLayer::FormatClockTime(c.after));
     EXPECT_FALSE(area->isPowerRunning());
+    EXPECT_EQ(gameConfig::getPowerValue(6), 0);
     // The clock stands still while the particle shows (1.5 s), then runs again.
     driver->wait(1.4);
     EXPECT_EQ(area->hud()->secondsLeft, c.after);

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string out, err;
 };
@@ -34,7 +34,7 @@ class DriverCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the game binary headless with `script` on standard input (`--script -`) or from a file.
-  Run run(const std::string& script, bool viaPipe = false, std::vector<std::string> extra = {}) {
+  Outcome run(const std::string& script, bool viaPipe = false, std::vector<std::string> extra = {}) {
     std::string scriptPath = (dir_ / "script.txt").string();
     std::ofstream(scriptPath) << script;
     std::vector<std::string> args = {QB_GAME_BINARY, "--headless", "--store", (dir_ / "store.plist").string(),
@@ -44,7 +44,7 @@ class DriverCli : public ::testing::Test {
     for (auto& a : args) cmd += "'" + a + "' ";
     std::string outPath = (dir_ / "out.txt").string(), errPath = (dir_ / "err.txt").string();
     cmd += (viaPipe ? "< '" + scriptPath + "' " : std::string()) + "> '" + outPath + "' 2> '" + errPath + "'";
-    Run r;
+    Outcome r;
     int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     r.out = slurp(outPath);
@@ -75,7 +75,7 @@ class DriverCli : public ::testing::Test {
 };
 
 TEST_F(DriverCli, RunsAScriptAndPrintsOneJsonDocumentPerCommand) {
-  Run r = run("# a comment\n\nwait 0.1\ndump\nstore\nframes 3\nevents\n");
+  Outcome r = run("# a comment\n\nwait 0.1\ndump\nstore\nframes 3\nevents\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto docs = jsonLines(r.out);
   ASSERT_EQ(docs.size(), 3u) << r.out;
@@ -90,7 +90,7 @@ TEST_F(DriverCli, RunsAScriptAndPrintsOneJsonDocumentPerCommand) {
 
 TEST_F(DriverCli, WritesDocumentsToFiles) {
   std::string dumpFile = (dir_ / "scene.json").string();
-  Run r = run("wait 0.1\ndump " + dumpFile + "\n");
+  Outcome r = run("wait 0.1\ndump " + dumpFile + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.empty()) << r.out;
   auto j = lumen::Json::parse(slurp(dumpFile));
@@ -113,14 +113,14 @@ TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
       {"dump /nonexistent-dir/x.json\n", 1},
   };
   for (const auto& c : cases) {
-    Run r = run(c.script);
+    Outcome r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
     EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << c.script << r.err;
   }
 }
 
 TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
-  Run r = run("bogus\nwait 0.05\nstore\n", /*viaPipe=*/true);
+  Outcome r = run("bogus\nwait 0.05\nstore\n", /*viaPipe=*/true);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("line 1: "), std::string::npos) << r.err;
   auto docs = jsonLines(r.out);
@@ -129,12 +129,12 @@ TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
 }
 
 TEST_F(DriverCli, BadOptionsAreRefused) {
-  Run r = run("wait 0\n", false, {"--seed", "-4"});
+  Outcome r = run("wait 0\n", false, {"--seed", "-4"});
   EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(DriverCli, TouchesBackAndLifecycleRunWithoutErrors) {
-  Run r = run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
+  Outcome r = run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
               "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto docs = jsonLines(r.out);

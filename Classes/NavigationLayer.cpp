@@ -1,0 +1,94 @@
+#include "NavigationLayer.h"
+
+#include <cmath>
+
+#include "Globals.h"
+#include "GoogleAnalytics.h"
+#include "NodeFactory.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "core/Touch.h"
+#include "render/TextureCache.h"
+#include "scene/Sprite.h"
+
+using lumen::Vec2;
+
+namespace {
+
+constexpr const char* kScaleMyView = "ScaleMyView";
+constexpr const char* kKeypadEnable = "setKeypad_enable";
+constexpr float kKeypadDelay = 1.0f;
+constexpr float kSqueezeSeconds = 0.5f;
+
+// Shrinks towards the top edge, or towards the bottom edge for a negative value.
+Vec2 squeezeAnchor(float pixels) { return pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0); }
+float squeezeScale(float pixels) { return std::fabs(pixels) / 100; }
+
+}  // namespace
+
+void NavigationLayer::setKeypad_enable() { setKeypadEnabled(true); }
+
+void NavigationLayer::scheduleKeypadEnable() {
+  scheduleOnce([this](float) { setKeypad_enable(); }, kKeypadDelay, kKeypadEnable);
+}
+
+void NavigationLayer::ScaleMyView_Init() {
+  const float pixels = ScalePixels.load();
+  setAnchorPoint(squeezeAnchor(pixels));
+  setScaleY(squeezeScale(pixels));
+  IsScaleWithAnimation = false;
+}
+
+void NavigationLayer::ScaleMyView() {
+  if (!IsScaleWithAnimation.load()) return;
+  const float pixels = ScalePixels.load();
+  setAnchorPoint(squeezeAnchor(pixels));
+  runAction(lumen::ScaleTo::create(kSqueezeSeconds, getScaleX(), squeezeScale(pixels)));
+  IsScaleWithAnimation = false;
+}
+
+void NavigationLayer::startViewSqueeze() {
+  ScaleMyView_Init();
+  schedule([this](float) { ScaleMyView(); }, kScaleMyView);
+}
+
+Vec2 NavigationLayer::locationOf(const std::vector<lumen::Touch*>& touches) const {
+  if (touches.empty() || !touches.front()) return touchPoint;
+  return convertToNodeSpace(touches.front()->getLocation());
+}
+
+bool NavigationLayer::storeTouch(const std::vector<lumen::Touch*>& touches) {
+  if (touches.empty() || !touches.front()) return false;
+  touchPoint = locationOf(touches);
+  return true;
+}
+
+void NavigationLayer::logTouchPoint() const {
+  LUMEN_LOG("ccp(POSX*%2.0f,POSY*%2.0f)", touchPoint.x, touchPoint.y);
+}
+
+void NavigationLayer::reportScreenView(const char* name) {
+  GoogleAnalytics* analytics = GoogleAnalytics::create();
+  if (!analytics) return;
+  addChild(analytics);
+  analytics->call_google_analytics(name);
+}
+
+void NavigationLayer::pressAnimation(lumen::Node* node) {
+  if (!node) return;
+  node->stopAllActions();
+  NodeFactory::setStandardScale(node);
+  const float sx = NodeFactory::scaleX(), sy = NodeFactory::scaleY();
+  node->runAction(lumen::Sequence::create({lumen::ScaleTo::create(0.15f, 0.9f * sx, 0.9f * sy),
+                                           lumen::ScaleTo::create(0.15f, sx, sy)}));
+}
+
+void NavigationLayer::swapPicture(lumen::Sprite* sprite, const std::string& file) {
+  if (!sprite) return;
+  lumen::Texture2D* texture = lumen::TextureCache::getInstance().addImage(file);
+  if (!texture) return;
+  sprite->setTexture(texture);
+  sprite->setTextureRect(lumen::Rect(Vec2(), texture->getContentSize()));
+}
+
+float NavigationLayer::uniformScale() { return (NodeFactory::scaleX() + NodeFactory::scaleY()) / 2; }

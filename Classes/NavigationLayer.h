@@ -1,0 +1,53 @@
+#pragma once
+// What the navigation screens and their popups share: the delayed Back key, the host's vertical
+// view squeeze, touch positions in the layer's own space, the press animation of the buttons that
+// are plain sprites, picture swaps and the screen-view report.
+
+#include <string>
+#include <vector>
+
+#include "base/Geometry.h"
+#include "scene/Layer.h"
+
+namespace lumen {
+class Sprite;
+class Touch;
+}  // namespace lumen
+
+class NavigationLayer : public lumen::Layer {
+ public:
+  // Turns the Back key on; scheduled once, a second after building.
+  void setKeypad_enable();
+  // Anchors the layer at its top (or, for a negative squeeze, bottom) centre and scales it
+  // vertically to |ScalePixels| / 100. Clears the pending-squeeze flag.
+  void ScaleMyView_Init();
+  // Every frame: animates to a squeeze the host asked for since the last check (0.5 s).
+  void ScaleMyView();
+
+  // The last touch position in the layer's coordinates.
+  lumen::Vec2 touchPoint;
+
+ protected:
+  NavigationLayer() = default;
+
+  void scheduleKeypadEnable();
+  // ScaleMyView_Init now and ScaleMyView every frame.
+  void startViewSqueeze();
+  // The first touch of a set in this layer's coordinates.
+  lumen::Vec2 locationOf(const std::vector<lumen::Touch*>& touches) const;
+  // Stores the first touch in touchPoint; false for an empty set.
+  bool storeTouch(const std::vector<lumen::Touch*>& touches);
+  // Writes touchPoint to the debug log.
+  void logTouchPoint() const;
+  // Adds an analytics child and reports the screen view `name`.
+  void reportScreenView(const char* name);
+
+  // Stops the node's actions, returns it to standard scale and runs the 0.3 s press: 0.9 of the
+  // standard scale and back.
+  static void pressAnimation(lumen::Node* node);
+  // Shows another picture on a sprite; a missing picture leaves the sprite as it was (logged by
+  // the texture cache).
+  static void swapPicture(lumen::Sprite* sprite, const std::string& file);
+  // The uniform scale (W/Dx + H/Dy) / 2 of the case pictures, dots and the language popup's close.
+  static float uniformScale();
+};
