@@ -181,19 +181,19 @@ std::vector<float> titleSting() {
 
 const std::vector<EffectRecipe>& effectRecipes() {
   static const std::vector<EffectRecipe> recipes = {
-      {"Other button.mp3", otherButton, {"highpass", "120", "reverb", "10", "50", "20"}},
-      {"Ok button.mp3", okButton, {"reverb", "20", "50", "30"}},
-      {"play button.mp3", playButton, {"reverb", "40", "50", "70"}},
-      {"object tap sparkle.mp3", objectTapSparkle, {"highpass", "300", "reverb", "40", "40", "60"}},
-      {"sparkleshort.mp3", sparkleShort, {"highpass", "300", "reverb", "35", "40", "50"}},
-      {"1 to 6 buttons effect sparkle.mp3", powerSparkle, {"highpass", "300", "reverb", "50", "40", "80"}},
-      {"Coin collect.mp3", coinCollect, {"reverb", "20", "50", "30"}},
-      {"star rating.mp3", starRating, {"reverb", "35", "50", "60"}},
-      {"level screen entry.mp3", levelScreenEntry, {"reverb", "45", "50", "80"}},
-      {"level screen window tap.mp3", levelScreenWindowTap, {"reverb", "25", "50", "40"}},
-      {"sub screen level selection button.mp3", subLevelSelection, {"reverb", "35", "50", "60"}},
-      {"scroll.mp3", scrollSwipe, {"highpass", "200", "reverb", "20", "50", "40"}},
-      {"QUILLBROOK .mp3", titleSting, {"reverb", "50", "50", "90"}},
+      {"Other button.mp3", otherButton, {"highpass", "120", "reverb", "10", "50", "20"}, 0.2},
+      {"Ok button.mp3", okButton, {"reverb", "20", "50", "30"}, 0.6},
+      {"play button.mp3", playButton, {"reverb", "40", "50", "70"}, 1.4},
+      {"object tap sparkle.mp3", objectTapSparkle, {"highpass", "300", "reverb", "40", "40", "60"}, 1.1},
+      {"sparkleshort.mp3", sparkleShort, {"highpass", "300", "reverb", "35", "40", "50"}, 0.8},
+      {"1 to 6 buttons effect sparkle.mp3", powerSparkle, {"highpass", "300", "reverb", "50", "40", "80"}, 2.0},
+      {"Coin collect.mp3", coinCollect, {"reverb", "20", "50", "30"}, 0.7},
+      {"star rating.mp3", starRating, {"reverb", "35", "50", "60"}, 1.3},
+      {"level screen entry.mp3", levelScreenEntry, {"reverb", "45", "50", "80"}, 1.8},
+      {"level screen window tap.mp3", levelScreenWindowTap, {"reverb", "25", "50", "40"}, 0.55},
+      {"sub screen level selection button.mp3", subLevelSelection, {"reverb", "35", "50", "60"}, 1.0},
+      {"scroll.mp3", scrollSwipe, {"highpass", "200", "reverb", "20", "50", "40"}, 0.45},
+      {"QUILLBROOK .mp3", titleSting, {"reverb", "50", "50", "90"}, 2.5},
   };
   return recipes;
 }

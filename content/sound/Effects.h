@@ -11,6 +11,7 @@ struct EffectRecipe {
   std::string file;                 // name the game plays, e.g. "Coin collect.mp3"
   std::vector<float> (*render)();   // dry mono samples at kRate, tail included
   std::vector<std::string> finish;  // sox effects applied after synthesis
+  double seconds;                   // final length; the last quarter fades out
 };
 
 const std::vector<EffectRecipe>& effectRecipes();

@@ -53,12 +53,6 @@ bool knownInstrument(const std::string& name) {
          name == "pizzicato" || name == "marimba";
 }
 
-const Chord& chordAt(const Tune& tune, double beat) {
-  for (const Chord& c : tune.chords)
-    if (beat >= c.startBeat && beat < c.startBeat + c.beats) return c;
-  return tune.chords.back();
-}
-
 // The pitch of pitch class `pc` nearest to `near`.
 int nearest(int pc, int near) {
   int best = pc;
@@ -237,7 +231,6 @@ Tune parseTune(const std::string& path, std::vector<std::string>& errors) {
   std::vector<std::vector<std::string>> melodyBars;
   std::string line;
   int lineNo = 0;
-  std::vector<int> melodyLines;
   while (std::getline(in, line)) {
     ++lineNo;
     size_t hash = line.find('#');
@@ -291,14 +284,12 @@ Tune parseTune(const std::string& path, std::vector<std::string>& errors) {
         if (t[i] == "|") {
           if (!cur.empty()) bars.push_back(cur);
           cur.clear();
-          if (word == "melody") melodyLines.push_back(lineNo);
         } else {
           cur.push_back(t[i]);
         }
       }
       if (!cur.empty()) {
         bars.push_back(cur);
-        if (word == "melody") melodyLines.push_back(lineNo);
       }
     } else {
       errors.push_back(where + "unknown line \"" + word + "\"");

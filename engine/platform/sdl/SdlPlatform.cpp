@@ -214,6 +214,16 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     std::fprintf(stderr, kNoDisplay, SDL_GetError());
     return 1;
   }
+  // Without a display SDL falls back to drivers that show nothing; only run on them when asked to.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    std::string why = std::string("SDL found only its \"") + driver + "\" video driver";
+    std::fprintf(stderr, kNoDisplay, why.c_str());
+    SDL_Quit();
+    return 1;
+  }
   GLSurface::Options surfaceOptions;
   surfaceOptions.title = options.title;
   surfaceOptions.width = options.width;
