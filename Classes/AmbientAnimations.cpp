@@ -48,7 +48,8 @@ lumen::Sprite* start(lumen::Node* objectLayer, const Decoration& d) {
   }
   lumen::Animation* animation = lumen::Animation::create();
   animation->setDelayPerUnit(d.delay);
-  for (int frame = 1; frame <= d.frames; ++frame) animation->addSpriteFrameWithFileName(frameName(d.pattern, frame));
+  for (int frame = 1; frame <= d.frames; ++frame)
+    animation->addSpriteFrameWithFileName(frameName(d.pattern, frame));
   sprite->runAction(
       lumen::RepeatForever::create(lumen::Sequence::create({lumen::Animate::create(animation)})));
   return sprite;
@@ -56,7 +57,8 @@ lumen::Sprite* start(lumen::Node* objectLayer, const Decoration& d) {
 
 }  // namespace
 
-void AmbientAnimations::addTo(lumen::Node* objectLayer, int bunch, lumen::Sprite*& first, lumen::Sprite*& second) {
+void AmbientAnimations::addTo(lumen::Node* objectLayer, int bunch, lumen::Sprite*& first,
+                              lumen::Sprite*& second) {
   first = nullptr;
   second = nullptr;
   bool haveFirst = false;

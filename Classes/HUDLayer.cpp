@@ -25,9 +25,13 @@ constexpr std::array<Vec2, HUDLayer::kPowerCount> kPowerButtonPoints = {
     {{50, 214}, {120, 214}, {190, 214}, {50, 140}, {120, 140}, {190, 140}}};
 
 // The number of buttons the configuration asks for, never more than the HUD has.
-int configuredPowers() { return std::clamp(gameConfig::totalNoOfPower(), 0, HUDLayer::kPowerCount); }
+int configuredPowers() {
+  return std::clamp(gameConfig::totalNoOfPower(), 0, HUDLayer::kPowerCount);
+}
 
-std::string number(int value) { return std::to_string(value); }
+std::string number(int value) {
+  return std::to_string(value);
+}
 
 }  // namespace
 
@@ -155,7 +159,9 @@ void HUDLayer::ChangeClientStatus(int served) {
   NodeFactory::setText(clientsLabel, text);
 }
 
-void HUDLayer::showClock() { NodeFactory::setText(timerLabel, FormatClockTime(secondsLeft)); }
+void HUDLayer::showClock() {
+  NodeFactory::setText(timerLabel, FormatClockTime(secondsLeft));
+}
 
 bool HUDLayer::timerParticleVisible() const {
   return timerParticle && timerParticle->isVisible();

@@ -34,16 +34,88 @@ struct Screen {
 
 // Steps 1 to 10: what each OK press shows next.
 constexpr Screen kScreens[10] = {
-    {"PowerMeter", 2, 1.7f, Wrap::Unchanged, {680, 452}, {200, 350}, {210, 450}, Flip::Keep, "HintOverLay_2.png"},
-    {"Counter", 2, 2, Wrap::Unchanged, {684, 152}, {204, 378}, {203, 423}, Flip::VerticalOn, "HintOverLay_3.png"},
-    {"Timer", 2, 2, Wrap::Unchanged, {684, 152}, {706, 376}, {706, 420}, Flip::VerticalOn, "HintOverLay_4.png"},
-    {"Coins", 2, 2, Wrap::Unchanged, {684, 152}, {847, 386}, {855, 432}, Flip::VerticalOn, "HintOverLay_5.png"},
-    {"Power1", 1.9f, 1.6f, Wrap::Unchanged, {540, 170}, {160, 240}, {230, 340}, Flip::BothOff, "HintOverLay_6.png"},
-    {"Power2", 2, 1.7f, Wrap::Unchanged, {610, 170}, {220, 230}, {230, 340}, Flip::VerticalOff, "HintOverLay_6.png"},
+    {"PowerMeter",
+     2,
+     1.7f,
+     Wrap::Unchanged,
+     {680, 452},
+     {200, 350},
+     {210, 450},
+     Flip::Keep,
+     "HintOverLay_2.png"},
+    {"Counter",
+     2,
+     2,
+     Wrap::Unchanged,
+     {684, 152},
+     {204, 378},
+     {203, 423},
+     Flip::VerticalOn,
+     "HintOverLay_3.png"},
+    {"Timer",
+     2,
+     2,
+     Wrap::Unchanged,
+     {684, 152},
+     {706, 376},
+     {706, 420},
+     Flip::VerticalOn,
+     "HintOverLay_4.png"},
+    {"Coins",
+     2,
+     2,
+     Wrap::Unchanged,
+     {684, 152},
+     {847, 386},
+     {855, 432},
+     Flip::VerticalOn,
+     "HintOverLay_5.png"},
+    {"Power1",
+     1.9f,
+     1.6f,
+     Wrap::Unchanged,
+     {540, 170},
+     {160, 240},
+     {230, 340},
+     Flip::BothOff,
+     "HintOverLay_6.png"},
+    {"Power2",
+     2,
+     1.7f,
+     Wrap::Unchanged,
+     {610, 170},
+     {220, 230},
+     {230, 340},
+     Flip::VerticalOff,
+     "HintOverLay_6.png"},
     {"Power3", 2, 1.7f, Wrap::TwoThirds, {680, 170}, {270, 230}, {290, 340}, Flip::Keep, "HintOverLay_6.png"},
-    {"Power4", 2, 1.7f, Wrap::Margin, {540, 100}, {160, 160}, {230, 270}, Flip::VerticalOff, "HintOverLay_6.png"},
-    {"Power5", 2, 1.7f, Wrap::Unchanged, {610, 100}, {220, 160}, {230, 270}, Flip::VerticalOff, "HintOverLay_6.png"},
-    {"Power6", 2, 1.7f, Wrap::TwoThirds, {680, 100}, {300, 160}, {350, 250}, Flip::VerticalOff, "HintOverLay_6.png"},
+    {"Power4",
+     2,
+     1.7f,
+     Wrap::Margin,
+     {540, 100},
+     {160, 160},
+     {230, 270},
+     Flip::VerticalOff,
+     "HintOverLay_6.png"},
+    {"Power5",
+     2,
+     1.7f,
+     Wrap::Unchanged,
+     {610, 100},
+     {220, 160},
+     {230, 270},
+     Flip::VerticalOff,
+     "HintOverLay_6.png"},
+    {"Power6",
+     2,
+     1.7f,
+     Wrap::TwoThirds,
+     {680, 100},
+     {300, 160},
+     {350, 250},
+     Flip::VerticalOff,
+     "HintOverLay_6.png"},
 };
 
 constexpr lumen::Size kBubbleFallback(360, 200);
@@ -90,8 +162,8 @@ bool HelpLayer::init() {
   text->setPosition(b.width * 0.5f, b.height / 1.7f);
   bubble->addChild(text);
 
-  lumen::MenuItem* ok = NodeFactory::imageItem("HintPlayarea_ok.png", [this](lumen::Ref*) { Ok_Method(); },
-                                               lumen::Size(90, 45));
+  lumen::MenuItem* ok = NodeFactory::imageItem(
+      "HintPlayarea_ok.png", [this](lumen::Ref*) { Ok_Method(); }, lumen::Size(90, 45));
   NodeFactory::setStandardScale(ok);
   lumen::Label* okText = NodeFactory::label(OrlMultiLanguageString("Ok"), 25);
   okText->setPosition(ok->getContentSize().width / 2, ok->getContentSize().height / 2);
@@ -109,7 +181,8 @@ bool HelpLayer::init() {
 
 void HelpLayer::popIn(lumen::Node* node) {
   node->setScaleY(0);
-  node->runAction(lumen::EaseBackOut::create(lumen::ScaleTo::create(0.2f, NodeFactory::scaleX(), NodeFactory::scaleY())));
+  node->runAction(
+      lumen::EaseBackOut::create(lumen::ScaleTo::create(0.2f, NodeFactory::scaleX(), NodeFactory::scaleY())));
 }
 
 void HelpLayer::Ok_Method() {
@@ -128,13 +201,18 @@ void HelpLayer::Ok_Method() {
     bubble->setPosition(NodeFactory::point(screen.bubble.x, screen.bubble.y));
     okMenu->setPosition(NodeFactory::point(screen.ok.x, screen.ok.y));
     switch (screen.flip) {
-      case Flip::VerticalOn: bubble->setFlipY(true); break;
-      case Flip::VerticalOff: bubble->setFlipY(false); break;
+      case Flip::VerticalOn:
+        bubble->setFlipY(true);
+        break;
+      case Flip::VerticalOff:
+        bubble->setFlipY(false);
+        break;
       case Flip::BothOff:
         bubble->setFlipX(false);
         bubble->setFlipY(false);
         break;
-      case Flip::Keep: break;
+      case Flip::Keep:
+        break;
     }
     if (lumen::Sprite* next = NodeFactory::sprite(screen.overlayAfter)) {
       overlay->setTexture(next->getTexture());
@@ -156,6 +234,12 @@ void HelpLayer::remember(const std::vector<lumen::Touch*>& touches) {
   if (!touches.empty()) lastTouch = convertTouchToNodeSpace(touches.front());
 }
 
-void HelpLayer::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) { remember(touches); }
-void HelpLayer::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { remember(touches); }
-void HelpLayer::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) { remember(touches); }
+void HelpLayer::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  remember(touches);
+}
+void HelpLayer::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  remember(touches);
+}
+void HelpLayer::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  remember(touches);
+}

@@ -49,9 +49,12 @@ void LevelCompleted::createActor() {
   addBackdrop();
   addPanel("LevelComplete_Popup.png");
   const float centreX = NodeFactory::windowCentre().x / NodeFactory::scaleX();
-  lumen::Menu* replay = addButton("LevelComplete_Reply.png", [this] { Reply_Method(); }, Vec2(372, 222));
-  lumen::Menu* menu = addButton("LevelComplete_Menu.png", [this] { Level_Method(); }, Vec2(centreX, 222));
-  lumen::Menu* next = addButton("LevelComplete_Resume.png", [this] { NextLevel_Method(); }, Vec2(652, 222));
+  lumen::Menu* replay = addButton(
+      "LevelComplete_Reply.png", [this] { Reply_Method(); }, Vec2(372, 222));
+  lumen::Menu* menu = addButton(
+      "LevelComplete_Menu.png", [this] { Level_Method(); }, Vec2(centreX, 222));
+  lumen::Menu* next = addButton(
+      "LevelComplete_Resume.png", [this] { NextLevel_Method(); }, Vec2(652, 222));
   if (currentLevel == 5) {
     // The last level of a case has no next level.
     next->setVisible(false);
@@ -77,8 +80,8 @@ void LevelCompleted::displayStar(int stars) {
       // The landing still sounds and sparkles when the picture is missing.
       lumen::Node* stand_in = lumen::Node::create();
       addChild(stand_in);
-      stand_in->runAction(lumen::Sequence::create(
-          {lumen::DelayTime::create(kStarDelays[i] + 0.2f), lumen::CallFunc::create([this] { playsound(); })}));
+      stand_in->runAction(lumen::Sequence::create({lumen::DelayTime::create(kStarDelays[i] + 0.2f),
+                                                   lumen::CallFunc::create([this] { playsound(); })}));
       continue;
     }
     star->runAction(lumen::Sequence::create({
@@ -109,7 +112,8 @@ void LevelCompleted::update(float) {
 void LevelCompleted::Reply_Method() {
   disableButtons();
   NodeFactory::playEffect("Other button.mp3");
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel)) lumen::Director::getInstance().replaceScene(scene);
+  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
+    lumen::Director::getInstance().replaceScene(scene);
 }
 
 void LevelCompleted::Level_Method() {
@@ -127,4 +131,6 @@ void LevelCompleted::NextLevel_Method() {
   lumen::Director::getInstance().replaceScene(scene ? scene : PlayareaFrame::caseScreen());
 }
 
-void LevelCompleted::keyBackClicked() { leaveWithBackKey(); }
+void LevelCompleted::keyBackClicked() {
+  leaveWithBackKey();
+}

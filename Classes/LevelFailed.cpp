@@ -30,10 +30,13 @@ void LevelFailed::createActor() {
   NodeFactory::stopAllEffects();
   addBackdrop();
   addPanel("LevelComplete_Popup.png");
-  addButton("LevelComplete_Reply.png", [this] { Reply_Method(); }, lumen::Vec2(412, 222));
-  addButton("LevelComplete_Menu.png", [this] { Level_Method(); }, lumen::Vec2(612, 222));
+  addButton(
+      "LevelComplete_Reply.png", [this] { Reply_Method(); }, lumen::Vec2(412, 222));
+  addButton(
+      "LevelComplete_Menu.png", [this] { Level_Method(); }, lumen::Vec2(612, 222));
   addTitle("Level Failed", 512, 580);
-  addTimePlate(330, 480, HUDLayer::FormatClockTime(gameConfig::timerValueInSeconds(currentBunch, currentLevel)));
+  addTimePlate(330, 480,
+               HUDLayer::FormatClockTime(gameConfig::timerValueInSeconds(currentBunch, currentLevel)));
   addCoinPlate(700, 480);
   // Empty shadows only, named in the opposite order from the completed popup.
   createSprite(this, "LevelComplete_Star1Shadow.png", 330, 350);
@@ -49,7 +52,8 @@ void LevelFailed::update(float) {
 void LevelFailed::Reply_Method() {
   NodeFactory::playEffect("Other button.mp3");
   disableButtons();
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel)) lumen::Director::getInstance().replaceScene(scene);
+  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
+    lumen::Director::getInstance().replaceScene(scene);
 }
 
 void LevelFailed::Level_Method() {
@@ -58,4 +62,6 @@ void LevelFailed::Level_Method() {
   goToCaseScreen();
 }
 
-void LevelFailed::keyBackClicked() { leaveWithBackKey(); }
+void LevelFailed::keyBackClicked() {
+  leaveWithBackKey();
+}

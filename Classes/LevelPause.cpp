@@ -28,9 +28,12 @@ void LevelPause::createActor() {
   addBackdrop();
   addPanel("LevelComplete_popup_levelpause.png");
   const float centreX = NodeFactory::windowCentre().x / NodeFactory::scaleX();
-  addButton("LevelComplete_Reply.png", [this] { Reply_Method(); }, lumen::Vec2(372, 322));
-  addButton("LevelComplete_Resume.png", [this] { Resume_Method(); }, lumen::Vec2(centreX, 322));
-  addButton("LevelComplete_Menu.png", [this] { Level_Method(); }, lumen::Vec2(652, 322));
+  addButton(
+      "LevelComplete_Reply.png", [this] { Reply_Method(); }, lumen::Vec2(372, 322));
+  addButton(
+      "LevelComplete_Resume.png", [this] { Resume_Method(); }, lumen::Vec2(centreX, 322));
+  addButton(
+      "LevelComplete_Menu.png", [this] { Level_Method(); }, lumen::Vec2(652, 322));
   addTitle("Level Paused", 512, 530);
   addTimePlate(360, 440, "100");
   // The coin total cannot change while play is paused, so it is not refreshed.
@@ -56,7 +59,8 @@ void LevelPause::Resume_Method() {
 void LevelPause::Reply_Method() {
   NodeFactory::playEffect("Other button.mp3");
   disableButtons();
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel)) lumen::Director::getInstance().replaceScene(scene);
+  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
+    lumen::Director::getInstance().replaceScene(scene);
 }
 
 void LevelPause::Level_Method() {
@@ -65,4 +69,6 @@ void LevelPause::Level_Method() {
   goToCaseScreen();
 }
 
-void LevelPause::keyBackClicked() { leaveWithBackKey(); }
+void LevelPause::keyBackClicked() {
+  leaveWithBackKey();
+}

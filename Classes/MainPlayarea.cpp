@@ -106,7 +106,8 @@ void MainPlayarea::ShuffleObject() {
   objectOrder.clear();
   for (int n = 1; n <= objectCount; ++n) objectOrder.push_back(n);
   for (int pass = 1; continueShuffle(pass, lumen::Random::next()); ++pass) {
-    for (int p = 1; p < objectCount; ++p) std::swap(objectOrder[p], objectOrder[lumen::Random::nextInt(0, p)]);
+    for (int p = 1; p < objectCount; ++p)
+      std::swap(objectOrder[p], objectOrder[lumen::Random::nextInt(0, p)]);
   }
 }
 
@@ -131,10 +132,14 @@ void MainPlayarea::fillPanel() {
 
 int MainPlayarea::getZorder(int slot) {
   switch (slot) {
-    case 1: return 12;
-    case 2: return 13;
-    case 3: return 14;
-    default: return 15;
+    case 1:
+      return 12;
+    case 2:
+      return 13;
+    case 3:
+      return 14;
+    default:
+      return 15;
   }
 }
 
@@ -157,7 +162,8 @@ void MainPlayarea::AddObjectToPanel(int object, int slot, bool animate) {
   client->setTag(object + kClientTagOffset);
   addChild(client, getZorder(slot));
 
-  if (lumen::Sprite* panelPicture = NodeFactory::sprite(picture("View%d_Panel_Object_%d.png", currentBunch, object))) {
+  if (lumen::Sprite* panelPicture =
+          NodeFactory::sprite(picture("View%d_Panel_Object_%d.png", currentBunch, object))) {
     panelPicture->setPosition(client->getContentSize().width / 1.35f, client->getContentSize().height / 1.7f);
     client->addChild(panelPicture);
   }
@@ -184,7 +190,9 @@ void MainPlayarea::refillPanelAfter(int servedObject, Customer* client) {
   AddObjectToPanel(objectOrder[nextEntry - 1], slot, true);
 }
 
-Node* MainPlayarea::hiddenObject(int object) const { return objectLayer->getChildByTag(object); }
+Node* MainPlayarea::hiddenObject(int object) const {
+  return objectLayer->getChildByTag(object);
+}
 
 Customer* MainPlayarea::clientOf(int object) const {
   return dynamic_cast<Customer*>(getChildByTag(object + kClientTagOffset));
@@ -224,8 +232,8 @@ void MainPlayarea::findObject(int object, Node* hidden, Customer* client) {
     setTouchEnabled(false);
     scheduleOnce([this](float) { Touch_On(); }, 0.6f, "Touch_On");
   }
-  client->runAction(lumen::EaseBackOut::create(
-      lumen::MoveTo::create(1.0f, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
+  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(
+      1.0f, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
   ++foundCount;
   hudLayer->ChangeClientStatus(foundCount);
 }
@@ -239,7 +247,8 @@ std::vector<Node*> MainPlayarea::objectsAskedFor() {
     Node* hidden = hiddenObject(n);
     Customer* client = clientOf(n);
     // An object already found (its client walking out, the object fading) is no longer asked for.
-    if (hidden && client && !isFound(n) && client->getPositionX() > 0 && hidden->isVisible()) asked.push_back(hidden);
+    if (hidden && client && !isFound(n) && client->getPositionX() > 0 && hidden->isVisible())
+      asked.push_back(hidden);
   }
   return asked;
 }
@@ -331,8 +340,8 @@ void MainPlayarea::HelpObjectLayerMovement() {
       lumen::MoveTo::create(1.0f, NodeFactory::point(0, -40)),
       lumen::MoveTo::create(0.5f, NodeFactory::point(0, 0)),
   }));
-  lumen::Label* hint =
-      NodeFactory::label(OrlMultiLanguageString("SlideBackground"), 50, lumen::Color3B::WHITE, TextAlign::Center, 500);
+  lumen::Label* hint = NodeFactory::label(OrlMultiLanguageString("SlideBackground"), 50,
+                                          lumen::Color3B::WHITE, TextAlign::Center, 500);
   NodeFactory::setStandardScale(hint);
   hint->setPosition(NodeFactory::point(512, 384));
   addChild(hint, kPopupZ);

@@ -24,19 +24,30 @@ lumen::Size designExtents() {
 
 lumen::TextHAlignment toEngine(TextAlign align) {
   switch (align) {
-    case TextAlign::Left: return lumen::TextHAlignment::Left;
-    case TextAlign::Right: return lumen::TextHAlignment::Right;
-    case TextAlign::Center: break;
+    case TextAlign::Left:
+      return lumen::TextHAlignment::Left;
+    case TextAlign::Right:
+      return lumen::TextHAlignment::Right;
+    case TextAlign::Center:
+      break;
   }
   return lumen::TextHAlignment::Center;
 }
 
 }  // namespace
 
-float NodeFactory::scaleX() { return Director::getInstance().getWinSize().width / designExtents().width; }
-float NodeFactory::scaleY() { return Director::getInstance().getWinSize().height / designExtents().height; }
-lumen::Vec2 NodeFactory::point(float a, float b) { return lumen::Vec2(a * scaleX(), b * scaleY()); }
-lumen::Size NodeFactory::windowSize() { return Director::getInstance().getWinSize(); }
+float NodeFactory::scaleX() {
+  return Director::getInstance().getWinSize().width / designExtents().width;
+}
+float NodeFactory::scaleY() {
+  return Director::getInstance().getWinSize().height / designExtents().height;
+}
+lumen::Vec2 NodeFactory::point(float a, float b) {
+  return lumen::Vec2(a * scaleX(), b * scaleY());
+}
+lumen::Size NodeFactory::windowSize() {
+  return Director::getInstance().getWinSize();
+}
 lumen::Vec2 NodeFactory::windowCentre() {
   const lumen::Size win = windowSize();
   return lumen::Vec2(win.width / 2, win.height / 2);
@@ -46,7 +57,9 @@ void NodeFactory::setStandardScale(lumen::Node* node, float k) {
   if (node) node->setScale(k * scaleX(), k * scaleY());
 }
 
-lumen::Sprite* NodeFactory::sprite(const std::string& file) { return lumen::Sprite::create(file); }
+lumen::Sprite* NodeFactory::sprite(const std::string& file) {
+  return lumen::Sprite::create(file);
+}
 
 lumen::Sprite* NodeFactory::placed(lumen::Node* parent, const std::string& file, float x, float y, int z) {
   lumen::Sprite* s = sprite(file);
@@ -66,10 +79,10 @@ lumen::Sprite* NodeFactory::spriteOrEmpty(const std::string& file, lumen::Size f
   return s;
 }
 
-lumen::Label* NodeFactory::label(const std::string& text, float fontSize, lumen::Color3B color, TextAlign align,
-                                 float width, const char* font) {
-  lumen::Label* l = lumen::Label::create(text, font, fontSize, lumen::Size(width > 0 ? width : 0, 0), toEngine(align),
-                                         lumen::TextVAlignment::Center);
+lumen::Label* NodeFactory::label(const std::string& text, float fontSize, lumen::Color3B color,
+                                 TextAlign align, float width, const char* font) {
+  lumen::Label* l = lumen::Label::create(text, font, fontSize, lumen::Size(width > 0 ? width : 0, 0),
+                                         toEngine(align), lumen::TextVAlignment::Center);
   l->setColor(color);
   return l;
 }
@@ -78,13 +91,17 @@ void NodeFactory::setText(lumen::Label* label, const std::string& text) {
   if (label && label->getString() != text) label->setString(text);
 }
 
-std::string NodeFactory::textOf(const lumen::Label* label) { return label ? label->getString() : std::string(); }
+std::string NodeFactory::textOf(const lumen::Label* label) {
+  return label ? label->getString() : std::string();
+}
 
 void NodeFactory::setWrapWidth(lumen::Label* label, float width) {
   if (label) label->setDimensions(lumen::Size(width, 0));
 }
 
-lumen::ParticleSystem* NodeFactory::particle(const std::string& file) { return lumen::ParticleSystem::create(file); }
+lumen::ParticleSystem* NodeFactory::particle(const std::string& file) {
+  return lumen::ParticleSystem::create(file);
+}
 
 void NodeFactory::burst(lumen::Node* parent, const std::string& file, lumen::Vec2 position, int z) {
   if (!parent) return;
@@ -112,18 +129,22 @@ void NodeFactory::setPercentage(lumen::ProgressTimer* bar, float percentage) {
   if (bar) bar->setPercentage(percentage);
 }
 
-float NodeFactory::percentageOf(const lumen::ProgressTimer* bar) { return bar ? bar->getPercentage() : 0; }
+float NodeFactory::percentageOf(const lumen::ProgressTimer* bar) {
+  return bar ? bar->getPercentage() : 0;
+}
 
-lumen::SkeletonAnimation* NodeFactory::skeleton(const std::string& json, const std::string& atlas, float scale) {
+lumen::SkeletonAnimation* NodeFactory::skeleton(const std::string& json, const std::string& atlas,
+                                                float scale) {
   return lumen::SkeletonAnimation::createWithFile(json, atlas, scale);
 }
 
-void NodeFactory::setAnimation(lumen::SkeletonAnimation* skeleton, int track, const std::string& name, bool loop) {
+void NodeFactory::setAnimation(lumen::SkeletonAnimation* skeleton, int track, const std::string& name,
+                               bool loop) {
   if (skeleton && skeleton->isLoaded()) skeleton->setAnimation(track, name, loop);
 }
 
-void NodeFactory::addAnimation(lumen::SkeletonAnimation* skeleton, int track, const std::string& name, bool loop,
-                               float delay) {
+void NodeFactory::addAnimation(lumen::SkeletonAnimation* skeleton, int track, const std::string& name,
+                               bool loop, float delay) {
   if (skeleton && skeleton->isLoaded()) skeleton->addAnimation(track, name, loop, delay);
 }
 
@@ -145,7 +166,15 @@ lumen::Menu* NodeFactory::menuWith(lumen::MenuItem* item, lumen::Vec2 position) 
   return menu;
 }
 
-void NodeFactory::playEffect(const std::string& file) { lumen::AudioEngine::instance().playEffect(file); }
-void NodeFactory::stopAllEffects() { lumen::AudioEngine::instance().stopAllEffects(); }
-void NodeFactory::pauseAllEffects() { lumen::AudioEngine::instance().pauseAllEffects(); }
-void NodeFactory::resumeAllEffects() { lumen::AudioEngine::instance().resumeAllEffects(); }
+void NodeFactory::playEffect(const std::string& file) {
+  lumen::AudioEngine::instance().playEffect(file);
+}
+void NodeFactory::stopAllEffects() {
+  lumen::AudioEngine::instance().stopAllEffects();
+}
+void NodeFactory::pauseAllEffects() {
+  lumen::AudioEngine::instance().pauseAllEffects();
+}
+void NodeFactory::resumeAllEffects() {
+  lumen::AudioEngine::instance().resumeAllEffects();
+}

@@ -53,7 +53,8 @@ class NodeFactory {
 
   // A label in the game font. `width` > 0 wraps the text to that width (free height).
   static lumen::Label* label(const std::string& text, float fontSize, lumen::Color3B color = kCream,
-                             TextAlign align = TextAlign::Center, float width = 0, const char* font = kGameFont);
+                             TextAlign align = TextAlign::Center, float width = 0,
+                             const char* font = kGameFont);
   static void setText(lumen::Label* label, const std::string& text);
   static std::string textOf(const lumen::Label* label);
   static void setWrapWidth(lumen::Label* label, float width);

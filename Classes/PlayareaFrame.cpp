@@ -69,20 +69,26 @@ constexpr float kTapDistance = 10;
 
 lumen::Scene* PlayareaFrame::sceneForLevel(int level) {
   switch (level) {
-    case 1: return MainPlayarea::scene();
+    case 1:
+      return MainPlayarea::scene();
 #ifdef QB_HAVE_GRID_PLAYAREA
-    case 2: return GridPlayarea::scene();
+    case 2:
+      return GridPlayarea::scene();
 #endif
 #ifdef QB_HAVE_FIND_BY_NAME
-    case 3: return FindByName::scene();
+    case 3:
+      return FindByName::scene();
 #endif
 #ifdef QB_HAVE_FIND_BY_NUMBER
-    case 4: return FindByNumber::scene();
+    case 4:
+      return FindByNumber::scene();
 #endif
 #ifdef QB_HAVE_SINGLE_OBJECT_PLAYAREA
-    case 5: return SingleObjectPlayarea::scene();
+    case 5:
+      return SingleObjectPlayarea::scene();
 #endif
-    default: break;
+    default:
+      break;
   }
   LUMEN_WARN("no play area for level %d in this build", level);
   return nullptr;
@@ -249,8 +255,10 @@ void PlayareaFrame::dragScene() {
     objectLayer->setPositionY(y);
     previousTouch = touchPoint;
   }
-  if (y < low) objectLayer->setPositionY(low);
-  else if (y >= high) objectLayer->setPositionY(high);
+  if (y < low)
+    objectLayer->setPositionY(low);
+  else if (y >= high)
+    objectLayer->setPositionY(high);
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
@@ -262,7 +270,9 @@ void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lume
   handleTouchEnded();
 }
 
-bool PlayareaFrame::isTap() const { return touchStart.distance(touchPoint) < kTapDistance * NodeFactory::scaleX(); }
+bool PlayareaFrame::isTap() const {
+  return touchStart.distance(touchPoint) < kTapDistance * NodeFactory::scaleX();
+}
 
 bool PlayareaFrame::touchOnPauseButton() const {
   if (!hudLayer || !hudLayer->pauseButton) return false;
@@ -369,8 +379,8 @@ void PlayareaFrame::Add_Coin(Node*, int amount) {
   levelCoins += amount;
   if (hudLayer) {
     const Vec2 panel = hudLayer->coinPanel->getPosition();
-    NodeFactory::burst(hudLayer, "CoinRealExplosion.plist", Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y),
-                       kCoinZ);
+    NodeFactory::burst(hudLayer, "CoinRealExplosion.plist",
+                       Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y), kCoinZ);
   }
   if (foundCount == objectsToComplete()) {
     setTouchEnabled(false);
@@ -401,9 +411,13 @@ void PlayareaFrame::level_completed_called() {
 
 // Powers -------------------------------------------------------------------------------------------
 
-bool PlayareaFrame::isPowerRunning() const { return powerBar && powerBar->numberOfRunningActions() > 0; }
+bool PlayareaFrame::isPowerRunning() const {
+  return powerBar && powerBar->numberOfRunningActions() > 0;
+}
 
-int PlayareaFrame::highlightTag(Vec2 point) const { return static_cast<int>(point.x * 100); }
+int PlayareaFrame::highlightTag(Vec2 point) const {
+  return static_cast<int>(point.x * 100);
+}
 
 void PlayareaFrame::StartPowerEffect() {
   if (!hudLayer || isPowerRunning()) return;
@@ -437,12 +451,23 @@ void PlayareaFrame::usePower(int id) {
   NodeFactory::playEffect("Other button.mp3");
   if (openShopIfEmpty(id)) return;
   switch (id) {
-    case 2: powerHighlight(2, 2); break;
-    case 3: powerHighlight(3, SIZE_MAX); break;
-    case 4: powerFreeze(); break;
-    case 5: powerSuperNova(); break;
-    case 6: powerExtraTime(); break;
-    default: break;
+    case 2:
+      powerHighlight(2, 2);
+      break;
+    case 3:
+      powerHighlight(3, SIZE_MAX);
+      break;
+    case 4:
+      powerFreeze();
+      break;
+    case 5:
+      powerSuperNova();
+      break;
+    case 6:
+      powerExtraTime();
+      break;
+    default:
+      break;
   }
 }
 
@@ -558,8 +583,8 @@ void PlayareaFrame::StopPowerEffect(Node*, int power) {
 
 void PlayareaFrame::PowerParticleOfObject(Vec2 point, int type) {
   if (type != 1 && type != 2) return;
-  lumen::ParticleSystem* particle =
-      NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist" : "RoundParticleWhenPowerApply2.plist");
+  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
+                                                                    : "RoundParticleWhenPowerApply2.plist");
   particle->setPosition(point);
   NodeFactory::setStandardScale(particle);
   if (type == 2) particle->setTag(highlightTag(point));

@@ -42,7 +42,8 @@ lumen::MenuItem* PopupLayer::addPanel(const std::string& file) {
 
 lumen::Menu* PopupLayer::addButton(const std::string& file, std::function<void()> handler,
                                    lumen::Vec2 designPoint) {
-  lumen::MenuItem* item = NodeFactory::imageItem(file, [handler = std::move(handler)](lumen::Ref*) { handler(); });
+  lumen::MenuItem* item =
+      NodeFactory::imageItem(file, [handler = std::move(handler)](lumen::Ref*) { handler(); });
   NodeFactory::setStandardScale(item);
   lumen::Menu* menu = NodeFactory::menuWith(item, NodeFactory::point(designPoint.x, designPoint.y));
   addChild(menu);
@@ -58,8 +59,8 @@ lumen::Sprite* PopupLayer::addPlate(const std::string& file, float x, float y, l
   return plate;
 }
 
-lumen::Label* PopupLayer::addPlateLabel(lumen::Sprite* plate, const std::string& text, float fontSize, float fx,
-                                        float fy, TextAlign align, lumen::Color3B color) {
+lumen::Label* PopupLayer::addPlateLabel(lumen::Sprite* plate, const std::string& text, float fontSize,
+                                        float fx, float fy, TextAlign align, lumen::Color3B color) {
   lumen::Label* label = NodeFactory::label(text, fontSize, color, align);
   label->setPosition(plate->getContentSize().width / fx, plate->getContentSize().height / fy);
   plate->addChild(label);
@@ -100,7 +101,9 @@ void PopupLayer::scheduleKeypadEnable() {
   scheduleOnce([this](float) { setKeypad_enable(); }, 1.0f, "setKeypad_enable");
 }
 
-void PopupLayer::goToCaseScreen() { Director::getInstance().replaceScene(PlayareaFrame::caseScreen()); }
+void PopupLayer::goToCaseScreen() {
+  Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
+}
 
 void PopupLayer::leaveWithBackKey() {
   setKeypadEnabled(false);

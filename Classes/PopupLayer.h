@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "NodeFactory.h"
 #include "base/Geometry.h"
 #include "scene/Layer.h"
-
-#include "NodeFactory.h"
 
 namespace lumen {
 class Label;
@@ -50,10 +49,11 @@ class PopupLayer : public lumen::Layer {
   // An image button at a design point, alone in its menu; the menu is remembered for disableButtons().
   lumen::Menu* addButton(const std::string& file, std::function<void()> handler, lumen::Vec2 designPoint);
   // A plate picture at a design point, standard scale; an empty plate when the picture is missing.
-  lumen::Sprite* addPlate(const std::string& file, float x, float y, lumen::Size fallback = lumen::Size(250, 60));
+  lumen::Sprite* addPlate(const std::string& file, float x, float y,
+                          lumen::Size fallback = lumen::Size(250, 60));
   // A label inside a plate at (width / fx, height / fy) of the plate's content size.
-  lumen::Label* addPlateLabel(lumen::Sprite* plate, const std::string& text, float fontSize, float fx, float fy,
-                              TextAlign align = TextAlign::Right, lumen::Color3B color = kCream);
+  lumen::Label* addPlateLabel(lumen::Sprite* plate, const std::string& text, float fontSize, float fx,
+                              float fy, TextAlign align = TextAlign::Right, lumen::Color3B color = kCream);
   // The title plate with its localized title at its centre.
   lumen::Label* addTitle(const std::string& key, float x, float y);
   // The time plate: clock icon and time label.

@@ -39,8 +39,8 @@ void ShopScreen_Playarea::createActor() {
   addBackdrop();
   addPanel("PlayareaShop_popup.png");
 
-  lumen::MenuItem* close = NodeFactory::imageItem("ShopScreen_close.png", [this](lumen::Ref*) { Back_Method(); },
-                                                  lumen::Size(70, 70));
+  lumen::MenuItem* close = NodeFactory::imageItem(
+      "ShopScreen_close.png", [this](lumen::Ref*) { Back_Method(); }, lumen::Size(70, 70));
   NodeFactory::setStandardScale(close);
   close->setTag(500);
   addChild(NodeFactory::menuWith(close, NodeFactory::point(730, 590)));
@@ -49,9 +49,12 @@ void ShopScreen_Playarea::createActor() {
     lumen::Menu* menu = addButton(
         "PlayareaShop_coins.png",
         [this, i] {
-          if (i == 0) Button1_Method();
-          else if (i == 1) Button2_Method();
-          else Button3_Method();
+          if (i == 0)
+            Button1_Method();
+          else if (i == 1)
+            Button2_Method();
+          else
+            Button3_Method();
         },
         kOfferButtons[i]);
     auto* button = static_cast<lumen::MenuItem*>(menu->getChildren().front());
@@ -99,7 +102,8 @@ void ShopScreen_Playarea::displayStar(int power) {
 
 void ShopScreen_Playarea::update(float) {
   NodeFactory::setText(coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
-  if (powerCountLabel) NodeFactory::setText(powerCountLabel, std::to_string(gameConfig::getPowerValue(shopPowerId)));
+  if (powerCountLabel)
+    NodeFactory::setText(powerCountLabel, std::to_string(gameConfig::getPowerValue(shopPowerId)));
 }
 
 void ShopScreen_Playarea::buy(const Offer& offer) {

@@ -50,7 +50,9 @@ void TouchHandlingLayer::createActor() {
   backdropMenu->setVisible(false);
 }
 
-bool TouchHandlingLayer::isWarningShown() const { return backdropMenu->isVisible() && backdropMenu->isEnabled(); }
+bool TouchHandlingLayer::isWarningShown() const {
+  return backdropMenu->isVisible() && backdropMenu->isEnabled();
+}
 
 void TouchHandlingLayer::HideImage() {
   backdropMenu->setEnabled(false);
@@ -73,7 +75,8 @@ void TouchHandlingLayer::touchesEnded(const std::vector<lumen::Touch*>& touches,
     backdropMenu->setEnabled(true);
     backdropMenu->setVisible(true);
     backdropItem->runAction(lumen::FadeIn::create(0.1f));
-    backdropItem->runAction(lumen::Sequence::create({lumen::DelayTime::create(2.0f), lumen::FadeOut::create(0.3f),
-                                                     lumen::CallFunc::create([this] { HideImage(); })}));
+    backdropItem->runAction(
+        lumen::Sequence::create({lumen::DelayTime::create(2.0f), lumen::FadeOut::create(0.3f),
+                                 lumen::CallFunc::create([this] { HideImage(); })}));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -463,8 +464,9 @@ void GLRenderer::flushQuads() {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
-      size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
+    static size_t chunk = getenv("QB_CHUNK") ? std::strtoul(getenv("QB_CHUNK"), nullptr, 10) : kMaxQuadsPerDraw;
+    for (size_t first = 0; first < quadCount; first += chunk) {
+      size_t n = std::min(chunk, quadCount - first);
       pointAttributes(first * 4 * sizeof(Vertex));
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
       ++drawCalls_;

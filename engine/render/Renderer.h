@@ -35,8 +35,9 @@ struct BlendFunc {
   bool operator==(const BlendFunc&) const = default;
 };
 
-// Position in window space after the node's full transform; colour is premultiplied by nothing:
-// the renderer applies the blend function as given.
+// Position in design space (points, y up) after the node's full transform; texture coordinates
+// with v = 0 at the picture's top row; straight (not premultiplied) colour, which multiplies the
+// texture sample before the blend function is applied.
 struct Vertex {
   float x = 0, y = 0;
   float u = 0, v = 0;

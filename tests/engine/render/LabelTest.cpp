@@ -2,7 +2,9 @@
 // faces for scripts the label's font lacks, right-to-left text and missing fonts.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -2,7 +2,9 @@
 // auto-removal, pausing, bad files and bad values.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>

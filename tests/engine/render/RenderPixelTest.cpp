@@ -2,6 +2,7 @@
 // batching, exact fit, shader programs and recovery from a lost context.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,7 @@
 // SDL_mixer sound on SDL's dummy audio driver: music states, effects, volumes, missing files.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>

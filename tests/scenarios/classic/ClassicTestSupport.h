@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "AppDelegate.h"
 #include "Customer.h"
 #include "Driver.h"
 #include "Globals.h"
 #include "HUDLayer.h"
 #include "MainPlayarea.h"
 #include "OrlMultiLanguageString.h"
-#include "AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "base/EngineThread.h"
 #include "base/Events.h"
@@ -48,17 +48,22 @@ inline MainPlayarea* playarea() {
 template <class T>
 T* child(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
   for (lumen::Node* node : parent->getChildren())
-    if (auto* typed = dynamic_cast<T*>(node); typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
+    if (auto* typed = dynamic_cast<T*>(node);
+        typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
       return typed;
   return nullptr;
 }
 
 // The object of panel entry `entry` (1-based) and its client.
-inline int objectOfEntry(int entry) { return playarea()->objectOrder[entry - 1]; }
+inline int objectOfEntry(int entry) {
+  return playarea()->objectOrder[entry - 1];
+}
 inline Customer* clientOf(int object) {
   return dynamic_cast<Customer*>(playarea()->getChildByTag(object + 100));
 }
-inline lumen::Node* hidden(int object) { return playarea()->objectLayer->getChildByTag(object); }
+inline lumen::Node* hidden(int object) {
+  return playarea()->objectLayer->getChildByTag(object);
+}
 inline lumen::Vec2 screenPointOf(int object) {
   return playarea()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
 }
@@ -78,7 +83,9 @@ inline int idleAskedObject() {
 
 // Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
 // their width about the window centre and moved 100 to the right.
-inline lumen::Vec2 squeezed(float x, float y) { return {512 + (x - 512) * 0.82f + 100, y}; }
+inline lumen::Vec2 squeezed(float x, float y) {
+  return {512 + (x - 512) * 0.82f + 100, y};
+}
 
 class ClassicTest : public ::testing::Test {
  protected:
@@ -151,7 +158,8 @@ class ClassicTest : public ::testing::Test {
   }
 
   void tapPower(int id) {
-    static const lumen::Vec2 buttons[6] = {{50, 214}, {120, 214}, {190, 214}, {50, 140}, {120, 140}, {190, 140}};
+    static const lumen::Vec2 buttons[6] = {{50, 214}, {120, 214}, {190, 214},
+                                           {50, 140}, {120, 140}, {190, 140}};
     driver->tap(buttons[id - 1].x, buttons[id - 1].y);
   }
   void tapPause() { driver->tap(980, 743); }

@@ -12,7 +12,9 @@ namespace {
 
 using lumen::Vec2;
 
-std::string clientsText() { return playarea()->hud()->clientsLabel->getString(); }
+std::string clientsText() {
+  return playarea()->hud()->clientsLabel->getString();
+}
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }

@@ -138,8 +138,8 @@ TEST_F(ClassicTest, TheShopSellsForCoinsAndShowsAMessageWhenShort) {
     bool message;
   };
   const Case cases[] = {
-      {200, 1, 0, 1, false}, {199, 1, 199, 0, true}, {349, 1, 149, 1, false}, {349, 2, 349, 0, true},
-      {500, 3, 0, 3, false}, {1000, 2, 650, 2, false},
+      {200, 1, 0, 1, false},  {199, 1, 199, 0, true}, {349, 1, 149, 1, false},
+      {349, 2, 349, 0, true}, {500, 3, 0, 3, false},  {1000, 2, 650, 2, false},
   };
   const lumen::Vec2 offers[3] = {{580, 400}, {580, 320}, {580, 240}};
   for (const Case& c : cases) {
@@ -176,8 +176,10 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
     lumen::Vec2 p = button == Button::Replay ? squeezed(372, 222)
                     : button == Button::Menu ? squeezed(512, 222)
                                              : squeezed(652, 222);
-    if (button == Button::Back) driver->back();
-    else driver->tap(p.x, p.y);
+    if (button == Button::Back)
+      driver->back();
+    else
+      driver->tap(p.x, p.y);
     driver->frames(1);
     MainPlayarea* now = playarea();
     switch (button) {
@@ -186,9 +188,13 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
         EXPECT_EQ(now->getFoundCount(), 0);
         EXPECT_EQ(child<LevelCompleted>(now), nullptr);
         break;
-      case Button::Next: EXPECT_EQ(currentLevel, 2); [[fallthrough]];
+      case Button::Next:
+        EXPECT_EQ(currentLevel, 2);
+        [[fallthrough]];
       case Button::Menu:
-      case Button::Back: EXPECT_EQ(now, nullptr); break;
+      case Button::Back:
+        EXPECT_EQ(now, nullptr);
+        break;
     }
     currentLevel = 1;
   }

@@ -11,8 +11,12 @@ namespace {
 
 using lumen::Node;
 
-int highlightTagOf(int object) { return static_cast<int>(hidden(object)->getPosition().x * 100); }
-bool highlighted(int object) { return playarea()->objectLayer->getChildByTag(highlightTagOf(object)) != nullptr; }
+int highlightTagOf(int object) {
+  return static_cast<int>(hidden(object)->getPosition().x * 100);
+}
+bool highlighted(int object) {
+  return playarea()->objectLayer->getChildByTag(highlightTagOf(object)) != nullptr;
+}
 
 TEST_F(ClassicTest, TheHintMarksTheFirstObjectAskedFor) {
   MainPlayarea* area = start(21);
@@ -39,7 +43,8 @@ TEST_F(ClassicTest, HighlightPowersPulseTheirObjectsForTenSeconds) {
     EXPECT_TRUE(area->powerBarFrame->isVisible());
     EXPECT_EQ(gameConfig::getPowerValue(c.power), 1);
     for (int e = 1; e <= 4; ++e) {
-      EXPECT_EQ(highlighted(objectOfEntry(e)), e <= c.highlightedEntries) << "power " << c.power << " entry " << e;
+      EXPECT_EQ(highlighted(objectOfEntry(e)), e <= c.highlightedEntries)
+          << "power " << c.power << " entry " << e;
       EXPECT_EQ(hidden(objectOfEntry(e))->numberOfRunningActions() > 0, e <= c.highlightedEntries);
     }
     // While it runs no other power starts.
