@@ -11,10 +11,7 @@
 #include "gameConfig.h"
 #include "scene/Scene.h"
 
-#if __has_include("SplashScreen.h")
 #include "SplashScreen.h"
-#define QB_HAVE_SPLASH_SCREEN 1
-#endif
 
 #ifdef QB_HAVE_RENDERER
 #include "render/GLRenderer.h"
@@ -45,14 +42,7 @@ void restoreGraphics() {
 
 }  // namespace
 
-lumen::Scene* createFirstScene() {
-#ifdef QB_HAVE_SPLASH_SCREEN
-  return SplashScreen::scene();
-#else
-  // Stand-in until the splash screen exists: an empty scene.
-  return lumen::Scene::create();
-#endif
-}
+lumen::Scene* createFirstScene() { return SplashScreen::scene(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
   Director& director = Director::getInstance();

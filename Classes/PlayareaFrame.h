@@ -64,7 +64,7 @@ class PlayareaFrame : public lumen::Layer {
   // One step of the automatic find (power 5).
   void SuperNova();
   // Hint (type 1) or highlight (type 2) sparkle at a point of the object layer.
-  void PowerParticleOfObject(lumen::Vec2 point, int type);
+  virtual void PowerParticleOfObject(lumen::Vec2 point, int type);
   // Stops every effect when exactly one placed object carries a highlight.
   void SoundOffPower();
   // A coin landed on the coin panel: credit `amount`; the landing that sees every object found

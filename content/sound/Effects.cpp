@@ -8,7 +8,9 @@ namespace qb::sound {
 
 namespace {
 
-double hz(int midi) { return noteFrequency(midi); }
+double hz(int midi) {
+  return noteFrequency(midi);
+}
 
 // A cloud of tiny high glints, the shimmer under every sparkle.
 std::vector<float> glitter(double seconds, int count, double lowHz, double highHz, uint32_t seed) {
@@ -44,7 +46,7 @@ std::vector<float> otherButton() {
 // The tutorial's OK: two marimba notes, up a fifth.
 std::vector<float> okButton() {
   std::vector<float> s = silence(0.7);
-  mixInto(s, marimba({79, 0.1, 0.9f, 1}), 0.0, 0.8f);  // G5
+  mixInto(s, marimba({79, 0.1, 0.9f, 1}), 0.0, 0.8f);    // G5
   mixInto(s, marimba({86, 0.2, 1.0f, 2}), 0.075, 0.9f);  // D6
   return s;
 }
@@ -97,7 +99,8 @@ std::vector<float> coinCollect() {
     std::vector<float> t = silence(seconds);
     for (size_t i = 0; i < t.size(); ++i) {
       double x = double(i) / kRate;
-      double v = std::sin(2 * kPi * f * x) + 0.3 * std::sin(2 * kPi * 3 * f * x) + 0.12 * std::sin(2 * kPi * 5 * f * x) +
+      double v = std::sin(2 * kPi * f * x) + 0.3 * std::sin(2 * kPi * 3 * f * x) +
+                 0.12 * std::sin(2 * kPi * 5 * f * x) +
                  0.25 * std::sin(2 * kPi * 2.7 * f * x) * std::exp(-x / 0.05);
       t[i] = static_cast<float>(0.35 * v * std::exp(-x / tau) * std::min(1.0, x / 0.001));
     }
@@ -125,7 +128,8 @@ std::vector<float> levelScreenEntry() {
   std::vector<float> s = silence(1.8);
   mixInto(s, whoosh(0.7, 2600, 280, 1.2, 0.35, 151), 0.0, 0.9f);
   const int chord[] = {50, 57, 65, 69};  // D3 A3 F4 A4
-  for (int i = 0; i < 4; ++i) mixInto(s, electricPiano({chord[i], 0.9, 0.8f, 160u + i}), 0.35 + 0.02 * i, 0.5f);
+  for (int i = 0; i < 4; ++i)
+    mixInto(s, electricPiano({chord[i], 0.9, 0.8f, 160u + i}), 0.35 + 0.02 * i, 0.5f);
   mixInto(s, vibraphone({76, 0.6, 0.7f, 170}), 0.45, 0.5f);  // E5 on top
   return s;
 }
@@ -170,9 +174,11 @@ std::vector<float> titleSting() {
   double hit = 0.48;
   mixInto(s, uprightBass({38, 1.4, 1.0f, 212}), hit, 0.9f);  // D2
   const int chord[] = {50, 57, 61, 65, 64};                  // D3 A3 C#4 F4 E4
-  for (int i = 0; i < 5; ++i) mixInto(s, electricPiano({chord[i], 1.6, 0.85f, 213u + i}), hit + 0.015 * i, 0.4f);
+  for (int i = 0; i < 5; ++i)
+    mixInto(s, electricPiano({chord[i], 1.6, 0.85f, 213u + i}), hit + 0.015 * i, 0.4f);
   const int motif[] = {74, 77, 81, 85};  // D5 F5 A5 C#6
-  for (int i = 0; i < 4; ++i) mixInto(s, vibraphone({motif[i], i == 3 ? 1.1 : 0.2, 0.85f, 220u + i}), hit + 0.16 * i, 0.6f);
+  for (int i = 0; i < 4; ++i)
+    mixInto(s, vibraphone({motif[i], i == 3 ? 1.1 : 0.2, 0.85f, 220u + i}), hit + 0.16 * i, 0.6f);
   mixInto(s, ride(0.9f, 230), hit, 0.3f);
   return s;
 }
@@ -186,7 +192,10 @@ const std::vector<EffectRecipe>& effectRecipes() {
       {"play button.mp3", playButton, {"reverb", "40", "50", "70"}, 1.4},
       {"object tap sparkle.mp3", objectTapSparkle, {"highpass", "300", "reverb", "40", "40", "60"}, 1.1},
       {"sparkleshort.mp3", sparkleShort, {"highpass", "300", "reverb", "35", "40", "50"}, 0.8},
-      {"1 to 6 buttons effect sparkle.mp3", powerSparkle, {"highpass", "300", "reverb", "50", "40", "80"}, 2.0},
+      {"1 to 6 buttons effect sparkle.mp3",
+       powerSparkle,
+       {"highpass", "300", "reverb", "50", "40", "80"},
+       2.0},
       {"Coin collect.mp3", coinCollect, {"reverb", "20", "50", "30"}, 0.7},
       {"star rating.mp3", starRating, {"reverb", "35", "50", "60"}, 1.3},
       {"level screen entry.mp3", levelScreenEntry, {"reverb", "45", "50", "80"}, 1.8},

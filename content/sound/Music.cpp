@@ -14,10 +14,20 @@ namespace {
 // Intervals above the root for each chord quality we write.
 const std::map<std::string, std::vector<int>>& qualities() {
   static const std::map<std::string, std::vector<int>> q = {
-      {"", {4, 7}},          {"m", {3, 7}},          {"6", {4, 7, 9}},         {"m6", {3, 7, 9}},
-      {"7", {4, 7, 10}},     {"9", {4, 7, 10, 14}},  {"7b9", {4, 7, 10, 13}},  {"maj7", {4, 7, 11}},
-      {"maj9", {4, 7, 11, 14}}, {"m7", {3, 7, 10}},  {"m9", {3, 7, 10, 14}},   {"m7b5", {3, 6, 10}},
-      {"dim7", {3, 6, 9}},   {"mMaj7", {3, 7, 11}},
+      {"", {4, 7}},
+      {"m", {3, 7}},
+      {"6", {4, 7, 9}},
+      {"m6", {3, 7, 9}},
+      {"7", {4, 7, 10}},
+      {"9", {4, 7, 10, 14}},
+      {"7b9", {4, 7, 10, 13}},
+      {"maj7", {4, 7, 11}},
+      {"maj9", {4, 7, 11, 14}},
+      {"m7", {3, 7, 10}},
+      {"m9", {3, 7, 10, 14}},
+      {"m7b5", {3, 6, 10}},
+      {"dim7", {3, 6, 9}},
+      {"mMaj7", {3, 7, 11}},
   };
   return q;
 }
@@ -111,10 +121,18 @@ void playComp(Mixer& mx, const Tune& tune) {
     if (c.beats >= tune.beatsPerBar) {
       // Alternate a Charleston figure with off-beat stabs, bar by bar.
       switch (bar++ % 4) {
-        case 0: hits = {{0, 1.2}, {1.5, 0.8}}; break;
-        case 1: hits = {{0.5, 1.0}, {2.5, 1.2}}; break;
-        case 2: hits = {{0, 1.8}, {3.5, 0.4}}; break;
-        default: hits = {{1.0, 0.5}, {2.5, 1.4}}; break;
+        case 0:
+          hits = {{0, 1.2}, {1.5, 0.8}};
+          break;
+        case 1:
+          hits = {{0.5, 1.0}, {2.5, 1.2}};
+          break;
+        case 2:
+          hits = {{0, 1.8}, {3.5, 0.4}};
+          break;
+        default:
+          hits = {{1.0, 0.5}, {2.5, 1.4}};
+          break;
       }
     } else {
       hits = {{0, c.beats * 0.7}};
@@ -248,8 +266,10 @@ Tune parseTune(const std::string& path, std::vector<std::string>& errors) {
       char* end = nullptr;
       std::string v = t.size() > 1 ? t[1] : "";
       double d = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end) errors.push_back(where + "\"" + word + "\" needs a number");
-      else dst = d;
+      if (v.empty() || *end)
+        errors.push_back(where + "\"" + word + "\" needs a number");
+      else
+        dst = d;
     };
     if (word == "file") {
       tune.file = rest();
@@ -261,7 +281,10 @@ Tune parseTune(const std::string& path, std::vector<std::string>& errors) {
       number(tune.peakDb);
     } else if (word == "lead" || word == "comp" || word == "bass" || word == "drums") {
       std::string v = t.size() > 1 ? t[1] : "";
-      std::string& dst = word == "lead" ? tune.lead : word == "comp" ? tune.comp : word == "bass" ? tune.bass : tune.drums;
+      std::string& dst = word == "lead"   ? tune.lead
+                         : word == "comp" ? tune.comp
+                         : word == "bass" ? tune.bass
+                                          : tune.drums;
       dst = v;
       bool ok = word == "bass"    ? (v == "walking" || v == "twofeel" || v == "none")
                 : word == "drums" ? (v == "brushes" || v == "light" || v == "none")
@@ -305,7 +328,8 @@ Tune parseTune(const std::string& path, std::vector<std::string>& errors) {
     for (size_t k = 0; k < chordBars[b].size(); ++k) {
       Chord c;
       if (!parseChord(chordBars[b][k], c)) {
-        errors.push_back(path + ": bar " + std::to_string(b + 1) + ": unknown chord \"" + chordBars[b][k] + "\"");
+        errors.push_back(path + ": bar " + std::to_string(b + 1) + ": unknown chord \"" + chordBars[b][k] +
+                         "\"");
         continue;
       }
       c.startBeat = double(b) * tune.beatsPerBar + double(k) * each;

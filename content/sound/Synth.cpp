@@ -9,7 +9,9 @@ namespace qb::sound {
 
 namespace {
 
-size_t framesFor(double seconds) { return static_cast<size_t>(std::max(0.0, seconds) * kRate + 0.5); }
+size_t framesFor(double seconds) {
+  return static_cast<size_t>(std::max(0.0, seconds) * kRate + 0.5);
+}
 
 // Exponential decay with time constant tau, after a short linear attack; the key release multiplies
 // in a faster decay from `held` on.
@@ -103,7 +105,9 @@ void mixInto(std::vector<float>& dst, const std::vector<float>& src, double atSe
   for (size_t i = 0; i < src.size(); ++i) dst[at + i] += src[i] * gain;
 }
 
-std::vector<float> silence(double seconds) { return std::vector<float>(framesFor(seconds), 0.0f); }
+std::vector<float> silence(double seconds) {
+  return std::vector<float>(framesFor(seconds), 0.0f);
+}
 
 int parseNote(const std::string& text) {
   if (text.size() < 2) return -1;
@@ -250,7 +254,8 @@ std::vector<float> marimba(const NoteSpec& n) {
   std::vector<float> s(framesFor(0.6));
   for (size_t i = 0; i < s.size(); ++i) {
     double t = double(i) / kRate;
-    double v = std::sin(2 * kPi * f * t) * std::exp(-t / 0.16) + 0.35 * std::sin(2 * kPi * f * 3.93 * t) * std::exp(-t / 0.035);
+    double v = std::sin(2 * kPi * f * t) * std::exp(-t / 0.16) +
+               0.35 * std::sin(2 * kPi * f * 3.93 * t) * std::exp(-t / 0.035);
     double a = std::min(1.0, t / 0.0015);
     s[i] = static_cast<float>(n.velocity * 0.6 * v * a);
   }

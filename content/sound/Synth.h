@@ -56,7 +56,9 @@ struct Stereo {
   void add(const std::vector<float>& mono, size_t at, float gain, float pan, bool wrap);
 };
 
-inline double noteFrequency(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+inline double noteFrequency(int midi) {
+  return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 // "C4", "F#3", "Bb5" to a MIDI number (C4 = 60); -1 when the text is not a note.
 int parseNote(const std::string& text);
 

@@ -118,6 +118,21 @@ bool runJob(const Job& job, const fs::path& work, const fs::path& out) {
   return true;
 }
 
+// Splits a written-out effect chain into its arguments (words separated by spaces; no quoting).
+std::vector<std::string> words(const std::string& chain) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : chain + " ") {
+    if (c == ' ') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return out;
+}
+
 std::string fmt(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.2f", v);
@@ -142,8 +157,8 @@ Job musicJob(const Tune& tune) {
     return writeWavFloat(wav, inter, 2);
   };
   std::string n = std::to_string(frames) + "s";
-  job.sox = {"highpass", "35", "reverb", "30", "50", "80", "100", "10", "-4",
-             "trim",     n,    n,        "gain", "-n", fmt(tune.peakDb)};
+  job.sox =
+      words("highpass 35 reverb 30 50 80 100 10 -4 trim " + n + " " + n + " gain -n " + fmt(tune.peakDb));
   job.lame = {"-V", "4"};
   return job;
 }
@@ -152,17 +167,19 @@ Job effectJob(const EffectRecipe& r) {
   Job job;
   job.file = r.file;
   auto render = r.render;
-  job.source = [render](const std::string& wav, const std::string&) { return writeWavFloat(wav, render(), 1); };
+  job.source = [render](const std::string& wav, const std::string&) {
+    return writeWavFloat(wav, render(), 1);
+  };
   job.sox = r.finish;
-  for (const std::string& s : {std::string("fade"), std::string("h"), std::string("0"), fmt(r.seconds),
-                               fmt(r.seconds / 4), std::string("gain"), std::string("-n"), std::string("-1")})
-    job.sox.push_back(s);
+  for (const std::string& w : words("fade h 0 " + fmt(r.seconds) + " " + fmt(r.seconds / 4) + " gain -n -1"))
+    job.sox.push_back(w);
   job.lame = {"-V", "4"};
   return job;
 }
 
 // Spoken texts: espeak-ng reads the text file; sox warms the voice up and gives it a small room.
-Job voiceJob(const std::string& file, const std::string& text, const std::string& voice, int speed, int pitch) {
+Job voiceJob(const std::string& file, const std::string& text, const std::string& voice, int speed,
+             int pitch) {
   Job job;
   job.file = file;
   job.source = [text, voice, speed, pitch](const std::string& wav, const std::string& base) {
@@ -171,17 +188,19 @@ Job voiceJob(const std::string& file, const std::string& text, const std::string
     if (!f) return false;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    bool ok = run({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-p", std::to_string(pitch), "-g", "3",
-                   "-w", wav, "-f", txt},
+    bool ok = run({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-p", std::to_string(pitch), "-g",
+                   "3", "-w", wav, "-f", txt},
                   base + ".espeak.log");
     std::error_code ec;
     fs::remove(txt, ec);
     if (ok) fs::remove(base + ".espeak.log", ec);
     return ok;
   };
-  job.sox = {"highpass",  "90",  "lowpass", "7500", "equalizer", "2800", "1q",   "2",    "compand", "0.01,0.25",
-             "6:-60,-60,-30,-16,0,-6", "-2", "-90", "0.02", "reverb", "15", "50", "25", "pad", "0.15", "0.35",
-             "gain", "-n", "-1.5"};
+  // Compression lifts the quiet syllables so the voice stays clear over the music.
+  job.sox = words(
+      "highpass 90 lowpass 7500 equalizer 2800 1q 2 equalizer 6500 1q -3 "
+      "compand 0.002,0.1 6:-80,-80,-55,-20,-35,-10,-15,-6,0,-3 0 -90 0.005 "
+      "reverb 15 50 25 pad 0.15 0.35 gain -n -3");
   job.lame = {"-V", "6"};
   return job;
 }
@@ -193,16 +212,24 @@ int main(int argc, char** argv) {
   unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i], v = argv[i + 1];
-    if (a == "--out") outDir = v;
-    else if (a == "--work") workDir = v;
-    else if (a == "--tunes") tunesDir = v;
-    else if (a == "--text") textDir = v;
-    else if (a == "--only") only = v;
-    else if (a == "--keep") gKeep = v == "1";
-    else if (a == "--jobs") jobs = static_cast<unsigned>(std::max(1, std::atoi(v.c_str())));
+    if (a == "--out")
+      outDir = v;
+    else if (a == "--work")
+      workDir = v;
+    else if (a == "--tunes")
+      tunesDir = v;
+    else if (a == "--text")
+      textDir = v;
+    else if (a == "--only")
+      only = v;
+    else if (a == "--keep")
+      gKeep = v == "1";
+    else if (a == "--jobs")
+      jobs = static_cast<unsigned>(std::max(1, std::atoi(v.c_str())));
   }
   if (outDir.empty() || workDir.empty() || tunesDir.empty() || textDir.empty()) {
-    std::fprintf(stderr, "usage: qb_gen_sound --out DIR --work DIR --tunes DIR --text DIR [--jobs N] [--only FILE]\n");
+    std::fprintf(
+        stderr, "usage: qb_gen_sound --out DIR --work DIR --tunes DIR --text DIR [--jobs N] [--only FILE]\n");
     return 2;
   }
 
@@ -225,11 +252,13 @@ int main(int argc, char** argv) {
   const struct {
     const char* file;
     const char* key;
-  } help[] = {{"FindGlassHelp.mp3", "GridHelp"}, {"FindNameHelp.mp3", "NameHelp"}, {"FindNumberHelp.mp3", "NumberHelp"}};
+  } help[] = {{"FindGlassHelp.mp3", "GridHelp"},
+              {"FindNameHelp.mp3", "NameHelp"},
+              {"FindNumberHelp.mp3", "NumberHelp"}};
   for (const auto& h : help) all.push_back(voiceJob(h.file, texts.text(english, h.key), "en-gb+f2", 150, 55));
   for (int c = 1; c <= 10; ++c)
-    all.push_back(voiceJob("Story_" + std::to_string(c) + "_2.mp3", texts.text(english, "Story" + std::to_string(c) + "End"),
-                           "en-gb-x-rp", 145, 38));
+    all.push_back(voiceJob("Story_" + std::to_string(c) + "_2.mp3",
+                           texts.text(english, "Story" + std::to_string(c) + "End"), "en-gb-x-rp", 145, 38));
 
   if (!errors.empty()) {
     for (const std::string& e : errors) report(e);

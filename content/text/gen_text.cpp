@@ -19,10 +19,17 @@ namespace {
 void escapeInto(std::string& out, const std::string& s) {
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -30,7 +37,8 @@ void escapeInto(std::string& out, const std::string& s) {
 struct PlistWriter {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
       "<plist version=\"1.0\">\n<dict>\n";
 
   void key(const std::string& k) {
@@ -109,8 +117,8 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  for (const auto& [file, data] : {std::pair{"MultiLanguage.plist", texts.finish()},
-                                   std::pair{"LanguageName.plist", names.finish()}}) {
+  for (const auto& [file, data] :
+       {std::pair{"MultiLanguage.plist", texts.finish()}, std::pair{"LanguageName.plist", names.finish()}}) {
     if (!writeFile(std::filesystem::path(out) / file, data)) {
       std::fprintf(stderr, "qb_gen_text: cannot write %s/%s\n", out.c_str(), file);
       return 1;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cstdlib>
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -18,8 +17,10 @@ GLRenderer* gCurrent = nullptr;
 uint64_t gGeneration = 0;
 uint64_t gNextGeneration = 1;
 
-// 16-bit indices address 65536 vertices: 16384 quads per draw call.
-constexpr size_t kMaxQuadsPerDraw = 16384;
+// A large batch goes out in slices of this many quads (16-bit indices could address 16384).
+// Smaller slices let the GPU, or a software rasterizer's threads, start on the first slice while
+// the next one is processed; measured on Mesa llvmpipe, 4096 is a good size.
+constexpr size_t kMaxQuadsPerDraw = 4096;
 
 bool isStraightAlphaBlend(BlendFunc f) {
   return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha;
@@ -111,7 +112,6 @@ void GLRenderer::resetStateCache() {
   boundTexture_ = UINT32_MAX;
   boundProgram_ = nullptr;
   blendKnown_ = false;
-  attributesPointed_ = false;
   colorMask_ = ColorMask{};
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -464,12 +464,13 @@ void GLRenderer::flushQuads() {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    static size_t chunk = getenv("QB_CHUNK") ? std::strtoul(getenv("QB_CHUNK"), nullptr, 10) : kMaxQuadsPerDraw;
-    for (size_t first = 0; first < quadCount; first += chunk) {
-      size_t n = std::min(chunk, quadCount - first);
+    for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
+      size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
       pointAttributes(first * 4 * sizeof(Vertex));
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
       ++drawCalls_;
+      // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
+      if (first + n < quadCount) glFlush();
     }
     quads_ += static_cast<int>(quadCount);
   }

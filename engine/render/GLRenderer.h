@@ -151,7 +151,6 @@ class GLRenderer : public Renderer {
   BlendFunc blend_;
   bool blendKnown_ = false;
   ColorMask colorMask_;
-  bool attributesPointed_ = false;
 
   float mvp_[16] = {};
   uint64_t mvpSerial_ = 1;

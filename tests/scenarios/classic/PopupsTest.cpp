@@ -1,5 +1,7 @@
 // The popups of the classic level: pause, shop, completed and failed, and the Back key.
 
+#include <typeinfo>
+
 #include "ClassicTestSupport.h"
 #include "LevelCompleted.h"
 #include "LevelFailed.h"
@@ -189,12 +191,13 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
         EXPECT_EQ(child<LevelCompleted>(now), nullptr);
         break;
       case Button::Next:
+        // The grid level of the same case, when that mode is part of the build; else the case screen.
         EXPECT_EQ(currentLevel, 2);
-        [[fallthrough]];
-      case Button::Menu:
-      case Button::Back:
-        EXPECT_EQ(now, nullptr);
+        EXPECT_EQ(currentBunch, 21);
+        if (now) EXPECT_NE(typeid(*now), typeid(MainPlayarea));
         break;
+      case Button::Menu:
+      case Button::Back: EXPECT_EQ(now, nullptr); break;
     }
     currentLevel = 1;
   }
