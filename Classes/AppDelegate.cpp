@@ -42,7 +42,9 @@ void restoreGraphics() {
 
 }  // namespace
 
-lumen::Scene* createFirstScene() { return SplashScreen::scene(); }
+lumen::Scene* createFirstScene() {
+  return SplashScreen::scene();
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
   Director& director = Director::getInstance();

@@ -9,7 +9,8 @@
 
 using lumen::Vec2;
 
-CCScrollLayer* CCScrollLayer::create(const std::vector<lumen::Node*>& pages, int widthOffset, lumen::Rect touchRect) {
+CCScrollLayer* CCScrollLayer::create(const std::vector<lumen::Node*>& pages, int widthOffset,
+                                     lumen::Rect touchRect) {
   auto* layer = new CCScrollLayer();
   if (!layer->init(pages, widthOffset, touchRect)) {
     layer->release();
@@ -49,8 +50,8 @@ Vec2 CCScrollLayer::inParent(const lumen::Touch* touch) const {
 void CCScrollLayer::slideTo(float x) {
   stopAllActions();
   const Vec2 target(x, 0);
-  runAction(lumen::Sequence::create(
-      {lumen::EaseBackOut::create(lumen::MoveTo::create(kMoveSeconds, target)), lumen::Place::create(target)}));
+  runAction(lumen::Sequence::create({lumen::EaseBackOut::create(lumen::MoveTo::create(kMoveSeconds, target)),
+                                     lumen::Place::create(target)}));
 }
 
 void CCScrollLayer::moveToPage(int page) {

@@ -18,7 +18,8 @@ class CCScrollLayer : public lumen::Layer {
 
   // `pages` in order; `widthOffset` is subtracted from the window width to give the page width;
   // swipes act inside `touchRect` (parent coordinates). Null when building fails.
-  static CCScrollLayer* create(const std::vector<lumen::Node*>& pages, int widthOffset, lumen::Rect touchRect);
+  static CCScrollLayer* create(const std::vector<lumen::Node*>& pages, int widthOffset,
+                               lumen::Rect touchRect);
 
   // Moves to `page` and makes it the current page at once.
   void moveToPage(int page);

@@ -12,7 +12,9 @@ namespace {
 
 constexpr float kSameLine = 0.01f;
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
   return static_cast<uint8_t>(std::lround(lerp(static_cast<float>(a), static_cast<float>(b), t)));
@@ -71,8 +73,10 @@ bool ClipRenderer::clipQuad(const Quad& q, const Rect& clip, Quad& out) {
   // Fractions along the quad's own x (bl -> br) and y (bl -> tl) of the kept part; the quad may be
   // mirrored, so the fractions are worked out from its own corners.
   auto fraction = [](float from, float to, float value) { return (value - from) / (to - from); };
-  const float keepX0 = std::max(box.getMinX(), clip.getMinX()), keepX1 = std::min(box.getMaxX(), clip.getMaxX());
-  const float keepY0 = std::max(box.getMinY(), clip.getMinY()), keepY1 = std::min(box.getMaxY(), clip.getMaxY());
+  const float keepX0 = std::max(box.getMinX(), clip.getMinX()),
+              keepX1 = std::min(box.getMaxX(), clip.getMaxX());
+  const float keepY0 = std::max(box.getMinY(), clip.getMinY()),
+              keepY1 = std::min(box.getMaxY(), clip.getMaxY());
   float ax = fraction(q.bl.x, q.br.x, keepX0), bx = fraction(q.bl.x, q.br.x, keepX1);
   float ay = fraction(q.bl.y, q.tl.y, keepY0), by = fraction(q.bl.y, q.tl.y, keepY1);
   // Keep the corners' roles: left/right and bottom/top of the quad as given.
@@ -85,8 +89,8 @@ bool ClipRenderer::clipQuad(const Quad& q, const Rect& clip, Quad& out) {
   return true;
 }
 
-void ClipRenderer::drawQuads(lumen::Texture2D* texture, lumen::ShaderProgram* program, lumen::BlendFunc blendFunc,
-                             const Quad* quads, size_t count) {
+void ClipRenderer::drawQuads(lumen::Texture2D* texture, lumen::ShaderProgram* program,
+                             lumen::BlendFunc blendFunc, const Quad* quads, size_t count) {
   std::vector<Quad> kept;
   kept.reserve(count);
   for (size_t i = 0; i < count; ++i) {

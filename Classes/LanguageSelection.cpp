@@ -78,8 +78,8 @@ bool LanguageSelection::init() {
   list = VEScrollView::create();
   scrollview = list;
   list->setPosition(NodeFactory::windowCentre());
-  list->setViewSize(lumen::Size(600 * NodeFactory::scaleX(),
-                                win.height - (landscape ? 200 : 500) * NodeFactory::scaleY()));
+  list->setViewSize(
+      lumen::Size(600 * NodeFactory::scaleX(), win.height - (landscape ? 200 : 500) * NodeFactory::scaleY()));
   list->scrollType = VEScrollView::kVertical;
   list->setTapHandler(this, &LanguageSelection::scrollTouchHandler);
 
@@ -92,10 +92,11 @@ void LanguageSelection::buildRows() {
   const std::optional<lumen::PlistValue> file = lumen::PlistValue::fromFile("LanguageName.plist");
   const lumen::PlistValue* names = file ? file->arrayForKey("Name") : nullptr;
   const lumen::PlistValue* codes = file ? file->arrayForKey("LanguageCode") : nullptr;
-  const int rows = std::min<int>(kLanguageCount, static_cast<int>(std::max(names ? names->size() : 0,
-                                                                           codes ? codes->size() : 0)));
+  const int rows = std::min<int>(
+      kLanguageCount, static_cast<int>(std::max(names ? names->size() : 0, codes ? codes->size() : 0)));
   if (rows < kLanguageCount)
-    LUMEN_ERROR("\"LanguageName.plist\" names %d of the %d languages; the list shows those", rows, kLanguageCount);
+    LUMEN_ERROR("\"LanguageName.plist\" names %d of the %d languages; the list shows those", rows,
+                kLanguageCount);
 
   for (int i = 0; i < rows; ++i) {
     const lumen::PlistValue* name = textAt(names, i);
@@ -118,8 +119,8 @@ void LanguageSelection::buildRows() {
     lumen::Label* codeLabel = NodeFactory::label(codeText, 30, kBlack, TextAlign::Center, 0, "Arial Bold");
     codeLabel->setPosition(size.width / 3.8f, size.height / 2);
     cell->addChild(codeLabel);
-    lumen::Label* nameLabel = NodeFactory::label(name ? name->asString() : codeText, 30, kBlack, TextAlign::Center,
-                                                 0, "Arial");
+    lumen::Label* nameLabel =
+        NodeFactory::label(name ? name->asString() : codeText, 30, kBlack, TextAlign::Center, 0, "Arial");
     nameLabel->setPosition(size.width / 1.8f, size.height / 2);
     cell->addChild(nameLabel);
 

@@ -48,8 +48,8 @@ int usableCaseCount(int configured) {
     return LevelScreen::kMaxCases;
   }
   if (configured % LevelScreen::kCasesPerPage != 0)
-    LUMEN_WARN("%d cases do not fill pages of %d; the last page holds %d", configured, LevelScreen::kCasesPerPage,
-               configured % LevelScreen::kCasesPerPage);
+    LUMEN_WARN("%d cases do not fill pages of %d; the last page holds %d", configured,
+               LevelScreen::kCasesPerPage, configured % LevelScreen::kCasesPerPage);
   return configured;
 }
 
@@ -79,7 +79,9 @@ int LevelScreen::StarsShownForTotal(int total) {
   return 0;
 }
 
-bool LevelScreen::UnlocksNext(int total) { return total >= 1 && total <= 15; }
+bool LevelScreen::UnlocksNext(int total) {
+  return total >= 1 && total <= 15;
+}
 
 int LevelScreen::CaseStarTotal(int bunch) {
   const int levels = gameConfig::noOfLevelInBunch(bunch);
@@ -115,8 +117,8 @@ bool LevelScreen::init() {
   background->setPosition(NodeFactory::windowCentre());
   addChild(background);
 
-  backButton = NodeFactory::imageItem("LevelScreen_BackButton.png", [this](lumen::Ref*) { BackButtonMethod(); },
-                                      lumen::Size(90, 90));
+  backButton = NodeFactory::imageItem(
+      "LevelScreen_BackButton.png", [this](lumen::Ref*) { BackButtonMethod(); }, lumen::Size(90, 90));
   NodeFactory::setStandardScale(backButton);
   backMenu = NodeFactory::menuWith(backButton, NodeFactory::point(80, 700));
   addChild(backMenu);
@@ -252,8 +254,8 @@ void LevelScreen::buildPageDots() {
   const float y = NodeFactory::point(0, 200).y;
   float x = win.width / 2 - static_cast<float>(pages) * 20 * NodeFactory::scaleX();
   for (int p = 0; p < pages; ++p) {
-    lumen::Sprite* dot =
-        NodeFactory::spriteOrEmpty(p == 0 ? "LevelScreen_dot2.png" : "LevelScreen_dot1.png", lumen::Size(24, 24));
+    lumen::Sprite* dot = NodeFactory::spriteOrEmpty(p == 0 ? "LevelScreen_dot2.png" : "LevelScreen_dot1.png",
+                                                    lumen::Size(24, 24));
     dot->setScale(scale);
     dot->setPosition(x, y);
     addChild(dot);
@@ -266,7 +268,8 @@ void LevelScreen::buildPageDots() {
 void LevelScreen::showPage(int page) {
   if (page == shownDotPage || page < 1 || page > static_cast<int>(pageDots.size())) return;
   for (size_t p = 0; p < pageDots.size(); ++p)
-    swapPicture(pageDots[p], static_cast<int>(p) + 1 == page ? "LevelScreen_dot2.png" : "LevelScreen_dot1.png");
+    swapPicture(pageDots[p],
+                static_cast<int>(p) + 1 == page ? "LevelScreen_dot2.png" : "LevelScreen_dot1.png");
   shownDotPage = page;
 }
 
@@ -277,13 +280,17 @@ void LevelScreen::update(float) {
   if (Which_Page != 0) showPage(Which_Page);
 }
 
-bool LevelScreen::isOpen(int index) const { return !caseLocks[index]->isVisible(); }
+bool LevelScreen::isOpen(int index) const {
+  return !caseLocks[index]->isVisible();
+}
 
 void LevelScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (storeTouch(touches)) touchStart = touchPoint;
 }
 
-void LevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void LevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
 void LevelScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (!storeTouch(touches)) return;

@@ -29,8 +29,8 @@ constexpr const char* kGenericTitle = "MainScreen_Title_title.png";
 
 // A sprite at a design point with the standard scale; a missing picture gives an empty stand-in
 // of the picture's usual size so that layout and hit tests keep working.
-lumen::Sprite* placedOrEmpty(lumen::Node* parent, const std::string& file, float x, float y, lumen::Size fallback,
-                             int z = 0) {
+lumen::Sprite* placedOrEmpty(lumen::Node* parent, const std::string& file, float x, float y,
+                             lumen::Size fallback, int z = 0) {
   lumen::Sprite* sprite = NodeFactory::spriteOrEmpty(file, fallback);
   NodeFactory::setStandardScale(sprite);
   sprite->setPosition(NodeFactory::point(x, y));
@@ -38,7 +38,9 @@ lumen::Sprite* placedOrEmpty(lumen::Node* parent, const std::string& file, float
   return sprite;
 }
 
-bool hits(const lumen::Node* node, Vec2 point) { return node && node->getBoundingBox().containsPoint(point); }
+bool hits(const lumen::Node* node, Vec2 point) {
+  return node && node->getBoundingBox().containsPoint(point);
+}
 
 }  // namespace
 
@@ -60,18 +62,30 @@ Main_screen* Main_screen::create() {
 
 std::string Main_screen::TitlePictureFor(int languageID) {
   switch (languageID) {
-    case 2: return "Arabic.png";
-    case 10: return "German.png";
-    case 13: return "English.png";
-    case 15: return "Spanish.png";
-    case 19: return "French.png";
-    case 21: return "Hindi.png";
-    case 26: return "Japanese.png";
-    case 29: return "Korean.png";
-    case 34: return "Dutch.png";
-    case 41: return "Russian.png";
-    case 54: return "chinese(simplified).png";
-    default: return {};
+    case 2:
+      return "Arabic.png";
+    case 10:
+      return "German.png";
+    case 13:
+      return "English.png";
+    case 15:
+      return "Spanish.png";
+    case 19:
+      return "French.png";
+    case 21:
+      return "Hindi.png";
+    case 26:
+      return "Japanese.png";
+    case 29:
+      return "Korean.png";
+    case 34:
+      return "Dutch.png";
+    case 41:
+      return "Russian.png";
+    case 54:
+      return "chinese(simplified).png";
+    default:
+      return {};
   }
 }
 
@@ -100,7 +114,8 @@ bool Main_screen::init() {
 
   // The help cards of these modes show again after every visit to the title screen.
   lumen::UserDefault& store = lumen::UserDefault::instance();
-  for (const char* key : {StoreKey::kPlayAreaHelpName, StoreKey::kPlayAreaHelpNumber, StoreKey::kPlayAreaHelpGrid}) {
+  for (const char* key :
+       {StoreKey::kPlayAreaHelpName, StoreKey::kPlayAreaHelpNumber, StoreKey::kPlayAreaHelpGrid}) {
     store.setBoolForKey(key, true);
     store.flush();
   }
@@ -154,7 +169,8 @@ void Main_screen::buildTitle() {
 void Main_screen::buildSwitches() {
   AudioEngine& audio = AudioEngine::instance();
   const bool musicOn = Sound_Music == 1;
-  musicButton = placedOrEmpty(this, musicOn ? "vocal-on.png" : "vocal-off.png", 330, 13, lumen::Size(110, 160));
+  musicButton =
+      placedOrEmpty(this, musicOn ? "vocal-on.png" : "vocal-off.png", 330, 13, lumen::Size(110, 160));
   musicButton->setRotation(-10);
   if (musicOn) {
     audio.stopBackgroundMusic();
@@ -193,8 +209,8 @@ void Main_screen::buildHitAreas() {
 void Main_screen::runEntrance() {
   languageButton->setScale(0);
   languageButton->runAction(lumen::Sequence::create(
-      {lumen::DelayTime::create(0.6f),
-       lumen::EaseBackOut::create(lumen::ScaleTo::create(0.5f, NodeFactory::scaleX(), NodeFactory::scaleY()))}));
+      {lumen::DelayTime::create(0.6f), lumen::EaseBackOut::create(lumen::ScaleTo::create(
+                                           0.5f, NodeFactory::scaleX(), NodeFactory::scaleY()))}));
   const Vec2 rise = NodeFactory::point(0, 384);
   soundHome = soundButton->getPosition();
   musicHome = musicButton->getPosition();
@@ -216,9 +232,13 @@ void Main_screen::check_main_touch() {
   check_touch_main = 2;
 }
 
-void Main_screen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void Main_screen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
-void Main_screen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void Main_screen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
 void Main_screen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (!storeTouch(touches)) return;
@@ -306,7 +326,8 @@ void Main_screen::pressTitle() {
   // The long last step at full size keeps the next tap from restarting the press at once.
   auto press = [sx, sy] {
     return lumen::Sequence::create({lumen::ScaleTo::create(0.15f, 0.9f * sx, 0.9f * sy),
-                                    lumen::ScaleTo::create(0.15f, sx, sy), lumen::ScaleTo::create(1.6f, sx, sy)});
+                                    lumen::ScaleTo::create(0.15f, sx, sy),
+                                    lumen::ScaleTo::create(1.6f, sx, sy)});
   };
   title->stopAllActions();
   title->runAction(press());

@@ -21,12 +21,18 @@ constexpr float kKeypadDelay = 1.0f;
 constexpr float kSqueezeSeconds = 0.5f;
 
 // Shrinks towards the top edge, or towards the bottom edge for a negative value.
-Vec2 squeezeAnchor(float pixels) { return pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0); }
-float squeezeScale(float pixels) { return std::fabs(pixels) / 100; }
+Vec2 squeezeAnchor(float pixels) {
+  return pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0);
+}
+float squeezeScale(float pixels) {
+  return std::fabs(pixels) / 100;
+}
 
 }  // namespace
 
-void NavigationLayer::setKeypad_enable() { setKeypadEnabled(true); }
+void NavigationLayer::setKeypad_enable() {
+  setKeypadEnabled(true);
+}
 
 void NavigationLayer::scheduleKeypadEnable() {
   scheduleOnce([this](float) { setKeypad_enable(); }, kKeypadDelay, kKeypadEnable);
@@ -79,8 +85,8 @@ void NavigationLayer::pressAnimation(lumen::Node* node) {
   node->stopAllActions();
   NodeFactory::setStandardScale(node);
   const float sx = NodeFactory::scaleX(), sy = NodeFactory::scaleY();
-  node->runAction(lumen::Sequence::create({lumen::ScaleTo::create(0.15f, 0.9f * sx, 0.9f * sy),
-                                           lumen::ScaleTo::create(0.15f, sx, sy)}));
+  node->runAction(lumen::Sequence::create(
+      {lumen::ScaleTo::create(0.15f, 0.9f * sx, 0.9f * sy), lumen::ScaleTo::create(0.15f, sx, sy)}));
 }
 
 void NavigationLayer::swapPicture(lumen::Sprite* sprite, const std::string& file) {
@@ -91,4 +97,6 @@ void NavigationLayer::swapPicture(lumen::Sprite* sprite, const std::string& file
   sprite->setTextureRect(lumen::Rect(Vec2(), texture->getContentSize()));
 }
 
-float NavigationLayer::uniformScale() { return (NodeFactory::scaleX() + NodeFactory::scaleY()) / 2; }
+float NavigationLayer::uniformScale() {
+  return (NodeFactory::scaleX() + NodeFactory::scaleY()) / 2;
+}

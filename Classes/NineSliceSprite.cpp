@@ -40,8 +40,10 @@ void NineSliceSprite::draw(lumen::Renderer& renderer, const lumen::AffineTransfo
   const float top = insets_.getMinY(), bottom = rect.size.height - insets_.getMaxY();
   const float fx = left + right > size.width && left + right > 0 ? size.width / (left + right) : 1;
   const float fy = top + bottom > size.height && top + bottom > 0 ? size.height / (top + bottom) : 1;
-  const float px[4] = {rect.getMinX(), rect.getMinX() + left, rect.getMinX() + insets_.getMaxX(), rect.getMaxX()};
-  const float py[4] = {rect.getMinY(), rect.getMinY() + top, rect.getMinY() + insets_.getMaxY(), rect.getMaxY()};
+  const float px[4] = {rect.getMinX(), rect.getMinX() + left, rect.getMinX() + insets_.getMaxX(),
+                       rect.getMaxX()};
+  const float py[4] = {rect.getMinY(), rect.getMinY() + top, rect.getMinY() + insets_.getMaxY(),
+                       rect.getMaxY()};
   const float nx[4] = {0, left * fx, std::max(left * fx, size.width - right * fx), size.width};
   const float ny[4] = {size.height, std::max(bottom * fy, size.height - top * fy), bottom * fy, 0};
 
@@ -63,7 +65,8 @@ void NineSliceSprite::draw(lumen::Renderer& renderer, const lumen::AffineTransfo
       if (nx[col + 1] <= nx[col] || ny[row] <= ny[row + 1]) continue;
       quads[n++] = Quad{vertex(nx[col], ny[row + 1], px[col], py[row + 1]),
                         vertex(nx[col + 1], ny[row + 1], px[col + 1], py[row + 1]),
-                        vertex(nx[col], ny[row], px[col], py[row]), vertex(nx[col + 1], ny[row], px[col + 1], py[row])};
+                        vertex(nx[col], ny[row], px[col], py[row]),
+                        vertex(nx[col + 1], ny[row], px[col + 1], py[row])};
     }
   }
   if (n > 0) renderer.drawQuads(texture, getShaderProgram(), getBlendFunc(), quads, n);

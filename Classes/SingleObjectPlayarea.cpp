@@ -63,8 +63,8 @@ bool SingleObjectPlayarea::init() {
   objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
   askCount = std::min(objectCount, kObjectsPerLevel);
   if (askCount < kObjectsPerLevel)
-    LUMEN_ERROR("case %d lists %d hidden objects; its single-object level asks for %d instead of %d", currentBunch,
-                objectCount, askCount, kObjectsPerLevel);
+    LUMEN_ERROR("case %d lists %d hidden objects; its single-object level asks for %d instead of %d",
+                currentBunch, objectCount, askCount, kObjectsPerLevel);
 
   setKeypadEnabled(false);
   setTouchEnabled(true);
@@ -121,7 +121,9 @@ void SingleObjectPlayarea::AddObjectToPanel(int object, int /*slot*/, bool anima
   }));
 }
 
-void SingleObjectPlayarea::ResumeAllActionsAndScheduler() { PlayareaFrame::ResumeAllActionsAndScheduler(); }
+void SingleObjectPlayarea::ResumeAllActionsAndScheduler() {
+  PlayareaFrame::ResumeAllActionsAndScheduler();
+}
 
 void SingleObjectPlayarea::update(float dt) {
   if (hudLayer) {
@@ -196,7 +198,9 @@ void SingleObjectPlayarea::findObject(int object, Node* hidden, Customer* client
 
 // Powers ---------------------------------------------------------------------------------------------
 
-int SingleObjectPlayarea::highlightTag(Vec2 point) const { return static_cast<int>(point.x) * 100; }
+int SingleObjectPlayarea::highlightTag(Vec2 point) const {
+  return static_cast<int>(point.x) * 100;
+}
 
 void SingleObjectPlayarea::usePower(int id) {
   if (id != 5) {

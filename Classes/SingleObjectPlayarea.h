@@ -19,7 +19,7 @@ class SingleObjectPlayarea : public MainPlayarea {
   // Creates the next client, carrying `object`, at the one panel point; `slot` is not used.
   void AddObjectToPanel(int object, int slot, bool animate);
 
-  // Only thaws: the Back key, touches and the tour's clock hold are left as they are.
+  // Only thaws: the Back key, touch handling and stopTimer are left as they are.
   void ResumeAllActionsAndScheduler() override;
 
   void update(float dt) override;

@@ -65,9 +65,13 @@ void SplashScreen::RunMyScene() {
   lumen::Director::getInstance().replaceScene(Main_screen::scene());
 }
 
-void SplashScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void SplashScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
-void SplashScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void SplashScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
 void SplashScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (!storeTouch(touches)) return;

@@ -43,12 +43,14 @@ bool StoryScene::init() {
   const lumen::Size win = NodeFactory::windowSize();
 
   // Takes every touch, so nothing reaches the case screen below.
-  backdrop = NodeFactory::imageItem("Complete_PopupBg.png", [](lumen::Ref*) {}, win);
+  backdrop = NodeFactory::imageItem(
+      "Complete_PopupBg.png", [](lumen::Ref*) {}, win);
   NodeFactory::setStandardScale(backdrop);
   backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
   addChild(backdropMenu);
 
-  storyBoard = NodeFactory::imageItem("StoryBoard.png", [](lumen::Ref*) {}, lumen::Size(600, 560));
+  storyBoard = NodeFactory::imageItem(
+      "StoryBoard.png", [](lumen::Ref*) {}, lumen::Size(600, 560));
   storyBoard->setScale(sx, 1.1f * sy);
   storyBoardMenu = NodeFactory::menuWith(storyBoard, lumen::Vec2(680 * sx, win.height / 2));
   addChild(storyBoardMenu);
@@ -64,13 +66,14 @@ bool StoryScene::init() {
   char key[32];
   std::snprintf(key, sizeof key, "Story%dEnd", currentBunch);
   const bool smallText = (isIphone5 || isIphone) && (currentBunch == 6 || currentBunch == 7);
-  storyLabel = NodeFactory::label(OrlMultiLanguageString(key), smallText ? 16.0f : 18.0f, kCream, TextAlign::Center,
-                                  500 * sx);
+  storyLabel = NodeFactory::label(OrlMultiLanguageString(key), smallText ? 16.0f : 18.0f, kCream,
+                                  TextAlign::Center, 500 * sx);
   NodeFactory::setStandardScale(storyLabel);
   storyLabel->setPosition(680 * sx, win.height / 2 + 25 * sy);
   addChild(storyLabel);
 
-  okButton = NodeFactory::imageItem("EnterName_Ok.png", [this](lumen::Ref*) { Ok_Method(); }, lumen::Size(150, 56));
+  okButton = NodeFactory::imageItem(
+      "EnterName_Ok.png", [this](lumen::Ref*) { Ok_Method(); }, lumen::Size(150, 56));
   NodeFactory::setStandardScale(okButton);
   okMenu = NodeFactory::menuWith(okButton, NodeFactory::point(700, 180));
   addChild(okMenu);
@@ -122,9 +125,13 @@ void StoryScene::keyBackClicked() {
   NodeFactory::stopAllEffects();
 }
 
-void StoryScene::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void StoryScene::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
-void StoryScene::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void StoryScene::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
 void StoryScene::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (storeTouch(touches)) logTouchPoint();

@@ -65,7 +65,8 @@ bool SubLevelScreen::init() {
   setTouchEnabled(true);
 
   // Takes every touch, so nothing reaches the case screen below.
-  backdrop = NodeFactory::imageItem("Complete_PopupBg.png", [](lumen::Ref*) {}, NodeFactory::windowSize());
+  backdrop = NodeFactory::imageItem(
+      "Complete_PopupBg.png", [](lumen::Ref*) {}, NodeFactory::windowSize());
   NodeFactory::setStandardScale(backdrop);
   backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
   addChild(backdropMenu);
@@ -78,8 +79,8 @@ bool SubLevelScreen::init() {
     addChild(panel);
   }
 
-  closeButton = NodeFactory::imageItem("LevelScreen_BackButton.png", [this](lumen::Ref* s) { Touch_Method(s); },
-                                       lumen::Size(90, 90));
+  closeButton = NodeFactory::imageItem(
+      "LevelScreen_BackButton.png", [this](lumen::Ref* s) { Touch_Method(s); }, lumen::Size(90, 90));
   NodeFactory::setStandardScale(closeButton);
   closeButton->setTag(kCloseTag);
   closeMenu = NodeFactory::menuWith(closeButton, NodeFactory::point(80, 700));
@@ -99,8 +100,8 @@ void SubLevelScreen::buildLevels() {
   for (int level = 1; level <= levelCount; ++level) {
     char name[64];
     std::snprintf(name, sizeof name, "SubLevel_%d_%d.png", currentBunch, level);
-    lumen::MenuItem* button =
-        NodeFactory::imageItem(name, [this](lumen::Ref* s) { Touch_Method(s); }, kLevelButtonSize);
+    lumen::MenuItem* button = NodeFactory::imageItem(
+        name, [this](lumen::Ref* s) { Touch_Method(s); }, kLevelButtonSize);
     NodeFactory::setStandardScale(button);
     button->setTag(level + kLevelTagBase);
     const lumen::Point at = gameConfig::SubLevelPosition(level);
@@ -185,9 +186,13 @@ void SubLevelScreen::keyBackClicked() {
   NodeFactory::stopAllEffects();
 }
 
-void SubLevelScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void SubLevelScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
-void SubLevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) { storeTouch(touches); }
+void SubLevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
 
 void SubLevelScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (storeTouch(touches)) logTouchPoint();

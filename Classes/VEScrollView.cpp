@@ -23,9 +23,13 @@ const Rect kBarInsets(5, 5, 1, 1);
 // The bar's distance from the view's edge.
 constexpr float kBarMargin = 6;
 
-float truncated(float v) { return std::trunc(v); }
+float truncated(float v) {
+  return std::trunc(v);
+}
 
-Rect localViewRect(const Size& view) { return Rect(-view.width / 2, -view.height / 2, view.width, view.height); }
+Rect localViewRect(const Size& view) {
+  return Rect(-view.width / 2, -view.height / 2, view.width, view.height);
+}
 
 }  // namespace
 
@@ -83,11 +87,17 @@ void VEScrollView::removeCell(lumen::Node* cell) {
   reArrange();
 }
 
-void VEScrollView::removeAllCells() { container->removeAllChildren(); }
+void VEScrollView::removeAllCells() {
+  container->removeAllChildren();
+}
 
-const std::vector<lumen::Node*>& VEScrollView::getAllCells() const { return container->getChildren(); }
+const std::vector<lumen::Node*>& VEScrollView::getAllCells() const {
+  return container->getChildren();
+}
 
-Vec2 VEScrollView::getContentOffset() const { return container->getPosition(); }
+Vec2 VEScrollView::getContentOffset() const {
+  return container->getPosition();
+}
 
 void VEScrollView::setContentOffset(Vec2 offset) {
   container->setPosition(offset);
@@ -139,7 +149,8 @@ void VEScrollView::makeScrollBar() {
   barRatio = r - (length - truncated(view * r)) / content;
 
   if (!scrollBar) {
-    scrollBar = NineSliceSprite::create(vertical ? "scrollbar_vertical.png" : "scrollbar_horizontal.png", kBarInsets);
+    scrollBar =
+        NineSliceSprite::create(vertical ? "scrollbar_vertical.png" : "scrollbar_horizontal.png", kBarInsets);
     if (!scrollBar) return;
     addChild(scrollBar, kBarZ);
     if (vertical)
@@ -198,9 +209,13 @@ lumen::Node* VEScrollView::touchCheck(Vec2 worldPoint) {
   return nullptr;
 }
 
-Rect VEScrollView::viewBoundingBox() const { return nodeToWorldTransform().apply(localViewRect(viewSize)); }
+Rect VEScrollView::viewBoundingBox() const {
+  return nodeToWorldTransform().apply(localViewRect(viewSize));
+}
 
-Vec2 VEScrollView::inWidget(Vec2 worldPoint) const { return convertToNodeSpace(worldPoint); }
+Vec2 VEScrollView::inWidget(Vec2 worldPoint) const {
+  return convertToNodeSpace(worldPoint);
+}
 
 void VEScrollView::update(float) {
   if (!touchOn) return;

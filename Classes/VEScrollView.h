@@ -58,7 +58,8 @@ class VEScrollView : public lumen::Layer {
   lumen::Rect viewBoundingBox() const;
 
   void update(float dt) override;
-  void draw(lumen::Renderer& renderer, const lumen::AffineTransform& nodeToWorld, uint8_t displayedOpacity) override;
+  void draw(lumen::Renderer& renderer, const lumen::AffineTransform& nodeToWorld,
+            uint8_t displayedOpacity) override;
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;

@@ -1,23 +1,72 @@
 #include "DesktopRunner.h"
 
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
+#include "AppDelegate.h"
+#include "core/Director.h"
+#include "data/FileUtils.h"
 #include "data/UserDefault.h"
 #include "net/HttpClient.h"
+#include "platform/Platform.h"
+#include "base/Random.h"
+#include "render/GLRenderer.h"
+#include "platform/sdl/SdlPlatform.h"
 
 namespace quillbrook {
 
-int runDesktop(const DriverOptions& options) {
-  (void)options;
-  std::cerr << "quillbrook: this build has no window support yet; use --headless\n";
-  return 1;
+namespace {
+
+std::unique_ptr<lumen::OffscreenGraphics>& offscreen() {
+  static std::unique_ptr<lumen::OffscreenGraphics> graphics;
+  return graphics;
 }
 
-void installHeadlessGraphics() {}
+}  // namespace
+
+int runDesktop(const DriverOptions& options) {
+  std::vector<std::string> paths = options.contentDirs;
+  if (!options.defaultContentDir.empty()) paths.push_back(options.defaultContentDir);
+  lumen::FileUtils::instance().setSearchPaths(paths);
+  if (!options.storePath.empty()) lumen::UserDefault::instance().setStorePath(options.storePath);
+  if (options.seed) lumen::Random::seed(*options.seed);
+  if (!options.language.empty()) lumen::Platform::setLanguageOverride(options.language);
+
+  int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
+  lumen::UserDefault::instance().flush();
+  lumen::HttpClient::instance().shutdown();
+  return status;
+}
+
+void installHeadlessGraphics(bool render) {
+  // Labels measure their text with the real fonts even when nothing is drawn.
+  lumen::installTextRasterizer();
+  if (!render) return;
+  // Draw every frame into an offscreen context so screenshots show the current frame and the
+  // dump reports real draw calls. Without one, the run goes on logic-only.
+  std::string reason;
+  offscreen() = lumen::OffscreenGraphics::create(1024, 768, &reason);
+  if (!offscreen()) {
+    std::cerr << "quillbrook: no offscreen GL context (" << reason << "); screenshots are off\n";
+    return;
+  }
+  Driver::setScreenshotFunction([](const std::string& file, std::string* error) {
+    auto& graphics = offscreen();
+    if (!graphics) {
+      if (error) *error = "no offscreen GL context";
+      return false;
+    }
+    return graphics->screenshot(file, error);
+  });
+}
 
 void shutdownHeadless() {
   lumen::UserDefault::instance().flush();
   lumen::HttpClient::instance().shutdown();
+  Driver::setScreenshotFunction(nullptr);
+  lumen::Director::getInstance().setRenderer(nullptr);
+  offscreen().reset();
 }
 
 }  // namespace quillbrook

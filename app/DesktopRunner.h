@@ -9,8 +9,9 @@ namespace quillbrook {
 // Opens the window, launches the game and runs until the window closes. Returns the exit status.
 int runDesktop(const DriverOptions& options);
 
-// Tries to make an offscreen GL context for the driver's screenshots; logic runs need none.
-void installHeadlessGraphics();
+// Installs text measuring and, when `render` is set, an offscreen GL context that draws every
+// frame (screenshots, draw-call figures); logic-only runs need no GL at all.
+void installHeadlessGraphics(bool render);
 // Flushes the store and releases what the headless run made.
 void shutdownHeadless();
 

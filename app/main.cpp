@@ -18,7 +18,8 @@ const char* kUsage =
     "Usage:\n"
     "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE]\n"
     "      Starts the game in a window.\n"
-    "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] --script FILE|-\n"
+    "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--logic-only]\n"
+    "             --script FILE|-\n"
     "      Runs the game with no window on a virtual clock at 1/60 s per frame, driven by a script\n"
     "      of commands (one per line; '-' reads standard input one line at a time):\n"
     "        wait S | frames N | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S\n"
@@ -29,7 +30,8 @@ const char* kUsage =
     "  --content DIR  search DIR for content before the generated content folder (repeatable)\n"
     "  --store FILE   keep the player's progress in FILE instead of the usual place\n"
     "  --seed N       seed the random generator (repeatable runs)\n"
-    "  --lang CODE    report CODE (e.g. fr) as the device language\n";
+    "  --lang CODE    report CODE (e.g. fr) as the device language\n"
+    "  --logic-only   headless: draw nothing (faster; no screenshots, drawCalls 0)\n";
 
 std::string executableDir() {
   std::error_code ec;
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   quillbrook::DriverOptions options;
   options.defaultContentDir = executableDir() + "/content";
   bool headless = false;
+  bool logicOnly = false;
   std::string script;
 
   for (int i = 1; i < argc; ++i) {
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--headless") {
       headless = true;
+    } else if (arg == "--logic-only") {
+      logicOnly = true;
     } else if (arg == "--content") {
       options.contentDirs.push_back(value("--content"));
     } else if (arg == "--store") {
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
     }
     in = &file;
   }
-  quillbrook::installHeadlessGraphics();
+  quillbrook::installHeadlessGraphics(!logicOnly);
   quillbrook::Driver driver(options);
   int status = driver.runScript(*in, std::cout, interactive);
   quillbrook::shutdownHeadless();

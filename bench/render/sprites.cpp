@@ -81,43 +81,44 @@ double ms(Clock::duration d) {
 }
 
 // Our engine: sprite nodes under one root, visited into the GL renderer.
-double runOurs(lumen::OffscreenGraphics& graphics, lumen::Texture2D* texture, size_t n, int frames,
-               bool batched, int* drawCalls) {
-  graphics.surface().makeCurrent();
-  lumen::GLRenderer& renderer = graphics.renderer();
-  renderer.setBatchingEnabled(batched);
-  lumen::RefPtr<lumen::Node> root = lumen::Node::create();
+struct OursScene {
+  lumen::RefPtr<lumen::Node> root;
   std::vector<lumen::Sprite*> sprites;
-  std::vector<Mover> movers = makeMovers(n);
-  for (const auto& m : movers) {
-    lumen::Sprite* s = lumen::Sprite::createWithTexture(texture);
-    s->setPosition(m.x, m.y);
-    root->addChild(s);
-    sprites.push_back(s);
+  std::vector<Mover> movers;
+
+  OursScene(lumen::Texture2D* texture, size_t n) : root(lumen::Node::create()), movers(makeMovers(n)) {
+    for (const auto& m : movers) {
+      lumen::Sprite* s = lumen::Sprite::createWithTexture(texture);
+      s->setPosition(m.x, m.y);
+      root->addChild(s);
+      sprites.push_back(s);
+    }
+    lumen::PoolManager::getInstance().drain();
   }
-  lumen::PoolManager::getInstance().drain();
-  std::vector<double> times;
-  for (int f = -3; f < frames; ++f) {
+
+  double frame(lumen::OffscreenGraphics& graphics, bool batched) {
+    graphics.surface().makeCurrent();
+    lumen::GLRenderer& renderer = graphics.renderer();
+    renderer.setBatchingEnabled(batched);
     auto start = Clock::now();
     step(movers);
-    for (size_t i = 0; i < n; ++i) sprites[i]->setPosition(movers[i].x, movers[i].y);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->setPosition(movers[i].x, movers[i].y);
     renderer.beginFrame();
     root->visit(renderer, lumen::AffineTransform::identity(), 255);
     renderer.flush();
     renderer.finish();
-    if (f >= 0) times.push_back(ms(Clock::now() - start));
+    double t = ms(Clock::now() - start);
+    renderer.setBatchingEnabled(true);
+    return t;
   }
-  *drawCalls = renderer.lastFrameDrawCalls();
-  renderer.setBatchingEnabled(true);
-  return median(times);
-}
+};
 
 // The same scene through SDL_Renderer.
-double runSdl(SDL_Renderer* sdl, SDL_Texture* texture, size_t n, int frames) {
-  std::vector<Mover> movers = makeMovers(n);
-  std::vector<double> times;
-  uint32_t probe = 0;
-  for (int f = -3; f < frames; ++f) {
+struct SdlScene {
+  std::vector<Mover> movers;
+  explicit SdlScene(size_t n) : movers(makeMovers(n)) {}
+
+  double frame(SDL_Renderer* sdl, SDL_Texture* texture) {
     auto start = Clock::now();
     step(movers);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -128,12 +129,12 @@ double runSdl(SDL_Renderer* sdl, SDL_Texture* texture, size_t n, int frames) {
     }
     SDL_RenderFlush(sdl);
     // Reading a pixel back waits for the frame, as glFinish does for ours.
+    uint32_t probe = 0;
     SDL_Rect one{0, 0, 1, 1};
     SDL_RenderReadPixels(sdl, &one, SDL_PIXELFORMAT_RGBA32, &probe, 4);
-    if (f >= 0) times.push_back(ms(Clock::now() - start));
+    return ms(Clock::now() - start);
   }
-  return median(times);
-}
+};
 
 }  // namespace
 
@@ -183,15 +184,37 @@ int main(int argc, char** argv) {
               "sdl_renderer", "ours/sdl");
   double ratioAt20000 = -1;
   for (size_t n : counts) {
-    int calls = 0, unbatchedCalls = 0;
-    double ours = runOurs(*graphics, ourTexture.get(), n, frames, true, &calls);
-    // One draw call per sprite is slow: fewer frames keep the run short at large N.
-    int unbatchedFrames = n >= 20000 ? std::max(3, frames / 3) : frames;
-    double unbatched = runOurs(*graphics, ourTexture.get(), n, unbatchedFrames, false, &unbatchedCalls);
-    double viaSdl = runSdl(sdl, sdlTexture, n, frames);
-    double ratio = ours / viaSdl;
+    OursScene ours(ourTexture.get(), n);
+    SdlScene viaSdl(n);
+    // The three take turns in short blocks, so a busy machine slows them alike; the first frame of
+    // each block (after the switch of GL context) is not counted. One draw call per sprite is
+    // slow: at large N it gets a block every third round only.
+    constexpr int kBlock = 4;
+    const int unbatchedEvery = n >= 20000 ? 3 : 1;
+    std::vector<double> oursTimes, unbatchedTimes, sdlTimes;
+    int calls = 0;
+    for (int round = 0; static_cast<int>(oursTimes.size()) < frames; ++round) {
+      for (int f = 0; f < kBlock; ++f) {
+        double t = ours.frame(*graphics, true);
+        if (f > 0) oursTimes.push_back(t);
+      }
+      calls = graphics->renderer().lastFrameDrawCalls();
+      if (round % unbatchedEvery == 0) {
+        for (int f = 0; f < kBlock; ++f) {
+          double t = ours.frame(*graphics, false);
+          if (f > 0) unbatchedTimes.push_back(t);
+        }
+      }
+      for (int f = 0; f < kBlock; ++f) {
+        double t = viaSdl.frame(sdl, sdlTexture);
+        if (f > 0) sdlTimes.push_back(t);
+      }
+    }
+    double oursMs = median(oursTimes), sdlMs = median(sdlTimes);
+    double ratio = oursMs / sdlMs;
     if (n == 20000) ratioAt20000 = ratio;
-    std::printf("%8zu %12.3f %12d %16.3f %14.3f %10.3f\n", n, ours, calls, unbatched, viaSdl, ratio);
+    std::printf("%8zu %12.3f %12d %16.3f %14.3f %10.3f\n", n, oursMs, calls, median(unbatchedTimes), sdlMs,
+                ratio);
     std::fflush(stdout);
   }
 

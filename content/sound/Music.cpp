@@ -48,7 +48,7 @@ double swungSeconds(const Tune& tune, double beat) {
   return (whole + mapped) * tune.beatSeconds();
 }
 
-std::vector<float> playInstrument(const std::string& name, const NoteSpec& n) {
+std::vector<float> playInstrument(const std::string& name, const NoteParams& n) {
   if (name == "vibes") return vibraphone(n);
   if (name == "epiano") return electricPiano(n);
   if (name == "celesta") return celesta(n);
@@ -92,10 +92,10 @@ void playLead(Mixer& mx, const Tune& tune) {
     // Notes on the beat are leaned on a little, off-beats are lighter.
     bool onBeat = std::fabs(n.startBeat - std::round(n.startBeat)) < 1e-6;
     float vel = (onBeat ? 0.92f : 0.78f) + 0.06f * mx.humanise.next();
-    NoteSpec spec{n.midi, std::max(0.08, held * 0.92), vel, seed++};
-    mx.place(playInstrument(tune.lead, spec), n.startBeat, 0.9f, 0.12f);
+    NoteParams note{n.midi, std::max(0.08, held * 0.92), vel, seed++};
+    mx.place(playInstrument(tune.lead, note), n.startBeat, 0.9f, 0.12f);
     if (!tune.doubleWith.empty()) {
-      NoteSpec d = spec;
+      NoteParams d = note;
       d.midi += tune.doubleShift;
       mx.place(playInstrument(tune.doubleWith, d), n.startBeat, tune.doubleGain, -0.25f);
     }
@@ -142,7 +142,7 @@ void playComp(Mixer& mx, const Tune& tune) {
       double held = swungSeconds(tune, beat + len) - swungSeconds(tune, beat);
       std::vector<int> notes = voicing(c);
       for (size_t i = 0; i < notes.size(); ++i) {
-        NoteSpec n{notes[i], held, 0.62f + 0.05f * mx.humanise.next(), seed++};
+        NoteParams n{notes[i], held, 0.62f + 0.05f * mx.humanise.next(), seed++};
         // A slight roll from the bottom note up, as a hand would play it.
         mx.place(playInstrument(tune.comp, n), beat + 0.012 * double(i), 0.42f, -0.3f);
       }
@@ -181,14 +181,14 @@ void playBass(Mixer& mx, const Tune& tune) {
       for (int b = 0; b < beats; ++b) {
         double beat = c.startBeat + b;
         if (beat >= totalBeats) break;
-        NoteSpec n{line[static_cast<size_t>(b)], tune.beatSeconds() * 0.9, b == 0 ? 0.95f : 0.82f, seed++};
+        NoteParams n{line[static_cast<size_t>(b)], tune.beatSeconds() * 0.9, b == 0 ? 0.95f : 0.82f, seed++};
         mx.place(uprightBass(n), beat, 0.95f, 0.0f, 2.0);
       }
     } else {  // two-feel: root and fifth, half notes
       for (int b = 0; b < beats; b += 2) {
         int note = (b == 0) ? root : (b + 2 >= beats ? nextRoot + ((ci % 2) ? 1 : -1) : fifth);
         double len = std::min(2, beats - b) * tune.beatSeconds() * 0.95;
-        NoteSpec n{note, len, b == 0 ? 0.95f : 0.8f, seed++};
+        NoteParams n{note, len, b == 0 ? 0.95f : 0.8f, seed++};
         mx.place(uprightBass(n), c.startBeat + b, 0.95f, 0.0f, 2.0);
       }
     }

@@ -127,7 +127,7 @@ int parseNote(const std::string& text) {
 
 // ---- instruments ---------------------------------------------------------------------------------
 
-std::vector<float> vibraphone(const NoteSpec& n) {
+std::vector<float> vibraphone(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   // Bars ring long; the pedal lets go a little after the written length.
   Envelope e{0.002, 2.2 * std::pow(440.0 / f, 0.3), n.held + 0.25, 0.35};
@@ -145,7 +145,7 @@ std::vector<float> vibraphone(const NoteSpec& n) {
   return s;
 }
 
-std::vector<float> electricPiano(const NoteSpec& n) {
+std::vector<float> electricPiano(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   Envelope e{0.002, 1.6 * std::pow(261.6 / f, 0.4), n.held, 0.12};
   std::vector<float> s(framesFor(e.length()));
@@ -195,7 +195,7 @@ static std::vector<float> pluckedString(double f, double held, float velocity, u
   return s;
 }
 
-std::vector<float> uprightBass(const NoteSpec& n) {
+std::vector<float> uprightBass(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   std::vector<float> s = pluckedString(f, n.held, n.velocity, n.seed, 0.9985, 5.0, 0.985);
   // A sine under the string gives the round body of a plucked upright.
@@ -207,14 +207,14 @@ std::vector<float> uprightBass(const NoteSpec& n) {
   return s;
 }
 
-std::vector<float> pizzicato(const NoteSpec& n) {
+std::vector<float> pizzicato(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   std::vector<float> s = pluckedString(f, std::min(n.held, 0.35), n.velocity, n.seed, 0.994, 7.0, 0.95);
   for (float& v : s) v *= 0.7f;
   return s;
 }
 
-std::vector<float> celesta(const NoteSpec& n) {
+std::vector<float> celesta(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   Envelope e{0.001, 0.9 * std::pow(523.0 / f, 0.3), n.held + 0.4, 0.3};
   std::vector<float> s(framesFor(e.length()));
@@ -227,7 +227,7 @@ std::vector<float> celesta(const NoteSpec& n) {
   return s;
 }
 
-std::vector<float> clarinet(const NoteSpec& n) {
+std::vector<float> clarinet(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   double rel = 0.09;
   std::vector<float> s(framesFor(n.held + rel * 6));
@@ -249,7 +249,7 @@ std::vector<float> clarinet(const NoteSpec& n) {
   return s;
 }
 
-std::vector<float> marimba(const NoteSpec& n) {
+std::vector<float> marimba(const NoteParams& n) {
   double f = noteFrequency(n.midi);
   std::vector<float> s(framesFor(0.6));
   for (size_t i = 0; i < s.size(); ++i) {

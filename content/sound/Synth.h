@@ -63,7 +63,7 @@ inline double noteFrequency(int midi) {
 int parseNote(const std::string& text);
 
 // One note of an instrument: pitch, how long the key is held (seconds) and how hard it is struck.
-struct NoteSpec {
+struct NoteParams {
   int midi = 60;
   double held = 0.5;
   float velocity = 1.0f;
@@ -71,13 +71,13 @@ struct NoteSpec {
 };
 
 // Instruments. Each returns the dry mono samples of one note, tail included.
-std::vector<float> vibraphone(const NoteSpec& n);
-std::vector<float> electricPiano(const NoteSpec& n);
-std::vector<float> uprightBass(const NoteSpec& n);
-std::vector<float> pizzicato(const NoteSpec& n);
-std::vector<float> celesta(const NoteSpec& n);
-std::vector<float> clarinet(const NoteSpec& n);
-std::vector<float> marimba(const NoteSpec& n);
+std::vector<float> vibraphone(const NoteParams& n);
+std::vector<float> electricPiano(const NoteParams& n);
+std::vector<float> uprightBass(const NoteParams& n);
+std::vector<float> pizzicato(const NoteParams& n);
+std::vector<float> celesta(const NoteParams& n);
+std::vector<float> clarinet(const NoteParams& n);
+std::vector<float> marimba(const NoteParams& n);
 // A bright bell partial stack, short and glassy (for sparkles and chimes).
 std::vector<float> bell(double freq, double seconds, float velocity, uint32_t seed);
 

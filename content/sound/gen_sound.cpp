@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -228,16 +230,19 @@ int main(int argc, char** argv) {
       jobs = static_cast<unsigned>(std::max(1, std::atoi(v.c_str())));
   }
   if (outDir.empty() || workDir.empty() || tunesDir.empty() || textDir.empty()) {
-    std::fprintf(
-        stderr, "usage: qb_gen_sound --out DIR --work DIR --tunes DIR --text DIR [--jobs N] [--only FILE]\n");
+    std::fprintf(stderr,
+                 "usage: qb_gen_sound --out DIR --work DIR --tunes DIR --text DIR [--jobs N] [--only FILE] "
+                 "[--keep 1]\n");
     return 2;
   }
 
   std::vector<std::string> errors;
   std::vector<Job> all;
   std::vector<fs::path> tuneFiles;
-  for (const auto& e : fs::directory_iterator(tunesDir))
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tunesDir, ec))
     if (e.path().extension() == ".txt") tuneFiles.push_back(e.path());
+  if (ec) errors.push_back(tunesDir + ": cannot list the tunes (" + ec.message() + ")");
   std::sort(tuneFiles.begin(), tuneFiles.end());
   for (const fs::path& p : tuneFiles) {
     size_t before = errors.size();
@@ -272,10 +277,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::error_code ec;
   fs::create_directories(outDir, ec);
   fs::create_directories(workDir, ec);
-  // Longest first, so the music does not start last.
+  // The music jobs come first in the list, so the longest work starts first.
   std::atomic<size_t> next{0};
   std::atomic<bool> ok{true};
   std::vector<std::thread> workers;

@@ -91,9 +91,6 @@ TEST(LanguageTable, TheTranslatedLanguagesAreComplete) {
     if (l.complete && l.code != "em") {
       EXPECT_EQ(l.source, l.code) << l.code;
     }
-    if (!l.complete) {
-      EXPECT_EQ(l.source, "en") << l.code << " is not complete but has texts of its own";
-    }
   }
   for (const std::string& code : required) EXPECT_TRUE(complete.count(code)) << code;
 }

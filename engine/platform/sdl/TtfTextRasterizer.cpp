@@ -293,7 +293,8 @@ void orderLine(Layout::Line& line) {
 }  // namespace
 
 TtfTextRasterizer::TtfTextRasterizer() {
-  if (!TTF_WasInit() && TTF_Init() != 0) {
+  // SDL_ttf counts its users: every rasterizer takes part of it and gives it back when it goes.
+  if (TTF_Init() != 0) {
     LUMEN_ERROR("Text unavailable: SDL_ttf did not start (%s)", TTF_GetError());
     return;
   }
@@ -332,6 +333,10 @@ void TtfTextRasterizer::loadManifest() {
   }
   auto manifest = PlistValue::fromFile("fonts.plist");
   if (!manifest) return;  // the reader logged why
+  if (const PlistValue* faces = manifest->dictForKey("Faces")) {
+    for (const auto& [name, file] : faces->entries())
+      if (file.isString()) faces_[name] = file.asString();
+  }
   const PlistValue* list = manifest->arrayForKey("Fallbacks");
   if (!list) {
     LUMEN_WARN("fonts.plist has no Fallbacks list: characters a font lacks show as boxes");
@@ -356,13 +361,21 @@ void TtfTextRasterizer::loadManifest() {
     if (fallback.bold.empty()) fallback.bold = fallback.regular;
     if (const PlistValue* ranges = item.arrayForKey("Ranges")) {
       for (const auto& range : ranges->items()) {
+        // "0600-06FF" or a single "20AC", hexadecimal.
         std::string text = range.asString();
+        auto hex = [](const std::string& part, unsigned long& out) {
+          if (part.empty() || part.size() > 6 ||
+              part.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+          out = std::strtoul(part.c_str(), nullptr, 16);
+          return true;
+        };
         auto dash = text.find('-');
-        char* end = nullptr;
-        unsigned long first = std::strtoul(text.c_str(), &end, 16);
-        unsigned long last =
-            dash == std::string::npos ? first : std::strtoul(text.c_str() + dash + 1, &end, 16);
-        if (text.empty() || last < first || last > 0x10FFFF) {
+        unsigned long first = 0, last = 0;
+        bool ok = dash == std::string::npos
+                      ? hex(text, first) && hex(text, last)
+                      : hex(text.substr(0, dash), first) && hex(text.substr(dash + 1), last);
+        if (!ok || last < first || last > 0x10FFFF) {
           LUMEN_WARN("fonts.plist: range \"%s\" of %s is not understood", text.c_str(),
                      fallback.name.c_str());
           continue;
@@ -374,9 +387,16 @@ void TtfTextRasterizer::loadManifest() {
   }
 }
 
-std::string TtfTextRasterizer::resolveFont(const std::string& fontName) const {
+std::string TtfTextRasterizer::resolveFont(const std::string& fontName) {
   if (fontName.empty()) return {};
+  loadManifest();
   auto& files = FileUtils::instance();
+  // The manifest may name the file of a game font.
+  auto face = faces_.find(fontName);
+  if (face != faces_.end() && face->second != fontName) {
+    std::string path = files.fullPathForFilename(face->second);
+    if (!path.empty()) return path;
+  }
   auto dot = fontName.find_last_of('.');
   std::string ext = dot == std::string::npos ? std::string() : fontName.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -1,9 +1,10 @@
 #pragma once
 // Labels' text through SDL2_ttf with HarfBuzz shaping.
 //
-// Font names: "X.ttf" (or .otf/.ttc) is a content file found through FileUtils; a name without an
-// extension is looked up as "name.ttf", then "name.otf". A missing font is logged once and the
-// fallback faces stand in for it.
+// Font names: a name the manifest's Faces table lists means the file it gives; otherwise "X.ttf"
+// (or .otf/.ttc) is a content file found through FileUtils, and a name without an extension is
+// looked up as "name.ttf", then "name.otf". A missing font is logged once and the fallback faces
+// stand in for it.
 //
 // Fallback faces come from the content's fonts manifest ("fonts.plist", see docs/content-formats.md):
 // a character the requested face lacks is drawn with the first fallback whose ranges hold it and
@@ -50,7 +51,7 @@ class TtfTextRasterizer : public TextRasterizer {
   const std::vector<Fallback>& fallbacks();
 
   // The full path a font name resolves to, or empty.
-  std::string resolveFont(const std::string& fontName) const;
+  std::string resolveFont(const std::string& fontName);
 
   Size measure(const std::string& text, const TextStyle& style) override;
   bool rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) override;
@@ -70,6 +71,7 @@ class TtfTextRasterizer : public TextRasterizer {
   bool ready_ = false;
   bool manifestLoaded_ = false;
   std::vector<Fallback> fallbacks_;
+  std::map<std::string, std::string> faces_;  // game font name -> content file, from the manifest
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
   std::set<std::string> reported_;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -184,6 +185,31 @@ TEST_F(LabelTest, MissingFontIsLoggedOnceAndTheLabelKeepsASaneSize) {
   RefPtr<Label> c = Label::create("Hello", "NoSuchFace", 20);
   EXPECT_GT(c->getContentSize().width, 20);
   EXPECT_GT(c->getContentSize().height, 10);
+}
+
+TEST_F(LabelTest, FontsManifestNamesFacesAndFallbacks) {
+  fs::copy_file(kArabic, dir_ / "Arabic.ttf", fs::copy_options::overwrite_existing);
+  std::ofstream(dir_ / "fonts.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>Faces</key><dict><key>Poster Face</key><string>Display.ttf</string></dict>"
+         "<key>Fallbacks</key><array>"
+         "<dict><key>Name</key><string>Missing</string><key>Regular</key><string>Gone.ttf</string></dict>"
+         "<dict><key>Name</key><string>Arabic</string><key>Regular</key><string>Arabic.ttf</string>"
+         "<key>Bold</key><string>Arabic.ttf</string><key>Ranges</key><array><string>0600-06FF</string>"
+         "<string>nonsense</string></array></dict>"
+         "</array></dict></plist>\n";
+  auto fresh = std::make_unique<TtfTextRasterizer>();
+  TtfTextRasterizer* ttf = fresh.get();
+  TextRasterizer::setInstance(std::move(fresh));
+  ttf_ = ttf;
+  EXPECT_EQ(ttf->resolveFont("Poster Face"), (dir_ / "Display.ttf").string());
+  ASSERT_EQ(ttf->fallbacks().size(), 1u);  // the entry whose files are missing is dropped
+  EXPECT_EQ(ttf->fallbacks()[0].ranges.size(), 1u);
+
+  TextStyle s = style(28);
+  s.fontName = "Poster Face";
+  TextBitmap b = draw("\u0645\u0631\u062d\u0628\u0627", s);
+  EXPECT_GT(inkOf(b).pixels, 100);
 }
 
 TEST_F(LabelTest, DumpCarriesTheText) {

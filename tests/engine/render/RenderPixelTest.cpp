@@ -344,6 +344,29 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
   fs::remove_all(dir);
 }
 
+TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
+  RefPtr<Sprite> dot = block(kGreen, Vec2(100, 700), Size(20, 20));
+  frame({dot.get()});
+  namespace fs = std::filesystem;
+  fs::path file = fs::temp_directory_path() / ("qb_shot_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(graphics_->screenshot(file.string()));
+  auto bytes = FileUtils::instance().getData(file.string());
+  fs::remove(file);
+  ASSERT_TRUE(bytes);
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(decodeImage(bytes->data(), bytes->size(), rgba, w, h));
+  ASSERT_EQ(w, 1024);
+  ASSERT_EQ(h, 768);
+  // PNG rows run top down: design y 700 is row 67.
+  const uint8_t* p = &rgba[(67 * 1024 + 100) * 4];
+  EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), kGreen);
+  // A folder where the file should go cannot be written over.
+  std::string error;
+  EXPECT_FALSE(graphics_->screenshot(fs::temp_directory_path().string(), &error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(OffscreenTest, UnusedTexturesLeaveTheGpuAtTheEndOfTheFrame) {
   PoolManager::getInstance().drain();
   frame({});

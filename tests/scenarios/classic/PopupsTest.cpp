@@ -194,10 +194,14 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
         // The grid level of the same case, when that mode is part of the build; else the case screen.
         EXPECT_EQ(currentLevel, 2);
         EXPECT_EQ(currentBunch, 21);
-        if (now) EXPECT_NE(typeid(*now), typeid(MainPlayarea));
+        if (now) {
+          EXPECT_NE(typeid(*now), typeid(MainPlayarea));
+        }
         break;
       case Button::Menu:
-      case Button::Back: EXPECT_EQ(now, nullptr); break;
+      case Button::Back:
+        EXPECT_EQ(now, nullptr);
+        break;
     }
     currentLevel = 1;
   }

@@ -157,6 +157,8 @@ TEST_F(ClassicTest, TheAutomaticFindNeverServesAnObjectTwice) {
   tapPower(5);
   driver->wait(12);
   EXPECT_EQ(area->getFoundCount(), 6);
+  // Every client was served: no object is left in the scene.
+  for (int n = 1; n <= 6; ++n) EXPECT_FALSE(hidden(n)->isVisible()) << n;
   const std::string counter = area->hud()->clientsLabel->getString();
   EXPECT_EQ(counter.substr(counter.size() - 3), "6/6") << counter;
   // Six clients paid once each (45 or 30: they never waited long).

@@ -28,7 +28,9 @@
 #include "core/Director.h"
 #include "data/UserDefault.h"
 #include "gameConfig.h"
+#include "net/HttpClient.h"
 #include "platform/Platform.h"
+#include "scene/Menu.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
@@ -46,14 +48,25 @@ constexpr Vec2 kPauseButton{980, 743};
 
 SingleObjectPlayarea* area() {
   lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-  return scene ? dynamic_cast<SingleObjectPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag)) : nullptr;
+  return scene ? dynamic_cast<SingleObjectPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag))
+               : nullptr;
 }
-int entry(int i) { return area()->objectOrder[static_cast<size_t>(i - 1)]; }
-Customer* clientOf(int object) { return dynamic_cast<Customer*>(area()->getChildByTag(object + 100)); }
-lumen::Node* hidden(int object) { return area()->objectLayer->getChildByTag(object); }
-Vec2 screenPointOf(int object) { return area()->objectLayer->convertToWorldSpace(hidden(object)->getPosition()); }
+int entry(int i) {
+  return area()->objectOrder[static_cast<size_t>(i - 1)];
+}
+Customer* clientOf(int object) {
+  return dynamic_cast<Customer*>(area()->getChildByTag(object + 100));
+}
+lumen::Node* hidden(int object) {
+  return area()->objectLayer->getChildByTag(object);
+}
+Vec2 screenPointOf(int object) {
+  return area()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
+}
 // The object of the newest client: the one asked for now.
-int shownObject() { return entry(area()->nextEntry - 1); }
+int shownObject() {
+  return entry(area()->nextEntry - 1);
+}
 int clientCount() {
   int n = 0;
   for (lumen::Node* node : area()->getChildren())
@@ -62,10 +75,17 @@ int clientCount() {
 }
 // Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
 // their width about the window centre and moved 100 to the right.
-Vec2 squeezed(float x, float y) { return {512 + (x - 512) * 0.82f + 100, y}; }
+Vec2 squeezed(float x, float y) {
+  return {512 + (x - 512) * 0.82f + 100, y};
+}
 
 class SingleObjectTest : public ::testing::Test {
  protected:
+  // Content folders searched before the generated content.
+  virtual std::vector<std::string> contentDirs() const {
+    return {std::string(QB_SOURCE_DIR) + "/tests/fixtures/single"};
+  }
+
   void SetUp() override {
     char pattern[] = "/tmp/qb_single_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -75,7 +95,7 @@ class SingleObjectTest : public ::testing::Test {
     ResetMultiLanguageStrings();
     lumen::AudioEngine::setInstance(nullptr);
     quillbrook::DriverOptions options;
-    options.contentDirs.push_back(std::string(QB_SOURCE_DIR) + "/tests/fixtures/single");
+    options.contentDirs = contentDirs();
     options.defaultContentDir = QB_CONTENT_DIR;
     options.storePath = tempDir + "/store.plist";
     options.seed = 4321;
@@ -87,6 +107,7 @@ class SingleObjectTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    lumen::HttpClient::instance().shutdown();
     driver.reset();
     shutdownApplication();
     lumen::Director::getInstance().reset();
@@ -101,8 +122,8 @@ class SingleObjectTest : public ::testing::Test {
 
   static lumen::UserDefault& store() { return lumen::UserDefault::instance(); }
 
-  SingleObjectPlayarea* start() {
-    currentBunch = kCase;
+  SingleObjectPlayarea* start(int bunch = kCase) {
+    currentBunch = bunch;
     currentLevel = 5;
     lumen::Director::getInstance().replaceScene(SingleObjectPlayarea::scene());
     driver->frames(1);
@@ -151,8 +172,19 @@ class SingleObjectTest : public ::testing::Test {
 };
 
 TEST_F(SingleObjectTest, BuildsOneClientAtThePanelPoint) {
+  // Nothing listens there; only the request matters.
+  setenv("QUILLBROOK_ANALYTICS_URL", "http://127.0.0.1:9/collect", 1);
+  driver->events();
   SingleObjectPlayarea* playarea = start();
+  unsetenv("QUILLBROOK_ANALYTICS_URL");
   ASSERT_NE(playarea, nullptr);
+  bool screenView = false;
+  lumen::Json events = driver->events();
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i]["kind"].asString() == "http" &&
+        events[i]["url"].asString().find("&cd=Quillbrook_SingleObjectPlayarea&") != std::string::npos)
+      screenView = true;
+  EXPECT_TRUE(screenView);
   EXPECT_EQ(ObjectToFind, 15);
   EXPECT_EQ(HUDLayerr_Single.get(), playarea->hud());
   EXPECT_EQ(playarea->upperObject, nullptr);
@@ -250,12 +282,12 @@ TEST_F(SingleObjectTest, FifteenFindsCompleteTheLevelWithoutASixteenthClient) {
   ASSERT_NE(popup, nullptr);
   EXPECT_GE(store().getIntegerForKey(StoreKey::stars(kCase, 5)), 1);
 
-  // Level 5 offers replay and menu only: where the next button would be nothing reacts.
-  Vec2 next = squeezed(652, 222);
-  driver->tap(next.x, next.y);
-  driver->frames(2);
-  EXPECT_EQ(currentLevel, 5);
-  ASSERT_EQ(area(), playarea);
+  // Level 5 offers replay and menu only, moved towards the centre.
+  std::vector<Vec2> buttons;
+  for (lumen::Node* node : popup->getChildren())
+    if (auto* menu = dynamic_cast<lumen::Menu*>(node); menu && menu->isVisible() && menu->isEnabled())
+      if (menu->getPositionY() == 222) buttons.push_back(menu->getPosition());
+  EXPECT_EQ(buttons, (std::vector<Vec2>{{452, 222}, {592, 222}}));
   Vec2 replay = squeezed(452, 222);
   driver->tap(replay.x, replay.y);
   driver->frames(2);
@@ -400,8 +432,35 @@ TEST_F(SingleObjectTest, PowerFiveWithFewerThanFourObjectsLeft) {
 
   driver->wait(1.5);
   bool completed = false;
-  for (lumen::Node* node : playarea->getChildren()) completed = completed || dynamic_cast<LevelCompleted*>(node);
+  for (lumen::Node* node : playarea->getChildren())
+    completed = completed || dynamic_cast<LevelCompleted*>(node);
   EXPECT_TRUE(completed);
+}
+
+// The shipped case 1 with its generated pictures and configuration.
+class SingleObjectShippedCaseTest : public SingleObjectTest {
+ protected:
+  std::vector<std::string> contentDirs() const override { return {}; }
+};
+
+TEST_F(SingleObjectShippedCaseTest, ShowsTheCaseFigureAndNoForegroundOverlay) {
+  if (!std::filesystem::exists(std::string(QB_CONTENT_DIR) + "/DeadBody_1.png"))
+    GTEST_SKIP() << "the generated content is not part of this build";
+  SingleObjectPlayarea* playarea = start(1);
+  ASSERT_NE(playarea, nullptr);
+  EXPECT_EQ(playarea->hud()->secondsLeft, gameConfig::timerValueInSeconds(1, 5));
+
+  ASSERT_NE(playarea->caseFigure, nullptr);
+  EXPECT_EQ(playarea->caseFigure->getParent(), playarea->objectLayer);
+  EXPECT_EQ(playarea->caseFigure->getPosition(), Vec2(495, 249));
+  // Behind the ambient animations lie the background, the fifteen objects and the figure, drawn in
+  // that order; the classic level's overlay picture is not among them.
+  std::vector<lumen::Node*> scene;
+  for (lumen::Node* node : playarea->objectLayer->getChildren())
+    if (node->getZOrder() == 0) scene.push_back(node);
+  ASSERT_EQ(scene.size(), 17u);
+  EXPECT_EQ(scene.front(), playarea->background);
+  EXPECT_EQ(scene.back(), playarea->caseFigure);
 }
 
 }  // namespace
