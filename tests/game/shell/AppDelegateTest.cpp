@@ -30,8 +30,9 @@ TEST_F(AppDelegateTest, LaunchPreparesTheGameAndTellsTheHostInOrder) {
   EXPECT_TRUE(gameConfig::hasConfiguration());
   EXPECT_EQ(gameConfig::getPowerValue(1), 3);
 
+  // The launch's own host call comes first; the first scene may make more.
   std::vector<lumen::Json> host = takeEvents("host");
-  ASSERT_EQ(host.size(), 1u);
+  ASSERT_GE(host.size(), 1u);
   EXPECT_EQ(host[0]["method"].asString(), "call_multilang");
   EXPECT_EQ(host[0]["arg"].asString(), "19");
 }

@@ -71,6 +71,18 @@ TEST_F(GridTest, BuildsTheSceneUnderACoverWithTheWindowInTheMiddle) {
   EXPECT_EQ(windowCentre(), Vec2(512, 384));
 }
 
+TEST_F(GridTest, ReportsItsScreenView) {
+  setenv("QUILLBROOK_ANALYTICS_URL", "http://127.0.0.1:9/collect", 1);
+  takeEvents("http");
+  start(1);
+  unsetenv("QUILLBROOK_ANALYTICS_URL");
+  int views = 0;
+  for (const lumen::Json& e : takeEvents("http"))
+    if (!e.has("status") && e["url"].asString().find("cd=Quillbrook_GridPlayarea&") != std::string::npos)
+      ++views;
+  EXPECT_EQ(views, 1);
+}
+
 TEST(CaseFigureTable, PointsByCaseAndTheCentreWithoutARow) {
   const std::pair<int, Vec2> cases[] = {
       {1, {495, 249}}, {3, {886, 99}},   {8, {111, 197}},  {10, {1003, 340}},
