@@ -34,7 +34,9 @@ FindByNumber::FindByNumber()
           .soundBeforeLookup = true,
       }) {}
 
-std::string_view FindByNumber::wordOfCase(int bunch) const { return casewords::numberOfCase(bunch); }
+std::string_view FindByNumber::wordOfCase(int bunch) const {
+  return casewords::numberOfCase(bunch);
+}
 
 void FindByNumber::layOutLetters() {
   // Each digit stands one label width right of the one before it; the sixth starts the second row.

@@ -62,11 +62,14 @@ bool LanguageSelection::init() {
   NodeFactory::setStandardScale(backdrop);
   backdrop->setPosition(NodeFactory::windowCentre());
   backdrop->setTag(kBackdropTag);
+  widenForNarrowScreen(backdrop);
   addChild(backdrop);
   if (lumen::Sprite* box = NodeFactory::sprite("PopUp_Box.png")) {
     const lumen::Size size = backdrop->getContentSize();
     box->setPosition(size.width / 2, size.height / 2);
     box->setRotation(90);
+    // Turned a quarter, the panel's own height lies across the widened backdrop: keep its shape.
+    box->setScaleY(NodeFactory::scaleX() / backdrop->getScaleX());
     backdrop->addChild(box);
   }
 

@@ -39,9 +39,12 @@ std::string picture(const char* pattern, int bunch, int letter) {
 
 const char* tableName(GameType table) {
   switch (table) {
-    case GameType::FindByName: return "FindByName";
-    case GameType::FindByNumber: return "FindByNumber";
-    default: return "SimpleHiddenObject";
+    case GameType::FindByName:
+      return "FindByName";
+    case GameType::FindByNumber:
+      return "FindByNumber";
+    default:
+      return "SimpleHiddenObject";
   }
 }
 
@@ -68,7 +71,8 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
     LUMEN_ERROR("case %d has no word for level %d; there is nothing to find", currentBunch, mode_.level);
   else if (letterCount != static_cast<int>(word.size()))
     LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
-                tableName(mode_.table), letterCount, static_cast<int>(word.size()), word.data(), word.size(), inPlay);
+                tableName(mode_.table), letterCount, static_cast<int>(word.size()), word.data(), word.size(),
+                inPlay);
   word_ = word.substr(0, static_cast<size_t>(inPlay));
   ObjectToFind = inPlay;
 
@@ -113,7 +117,8 @@ void LettersPlayarea::placeDecoys() {
 void LettersPlayarea::placeLetters() {
   letterObjects.clear();
   for (int i = 1; i <= static_cast<int>(word_.size()); ++i) {
-    lumen::Sprite* letter = NodeFactory::spriteOrEmpty(picture(mode_.picturePattern, currentBunch, i), kLetterFallback);
+    lumen::Sprite* letter =
+        NodeFactory::spriteOrEmpty(picture(mode_.picturePattern, currentBunch, i), kLetterFallback);
     letter->setPosition(gameConfig::PositionOfObject(currentBunch, i, mode_.table));
     NodeFactory::setStandardScale(letter);
     letter->setTag(i);
@@ -125,8 +130,8 @@ void LettersPlayarea::placeLetters() {
 void LettersPlayarea::createLetterLabels() {
   nameLetters.clear();
   for (char c : word_) {
-    lumen::Label* label =
-        NodeFactory::label(std::string(1, c), kLetterFontSize, mode_.colour, TextAlign::Center, 0, kLetterFont);
+    lumen::Label* label = NodeFactory::label(std::string(1, c), kLetterFontSize, mode_.colour,
+                                             TextAlign::Center, 0, kLetterFont);
     // The letters start scattered; the mode's layout then puts them in their places.
     const float x = static_cast<float>(lumen::Random::next() & 1023u);
     const float y = static_cast<float>(lumen::Random::next() % 768u);
@@ -162,9 +167,12 @@ void LettersPlayarea::Timer() {
   const int reduced = gameConfig::coinValueOfCustomerTimerLevel(2);
   const int least = gameConfig::coinValueOfCustomerTimerLevel(3);
   // Each reward level is also the countdown value at which the next lower one takes over.
-  if (reduced <= t && t < full) reward = full;
-  else if (least <= t && t < reduced) reward = reduced;
-  else reward = least;
+  if (reduced <= t && t < full)
+    reward = full;
+  else if (least <= t && t < reduced)
+    reward = reduced;
+  else
+    reward = least;
 }
 
 // Finds ----------------------------------------------------------------------------------------------
@@ -211,7 +219,9 @@ void LettersPlayarea::pauseTouches() {
 
 // Powers ---------------------------------------------------------------------------------------------
 
-int LettersPlayarea::highlightTag(Vec2 point) const { return static_cast<int>(point.x) * 100; }
+int LettersPlayarea::highlightTag(Vec2 point) const {
+  return static_cast<int>(point.x) * 100;
+}
 
 std::vector<Node*> LettersPlayarea::objectsAskedFor() {
   // A letter found a moment ago is still fading; it is no longer asked for.
@@ -223,9 +233,13 @@ std::vector<Node*> LettersPlayarea::objectsAskedFor() {
   return asked;
 }
 
-std::vector<Node*> LettersPlayarea::placedObjects() { return std::vector<Node*>(letterObjects.begin(), letterObjects.end()); }
+std::vector<Node*> LettersPlayarea::placedObjects() {
+  return std::vector<Node*>(letterObjects.begin(), letterObjects.end());
+}
 
-std::vector<Node*> LettersPlayarea::enteredObjects() { return placedObjects(); }
+std::vector<Node*> LettersPlayarea::enteredObjects() {
+  return placedObjects();
+}
 
 void LettersPlayarea::usePower(int id) {
   if (id != 2 && id != 3) {
@@ -244,9 +258,9 @@ void LettersPlayarea::pulseLetters(int id, size_t limit) {
   size_t count = 0;
   for (Node* letter : objectsAskedFor()) {
     if (count++ >= limit) break;
-    letter->runAction(lumen::RepeatForever::create(
-        lumen::Sequence::create({lumen::ScaleTo::create(kPulseSeconds, kPulseScale * mean, kPulseScale * mean),
-                                 lumen::ScaleTo::create(kPulseSeconds, mean, mean)})));
+    letter->runAction(lumen::RepeatForever::create(lumen::Sequence::create(
+        {lumen::ScaleTo::create(kPulseSeconds, kPulseScale * mean, kPulseScale * mean),
+         lumen::ScaleTo::create(kPulseSeconds, mean, mean)})));
     PowerParticleOfObject(letter->getPosition(), 2);
   }
   startPowerBar(id);

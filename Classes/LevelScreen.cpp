@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kButtonSound = "Other button.mp3";
 constexpr int kStarsPerCase = 3;
 const lumen::Size kCasePictureSize(196, 240);
+const lumen::Color3B kCaptionInk(58, 36, 20);
 
 std::string numbered(const char* format, int n) {
   char name[96];
@@ -138,7 +139,8 @@ bool LevelScreen::init() {
     const lumen::Size size = picture->getContentSize();
     char text[256];
     std::snprintf(text, sizeof text, "%s %d", OrlMultiLanguageString("Case"), i + 1);
-    lumen::Label* label = NodeFactory::label(text, 20, lumen::Color3B(255, 255, 255));
+    // Dark ink: the pictures' caption band is light paper, on which white cannot be read.
+    lumen::Label* label = NodeFactory::label(text, 20, kCaptionInk);
     label->setPosition(size.width / 3, size.height / 1.12f);
     picture->addChild(label);
     caseLabels.push_back(label);

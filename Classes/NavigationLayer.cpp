@@ -97,6 +97,12 @@ void NavigationLayer::swapPicture(lumen::Sprite* sprite, const std::string& file
   sprite->setTextureRect(lumen::Rect(Vec2(), texture->getContentSize()));
 }
 
+void NavigationLayer::widenForNarrowScreen(lumen::Node* node) {
+  if (!node) return;
+  if (isIphone) node->setScaleX(node->getScaleX() + 0.12f);
+  if (isIphone5) node->setScaleX(node->getScaleX() + 0.22f);
+}
+
 float NavigationLayer::uniformScale() {
   return (NodeFactory::scaleX() + NodeFactory::scaleY()) / 2;
 }

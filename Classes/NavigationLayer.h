@@ -48,6 +48,9 @@ class NavigationLayer : public lumen::Layer {
   // Shows another picture on a sprite; a missing picture leaves the sprite as it was (logged by
   // the texture cache).
   static void swapPicture(lumen::Sprite* sprite, const std::string& file);
+  // Widens a full-window picture the way the screens widen their backgrounds on the narrow-screen
+  // layout, so a backdrop inside a squeezed screen still covers the window.
+  static void widenForNarrowScreen(lumen::Node* node);
   // The uniform scale (W/Dx + H/Dy) / 2 of the case pictures, dots and the language popup's close.
   static float uniformScale();
 };

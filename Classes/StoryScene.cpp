@@ -46,6 +46,7 @@ bool StoryScene::init() {
   backdrop = NodeFactory::imageItem(
       "Complete_PopupBg.png", [](lumen::Ref*) {}, win);
   NodeFactory::setStandardScale(backdrop);
+  widenForNarrowScreen(backdrop);
   backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
   addChild(backdropMenu);
 

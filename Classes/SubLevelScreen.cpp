@@ -68,6 +68,7 @@ bool SubLevelScreen::init() {
   backdrop = NodeFactory::imageItem(
       "Complete_PopupBg.png", [](lumen::Ref*) {}, NodeFactory::windowSize());
   NodeFactory::setStandardScale(backdrop);
+  widenForNarrowScreen(backdrop);
   backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
   addChild(backdropMenu);
   backdrop->runAction(lumen::FadeIn::create(1.2f));

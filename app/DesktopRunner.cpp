@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "DesktopHostBridge.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "data/UserDefault.h"
@@ -33,6 +34,10 @@ int runDesktop(const DriverOptions& options) {
   if (options.seed) lumen::Random::seed(*options.seed);
   if (!options.language.empty()) lumen::Platform::setLanguageOverride(options.language);
 
+  // On the desktop the game is its own host: Back on the main screen asks before quitting.
+  HostBridge::setInstance(std::make_unique<DesktopHostBridge>(
+      [](const std::string& question) { return lumen::askYesNo("Quillbrook", question); },
+      [] { lumen::requestWindowClose(); }));
   int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
   lumen::UserDefault::instance().flush();
   lumen::HttpClient::instance().shutdown();

@@ -209,7 +209,8 @@ void addUiJobs(std::vector<Job>& jobs) {
   jobs.push_back([](Context& ctx) {
     Surface s = plateOnly(150, 50, walnut(20));
     ctx.save(s, "PauseButton_Coin_Bg.png");
-    Surface t = plateOnly(170, 50, walnut(20));
+    // Wide enough that the clock icon (at width / 2.3) clears the widest clock text (at width / 1.5).
+    Surface t = plateOnly(260, 50, walnut(20));
     ctx.save(t, "Timer_Bg.png");
     Surface c = plateOnly(230, 50, walnut(20));
     ctx.save(c, "CustomerNo_Bg.png");
@@ -363,7 +364,8 @@ void addUiJobs(std::vector<Job>& jobs) {
     });
   }
   jobs.push_back([](Context& ctx) {
-    Surface s(36, 36);
+    // 30 points: the three stars of a 160-point level button sit about 32 points apart.
+    Surface s(30, 30);
     starShape(s, false);
     ctx.save(s, "LevelScreen_Star.png");
   });
@@ -416,7 +418,7 @@ void addUiJobs(std::vector<Job>& jobs) {
     hintOverlay(ctx, "HintOverLay_3.png", {{124 - 684.0, 741 - 152.0, 135, 36}});
   });
   jobs.push_back([](Context& ctx) {
-    hintOverlay(ctx, "HintOverLay_4.png", {{567 - 684.0, 741 - 152.0, 100, 36}});
+    hintOverlay(ctx, "HintOverLay_4.png", {{567 - 684.0, 741 - 152.0, 145, 36}});
   });
   jobs.push_back([](Context& ctx) {
     hintOverlay(ctx, "HintOverLay_5.png", {{877 - 684.0, 741 - 152.0, 90, 36}});
@@ -426,26 +428,25 @@ void addUiJobs(std::vector<Job>& jobs) {
     hintOverlay(ctx, "HintOverLay_6.png", {{-490, 44, 40, 40}});
   });
   jobs.push_back([](Context& ctx) {
-    // Speech bubble: body above a tail at the bottom centre (the tutorial flips it vertically).
-    Surface s(300, 230);
+    // Speech bubble: a 300-point body above a 40-point tail at the bottom centre (the tutorial flips it
+    // vertically for the HUD's top row). The body is tall enough for five wrapped lines above the OK
+    // button, which the tutorial puts 90 to 110 points above the bubble's bottom edge.
+    const double W = 300, H = 340, body = H - 44;
+    Surface s(static_cast<int>(W), static_cast<int>(H));
     cairo_t* cr = s.cr();
-    roundRect(cr, 6, 6, 288, 190, 26);
-    cairo_move_to(cr, 130, 190);
-    cairo_line_to(cr, 150, 226);
-    cairo_line_to(cr, 172, 190);
-    cairo_close_path(cr);
+    auto shape = [&](double o) {
+      cairo_new_path(cr);
+      roundRect(cr, 4 + o, 4 + o, W - 12, body, 26);
+      cairo_move_to(cr, W / 2 - 22 + o, body + o);
+      cairo_line_to(cr, W / 2 - 2 + o, H - 4 + o);
+      cairo_line_to(cr, W / 2 + 20 + o, body + o);
+      cairo_close_path(cr);
+    };
+    shape(2);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-    cairo_save(cr);
-    cairo_translate(cr, 2, 3);
-    cairo_fill_preserve(cr);
-    cairo_restore(cr);
-    cairo_new_path(cr);
-    roundRect(cr, 4, 4, 288, 190, 26);
-    cairo_move_to(cr, 128, 188);
-    cairo_line_to(cr, 148, 224);
-    cairo_line_to(cr, 170, 188);
-    cairo_close_path(cr);
-    fillVertical(cr, 4, 224, hex(0x5a3820), hex(0x2a160a), true);
+    cairo_fill(cr);
+    shape(0);
+    fillVertical(cr, 4, H - 4, hex(0x5a3820), hex(0x2a160a), true);
     setColor(cr, kBrass);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -34,6 +35,32 @@ void installSdlMessageBox() {
       LUMEN_LOG("Message box: %s: %s", title.c_str(), text.c_str());
   });
 }
+
+namespace {
+std::atomic<bool> windowCloseRequested{false};
+}  // namespace
+
+bool askYesNo(const std::string& title, const std::string& question) {
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+  };
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_INFORMATION;
+  data.window = SDL_GL_GetCurrentWindow();
+  data.title = title.c_str();
+  data.message = question.c_str();
+  data.numbuttons = 2;
+  data.buttons = buttons;
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+    LUMEN_WARN("Question could not be shown (%s): %s", SDL_GetError(), question.c_str());
+    return false;
+  }
+  return chosen == 1;
+}
+
+void requestWindowClose() { windowCloseRequested = true; }
 
 // ---------------------------------------------------------------------------------------------
 // Offscreen graphics
@@ -267,6 +294,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
       last = SDL_GetPerformanceCounter();
     }
     while (SDL_PollEvent(&event)) loop.handle(event);
+    if (windowCloseRequested.exchange(false)) loop.quit = true;
     if (loop.quit) break;
     if (!director.isAnimating()) continue;
 

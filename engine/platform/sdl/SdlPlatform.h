@@ -19,6 +19,11 @@ void installSdlAudio();
 // Shows message boxes with SDL's simple message box (they are still recorded as events).
 void installSdlMessageBox();
 
+// A modal yes/no question over the game window; false when it cannot be shown.
+bool askYesNo(const std::string& title, const std::string& question);
+// Ends the window loop after the current frame (the store is flushed as on closing).
+void requestWindowClose();
+
 struct WindowOptions {
   std::string title = "Quillbrook";
   int width = 1024;

@@ -31,7 +31,16 @@ TEST_F(GridTest, TheCardHoldsTheClockUntilOk) {
   EXPECT_TRUE(stopTimer);
   EXPECT_FALSE(store().getBoolForKey(StoreKey::kPlayAreaHelpGrid));
   EXPECT_EQ(card()->okLabel->getColor(), lumen::Color3B(0, 0, 0));
-  EXPECT_EQ(effects(takeEvents("audio"), "playEffect", "FindGlassHelp.mp3"), 1);
+  // The voice reads the rules and the host hides its promotion button.
+  std::vector<lumen::Json> audio, host;
+  const lumen::Json all = driver->events();
+  for (size_t i = 0; i < all.size(); ++i)
+    (all[i]["kind"].asString() == "audio" ? audio : host).push_back(all[i]);
+  EXPECT_EQ(effects(audio, "playEffect", "FindGlassHelp.mp3"), 1);
+  int hidden = 0;
+  for (const lumen::Json& e : host)
+    if (e["kind"].asString() == "host" && e["method"].asString() == "hideMore") ++hidden;
+  EXPECT_EQ(hidden, 1);
 
   // The build-time pause ended when the scene started: only stopTimer holds the clock.
   EXPECT_FALSE(area->isPaused());
@@ -47,7 +56,7 @@ TEST_F(GridTest, TheCardHoldsTheClockUntilOk) {
   driver->tap(512, 220);
   EXPECT_EQ(card(), nullptr);
   EXPECT_FALSE(stopTimer);
-  const std::vector<lumen::Json> audio = takeEvents("audio");
+  audio = takeEvents("audio");
   EXPECT_EQ(effects(audio, "stopAllEffects"), 1);
   EXPECT_EQ(effects(audio, "playEffect", "Other button.mp3"), 1);
   driver->wait(2.05);

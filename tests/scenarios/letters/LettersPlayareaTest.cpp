@@ -13,12 +13,15 @@ namespace {
 
 using lumen::Vec2;
 
-bool sameColour(lumen::Color3B a, lumen::Color3B b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool sameColour(lumen::Color3B a, lumen::Color3B b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 // An untagged sprite of the object layer standing at `point`.
 bool decoyAt(LettersPlayarea* area, Vec2 point) {
   for (lumen::Node* node : area->objectLayer->getChildren())
-    if (dynamic_cast<lumen::Sprite*>(node) && node->getTag() == lumen::kNodeTagInvalid && node->getPosition() == point)
+    if (dynamic_cast<lumen::Sprite*>(node) && node->getTag() == lumen::kNodeTagInvalid &&
+        node->getPosition() == point)
       return true;
   return false;
 }
@@ -43,7 +46,8 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
   // Every object of the case is drawn as an untagged decoy.
   ASSERT_GT(area->decoyCount, 15);
   for (int i = 1; i <= area->decoyCount; ++i)
-    EXPECT_TRUE(decoyAt(area, gameConfig::PositionOfObject(1, i, GameType::SimpleHiddenObject))) << "decoy " << i;
+    EXPECT_TRUE(decoyAt(area, gameConfig::PositionOfObject(1, i, GameType::SimpleHiddenObject)))
+        << "decoy " << i;
 
   // The letters: tagged pictures at their table points, and the name's labels at the case's layout.
   const casewords::CaseName& name = *casewords::nameOfCase(1);
@@ -65,6 +69,22 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
   ASSERT_NE(area->caseFigure, nullptr);
   EXPECT_EQ(area->caseFigure->getParent(), area->objectLayer);
   EXPECT_EQ(area->caseFigure->getPosition(), Vec2(495, 249));
+}
+
+TEST_F(LettersTest, EachModeReportsItsScreenView) {
+  // Nothing listens there: only the request matters.
+  setenv("QUILLBROOK_ANALYTICS_URL", "http://127.0.0.1:9/collect", 1);
+  for (LetterMode mode : {LetterMode::Name, LetterMode::Number}) {
+    start(mode, 2);
+    const std::string screen = mode == LetterMode::Name ? "Quillbrook_FindByName" : "Quillbrook_FindByNumber";
+    int views = 0;
+    for (size_t i = 0; i < creationEvents.size(); ++i)
+      if (creationEvents[i]["kind"].asString() == "http" && !creationEvents[i].has("status") &&
+          creationEvents[i]["url"].asString().find(screen) != std::string::npos)
+        ++views;
+    EXPECT_EQ(views, 1) << screen;
+  }
+  unsetenv("QUILLBROOK_ANALYTICS_URL");
 }
 
 TEST_F(LettersTest, TheNumberIsLaidOutInTwoRowsOfFive) {
@@ -126,7 +146,8 @@ TEST_F(LettersTest, OnlyLetterPicturesCanBeFoundAndEachOnlyOnce) {
     for (int i = 1; i <= area->decoyCount && !clear; ++i) {
       decoy = gameConfig::PositionOfObject(1, i, GameType::SimpleHiddenObject);
       clear = decoy.y > 260 && decoy.y < 700;
-      for (lumen::Sprite* letter : area->letterObjects) clear = clear && !letter->getBoundingBox().containsPoint(decoy);
+      for (lumen::Sprite* letter : area->letterObjects)
+        clear = clear && !letter->getBoundingBox().containsPoint(decoy);
     }
     ASSERT_TRUE(clear);
     driver->tap(decoy.x, decoy.y);
@@ -185,7 +206,8 @@ TEST_F(LettersTest, TheRewardFallsWithTheLevelCountdown) {
     int reward;
   };
   int ticks = 1;
-  for (const Band& band : {Band{1, 45}, Band{15, 45}, Band{16, 30}, Band{30, 30}, Band{31, 15}, Band{50, 15}}) {
+  for (const Band& band :
+       {Band{1, 45}, Band{15, 45}, Band{16, 30}, Band{30, 30}, Band{31, 15}, Band{50, 15}}) {
     driver->wait(band.ticks - ticks);
     ticks = band.ticks;
     EXPECT_EQ(area->rewardCountdown, 45 - band.ticks);

@@ -12,7 +12,9 @@ namespace {
 int highlightTagOf(int letter) {
   return static_cast<int>(letters()->letterObjects[letter - 1]->getPositionX()) * 100;
 }
-bool highlighted(int letter) { return letters()->objectLayer->getChildByTag(highlightTagOf(letter)) != nullptr; }
+bool highlighted(int letter) {
+  return letters()->objectLayer->getChildByTag(highlightTagOf(letter)) != nullptr;
+}
 
 TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
   struct Case {
@@ -59,7 +61,8 @@ TEST_F(LettersTest, HighlightPowersPulseTwoOrFourLettersWithoutTouchingTheFoundM
       EXPECT_FALSE(highlighted(1)) << what;
       for (int i = 2; i <= 7; ++i) {
         EXPECT_EQ(highlighted(i), i <= 1 + pulsing) << what << " letter " << i;
-        EXPECT_EQ(area->letterObjects[i - 1]->numberOfRunningActions() > 0, i <= 1 + pulsing) << what << " " << i;
+        EXPECT_EQ(area->letterObjects[i - 1]->numberOfRunningActions() > 0, i <= 1 + pulsing)
+            << what << " " << i;
         EXPECT_EQ(area->letterObjects[i - 1]->getRotation(), 0) << what;
       }
       // The pulse reaches 1.25 of the scale.

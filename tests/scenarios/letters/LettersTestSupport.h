@@ -37,14 +37,17 @@ inline LettersPlayarea* letters() {
 template <class T>
 T* childOf(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
   for (lumen::Node* node : parent->getChildren())
-    if (auto* typed = dynamic_cast<T*>(node); typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
+    if (auto* typed = dynamic_cast<T*>(node);
+        typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
       return typed;
   return nullptr;
 }
 
 enum class LetterMode { Name = 3, Number = 4 };
 
-inline const char* modeName(LetterMode mode) { return mode == LetterMode::Name ? "name" : "number"; }
+inline const char* modeName(LetterMode mode) {
+  return mode == LetterMode::Name ? "name" : "number";
+}
 
 class LettersTest : public ::testing::Test {
  protected:
@@ -113,7 +116,8 @@ class LettersTest : public ::testing::Test {
   }
 
   void tapPower(int id) {
-    static const lumen::Vec2 buttons[6] = {{50, 214}, {120, 214}, {190, 214}, {50, 140}, {120, 140}, {190, 140}};
+    static const lumen::Vec2 buttons[6] = {{50, 214}, {120, 214}, {190, 214},
+                                           {50, 140}, {120, 140}, {190, 140}};
     driver->tap(buttons[id - 1].x, buttons[id - 1].y);
   }
 

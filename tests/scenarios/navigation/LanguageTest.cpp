@@ -30,7 +30,9 @@ class LanguageTest : public NavigationTest {
   }
   // Scrolls row `id` into the middle of the view and taps it.
   void tapRow(LanguageSelection* popup, int id) {
+    ASSERT_NE(popup, nullptr);
     VEScrollView* list = popup->list;
+    ASSERT_LT(static_cast<size_t>(id), list->getAllCells().size());
     lumen::Node* cell = list->getAllCells()[id];
     list->setContentOffset(lumen::Vec2(0, -cell->getPositionY()));
     const lumen::Vec2 p = list->container->convertToWorldSpace(cell->getPosition());

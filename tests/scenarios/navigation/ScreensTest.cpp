@@ -135,6 +135,7 @@ TEST_F(NavigationTest, LocksAndStarsFollowTheStoredStars) {
   boot({}, "progress");
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
   struct Row {
     int stars;
     bool locked;
@@ -155,6 +156,7 @@ TEST_F(NavigationTest, CaseTapOpensStoryThenLevelChoiceThenTheClassicLevel) {
   boot({}, "progress");
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
 
   // A locked case and a swipe open nothing.
   tapNode(levels->casePictures[2]);
@@ -204,6 +206,7 @@ TEST_F(NavigationTest, LaterLevelsOpenTheirModeOrKeepTheChoiceOpen) {
   boot({}, "progress");
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
   const char* modes[] = {"", "", "GridPlayarea", "FindByName", "FindByNumber", "SingleObjectPlayarea"};
   for (int level = 2; level <= 5; ++level) {
     openCase(levels, 1);  // every level open
@@ -237,6 +240,7 @@ TEST_F(NavigationTest, BackClosesEachPopupBeforeLeavingTheCaseScreen) {
   boot({}, "progress");
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
 
   openCase(levels, 1);
   ASSERT_NE(childOf<StoryScene>(levels, LevelScreen::kPopupTag), nullptr);
@@ -271,6 +275,7 @@ TEST_F(NavigationTest, MusicOffKeepsPopupsQuiet) {
   ASSERT_EQ(Sound_Music, 0);
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
   openCase(levels, 1);
   takeEvents("audio");
   tapNode(childOf<StoryScene>(levels, LevelScreen::kPopupTag)->okButton);
@@ -372,6 +377,7 @@ TEST_F(NavigationTest, ViewSqueezeAppliesOnceToTheScreenInView) {
   boot({}, "progress");
   LevelScreen* levels = openCaseScreen();
   ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->caseCount, 10);
   ASSERT_TRUE(driver->host("ScaleMyView", "-81"));
   driver->wait(0.6);
   EXPECT_FLOAT_EQ(levels->getScaleY(), 0.8f);
