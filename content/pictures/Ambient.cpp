@@ -78,11 +78,13 @@ void flame(cairo_t* cr, double cx, double base, double h, double lean, double gl
 }
 
 void rainFrame(Context& ctx, const std::string& name, int frame, bool street) {
-  Surface s(1024, 768);
+  // As tall as the background, because it hangs in the dragged object layer too.
+  Surface s(1024, kSceneHeight);
   cairo_t* cr = s.cr();
+  cairo_translate(cr, 0, kSceneMargin);
   Rng rng(hashName(name) + static_cast<uint64_t>(frame) * 7919);
   if (street) {
-    scene::rainStreaks(cr, 0, 0, 1024, 768, rng, 520, 0.45);
+    scene::rainStreaks(cr, 0, -kSceneMargin, 1024, kSceneHeight, rng, 580, 0.45);
     // Splashes on the wet road.
     for (int i = 0; i < 60; ++i) {
       double x = rng.range(0, 1024), y = rng.range(540, 768);

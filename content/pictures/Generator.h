@@ -43,7 +43,13 @@ void addSkeletonJobs(std::vector<Job>& jobs);
 void addSecondPhaseJobs(std::vector<Job>& jobs);
 void addSheetJobs(std::vector<Job>& jobs);
 
-// Paints the scene of a case (1..10) into a 1024 x 768 surface.
+// The classic play area drags the scene up to 45 points up or down, so the pictures that move with
+// it (background, foreground overlay, full-scene animations) are this much taller above and below
+// the 768-point window. They are centred on the window: design y maps to row kSceneMargin + 768 - y.
+constexpr int kSceneMargin = 45;
+constexpr int kSceneHeight = 768 + 2 * kSceneMargin;
+
+// Paints the scene of a case (1..10) into a 1024 x kSceneHeight surface.
 art::Surface paintScene(Context& ctx, int c);
 
 }  // namespace qb::gen

@@ -592,6 +592,35 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
 
 }  // namespace
 
+namespace {
+
+// Extends a window-sized scene by kSceneMargin rows above and below, mirroring its edge rows, so a
+// dragged scene continues its ceiling and floor instead of showing the clear colour.
+Surface extendScene(Surface& inner) {
+  inner.finishDrawing();
+  Surface out(1024, kSceneHeight);
+  cairo_t* cr = out.cr();
+  cairo_set_source_surface(cr, inner.get(), 0, kSceneMargin);
+  cairo_paint(cr);
+  for (int band = 0; band < 2; ++band) {
+    cairo_save(cr);
+    double y0 = band == 0 ? 0 : kSceneMargin + 768;
+    cairo_rectangle(cr, 0, y0, 1024, kSceneMargin);
+    cairo_clip(cr);
+    // Mirror about the band's edge with the window.
+    double edge = band == 0 ? kSceneMargin : kSceneMargin + 768;
+    cairo_translate(cr, 0, 2 * edge);
+    cairo_scale(cr, 1, -1);
+    cairo_set_source_surface(cr, inner.get(), 0, kSceneMargin);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  out.finishDrawing();
+  return out;
+}
+
+}  // namespace
+
 Surface paintScene(Context& ctx, int c) {
   Surface s(1024, 768);
   Rng rng(hashName("scene") + static_cast<uint64_t>(c));
@@ -627,15 +656,16 @@ Surface paintScene(Context& ctx, int c) {
       sceneGarage(ctx, s, rng);
       break;
   }
-  return s;
+  return extendScene(s);
 }
 
 namespace {
 
 // Foreground pieces that partly cover some objects: leaves, a lamp shade, a chair back.
 void paintUpper(Context& ctx, int c) {
-  Surface s(1024, 768);
+  Surface s(1024, kSceneHeight);
   cairo_t* cr = s.cr();
+  cairo_translate(cr, 0, kSceneMargin);
   const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
   const auto* def = ctx.tables.caseDef(c);
   static const char* covers[] = {"potted-plant", "herb", "leaf-fluttering-in-wind", "fallen-leaf",
@@ -664,12 +694,13 @@ void paintUpper(Context& ctx, int c) {
     }
   }
   // A dark foreground frame of the place: the edge of a curtain or a beam gives depth.
-  cairo_move_to(cr, 1024, 0);
-  cairo_line_to(cr, 980, 0);
-  cairo_curve_to(cr, 1000, 200, 990, 420, 1010, 768);
-  cairo_line_to(cr, 1024, 768);
+  const double m = kSceneMargin;
+  cairo_move_to(cr, 1024, -m);
+  cairo_line_to(cr, 978, -m);
+  cairo_curve_to(cr, 1000, 200, 990, 420, 1010, 768 + m);
+  cairo_line_to(cr, 1024, 768 + m);
   cairo_close_path(cr);
-  fillVertical(cr, 0, 768, {0.12, 0.06, 0.04, 0.85}, {0.05, 0.02, 0.02, 0.9});
+  fillVertical(cr, -m, 768 + m, {0.12, 0.06, 0.04, 0.85}, {0.05, 0.02, 0.02, 0.9});
   ctx.save(s, "View" + std::to_string(c) + "_Upper_Object.png");
 }
 

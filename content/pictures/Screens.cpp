@@ -262,11 +262,14 @@ void addScreenJobs(std::vector<Job>& jobs) {
         fillRadial(cr, 10, 9, 11, hex(0x8a7a6a), hex(0x3a2e24));
       ctx.save(d, "LevelScreen_dot" + std::to_string(i) + ".png");
     }
-    Surface sp(140, 36);
+    // The level button centres this tray 18 points above its bottom edge and its stars 30 points
+    // above it: the tray is drawn in the picture's upper 40 rows (8 to 48 points above the button's
+    // bottom, round the stars); the lower rows stay clear.
+    Surface sp(140, 60);
     cairo_t* cr = sp.cr();
-    roundRect(cr, 2, 2, 136, 32, 16);
-    fillVertical(cr, 2, 34, hex(0x2a1608, 0.9), hex(0x120804, 0.9));
-    roundRect(cr, 2, 2, 136, 32, 16);
+    roundRect(cr, 2, 2, 136, 36, 18);
+    fillVertical(cr, 2, 38, hex(0x2a1608, 0.9), hex(0x120804, 0.9));
+    roundRect(cr, 2, 2, 136, 36, 18);
     setColor(cr, kBrass);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -317,19 +320,26 @@ void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int le
   }
   Surface s(w, h);
   cairo_t* cr = s.cr();
-  Rng rng(hashName(name));
   roundRect(cr, 6, 8, w - 10, h - 12, 6);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
   cairo_fill(cr);
   roundRect(cr, 3, 3, w - 10, h - 12, 6);
   fillVertical(cr, 3, h, hex(0xfaf2dc), hex(0xe0d2ae));
-  // Thumbnail: the scene without its HUD column.
-  double tx = 14, ty = 38, tw = w - 32, th = h - 110;
+  // Title band: the case screen writes its white caption at (width / 3, height / 1.12) from the
+  // bottom, so the band behind it is dark.
+  double bandTop = 7, bandBottom = h - h / 1.12 + 15;
+  if (level == 0) {
+    roundRect(cr, 7, bandTop, w - 18, bandBottom - bandTop, 4);
+    fillVertical(cr, bandTop, bandBottom, hex(0x5a2a14), hex(0x2a1208));
+  }
+  // Thumbnail: the scene's visible 784 x 768 part, right of the HUD column.
+  double tx = 14, ty = level == 0 ? bandBottom + 5 : 38, tw = w - 32, th = h - (level == 0 ? ty + 62 : 110);
   cairo_save(cr);
   cairo_rectangle(cr, tx, ty, tw, th);
   cairo_clip(cr);
   double sc = std::max(tw / 784.0, th / 768.0);
-  cairo_translate(cr, tx + tw / 2 - (240 + 392) * sc, ty + th / 2 - 384 * sc);
+  double margin = (bg.height() - 768) / 2.0;
+  cairo_translate(cr, tx + tw / 2 - (240 + 392) * sc, ty + th / 2 - (384 + margin) * sc);
   cairo_scale(cr, sc, sc);
   cairo_set_source_surface(cr, bg.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
@@ -339,21 +349,23 @@ void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int le
   cairo_set_source_rgba(cr, 0.2, 0.1, 0.05, 0.6);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
-  // Red pin at the top.
-  ellipse(cr, w / 2.0, 16, 8, 8);
-  fillRadial(cr, w / 2.0 - 2, 13, 9, hex(0xff6a5a), hex(0x8a0a0a));
+  // Red pin: top right on a case card (clear of the caption), top centre on a level card.
+  double pinX = level == 0 ? w - 26.0 : w / 2.0, pinY = level == 0 ? (bandTop + bandBottom) / 2 : 18;
+  ellipse(cr, pinX, pinY, 8, 8);
+  fillRadial(cr, pinX - 2, pinY - 3, 9, hex(0xff6a5a), hex(0x8a0a0a));
   if (level > 0) {
-    // Mode badge of a level: its number in a brass disc, bottom right of the thumbnail.
-    ellipse(cr, tx + tw - 20, ty + th - 20, 20, 20);
-    fillRadial(cr, tx + tw - 24, ty + th - 24, 22, kBrass, kBrassDark);
+    // Mode badge of a level: its number in a brass disc in the top-left corner, clear of the lock
+    // (centred on the button) and of the stars (at its bottom).
+    double bx = 24, by = 20;
+    ellipse(cr, bx, by, 14, 14);
+    fillRadial(cr, bx - 3, by - 3, 16, kBrass, kBrassDark);
     TextStyle t;
     t.family = "Roboto Slab";
     t.weight = 900;
-    t.size = 24;
+    t.size = 18;
     t.fill = hex(0x3a1a06);
-    drawText(cr, std::to_string(level), tx + tw - 20, ty + th - 20, t);
+    drawText(cr, std::to_string(level), bx, by, t);
   }
-  (void)rng;
   ctx.save(s, name);
 }
 

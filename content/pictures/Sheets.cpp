@@ -58,7 +58,8 @@ void addSheetJobs(std::vector<Job>& jobs) {
       if (!bg.valid()) return;
       Surface s(1024, 768);
       cairo_t* cr = s.cr();
-      cairo_set_source_surface(cr, bg.get(), 0, 0);
+      // The scene pictures are taller than the window by the drag margin; the sheet shows the window.
+      cairo_set_source_surface(cr, bg.get(), 0, -(bg.height() - 768) / 2.0);
       cairo_paint(cr);
       // The HUD column the player cannot search, and the reach of the grid window's centre.
       cairo_rectangle(cr, 0, 0, 240, 768);
@@ -77,7 +78,7 @@ void addSheetJobs(std::vector<Job>& jobs) {
       drawTargets(ctx, cr, c, "FindByNumber", "View" + std::to_string(c) + "_FindByNumber_", hex(0x40c0ff));
       Surface upper = readPng(base + "_Upper_Object.png");
       if (upper.valid()) {
-        cairo_set_source_surface(cr, upper.get(), 0, 0);
+        cairo_set_source_surface(cr, upper.get(), 0, -(upper.height() - 768) / 2.0);
         cairo_paint_with_alpha(cr, 0.8);
       }
       TextStyle t;

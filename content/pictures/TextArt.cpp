@@ -37,10 +37,14 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& utf8, const TextStyle& s
 }
 }  // namespace
 
-void measureText(const std::string& utf8, const TextStyle& st, double& w, double& h) {
+void measureText(const std::string& utf8, const TextStyle& st, double& w, double& h, double wrapWidth) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
   cairo_t* cr = cairo_create(s);
   PangoLayout* layout = makeLayout(cr, utf8, st);
+  if (wrapWidth > 0) {
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout, static_cast<int>(wrapWidth * PANGO_SCALE));
+  }
   PangoRectangle ink, logical;
   pango_layout_get_pixel_extents(layout, &ink, &logical);
   w = logical.width;

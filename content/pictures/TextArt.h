@@ -22,8 +22,9 @@ struct TextStyle {
   Rgba gradientBottom{0, 0, 0, 0};
 };
 
-// Width and height, in pixels, of one line of text.
-void measureText(const std::string& utf8, const TextStyle& st, double& w, double& h);
+// Width and height, in pixels, of the text: one line, or wrapped at word boundaries to wrapWidth
+// when that is above 0 (as a label with a fixed width lays it out).
+void measureText(const std::string& utf8, const TextStyle& st, double& w, double& h, double wrapWidth = 0);
 // Draws text centred at (cx, cy), y down. When maxWidth > 0 the size shrinks until the text fits.
 // Returns the size used.
 double drawText(cairo_t* cr, const std::string& utf8, double cx, double cy, TextStyle st, double maxWidth = 0,

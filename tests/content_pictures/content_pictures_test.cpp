@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "../../Classes/CaseWords.h"
 #include "Art.h"
 #include "PlistLite.h"
+#include "TextArt.h"
 #include "base/Json.h"
 
 namespace fs = std::filesystem;
@@ -375,6 +377,117 @@ TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
       EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
     }
   }
+}
+
+// The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
+qb::art::TextStyle labelStyle(double size) {
+  qb::art::TextStyle t;
+  t.family = "Comfortaa";
+  t.weight = 700;
+  t.size = size;
+  return t;
+}
+
+TEST(ContentPictures, ClockIconAndClockTextDoNotTouchOnTheTimerPlate) {
+  int w = 0, h = 0, iconW = 0, iconH = 0;
+  ASSERT_TRUE(pngSize(kContent + "/Timer_Bg.png", w, h));
+  ASSERT_TRUE(pngSize(kContent + "/HUDLayerTimerIcon.png", iconW, iconH));
+  // The icon is centred at width / 2.3, the clock text (size 25) at width / 1.5.
+  double iconRight = w / 2.3 + iconW / 2.0;
+  for (const char* text : {"00 : 00", "03 : 00", "04 : 44", "08 : 48", "11 : 11", "59 : 59"}) {
+    SCOPED_TRACE(text);
+    double tw = 0, th = 0;
+    qb::art::measureText(text, labelStyle(25), tw, th);
+    EXPECT_GT(w / 1.5 - tw / 2, iconRight + 2);
+    EXPECT_LT(w / 1.5 + tw / 2, w - 6.0);
+  }
+  // The plate leaves room for its neighbours on the HUD's top row: the clients box (centred at 124)
+  // and the coin panel (at 877).
+  int cw = 0, coinW = 0;
+  ASSERT_TRUE(pngSize(kContent + "/CustomerNo_Bg.png", cw, h));
+  ASSERT_TRUE(pngSize(kContent + "/PauseButton_Coin_Bg.png", coinW, h));
+  EXPECT_LT(124 + cw / 2.0, 567 - w / 2.0);
+  EXPECT_LT(567 + w / 2.0, 877 - coinW / 2.0);
+}
+
+TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
+  struct Step {
+    const char* key;
+    double textY;    // text centre as a fraction of the bubble height, from its bottom
+    double wrap;     // wrapping width as a fraction of the bubble width (0: width minus 40)
+    double okAbove;  // OK button centre above the bubble's bottom edge
+    bool flipped;    // the bubble points up: its tail is at the top
+  };
+  const Step steps[] = {{"Customer", 1 / 1.7, 0, 90, false},    {"PowerMeter", 1 / 1.7, 0, 100, false},
+                        {"Counter", 0.5, 0, 45, true},          {"Timer", 0.5, 0, 44, true},
+                        {"Coins", 0.5, 0, 46, true},            {"Power1", 1 / 1.6, 0, 100, false},
+                        {"Power2", 1 / 1.7, 0, 110, false},     {"Power3", 1 / 1.7, 1 / 1.5, 110, false},
+                        {"Power4", 1 / 1.7, 0, 110, false},     {"Power5", 1 / 1.7, 0, 110, false},
+                        {"Power6", 1 / 1.7, 1 / 1.5, 90, false}};
+  auto texts = qb::plist::parseFile(kContent + "/MultiLanguage.plist");
+  ASSERT_TRUE(texts);
+  auto bubble = loadPng("HintPlayarea_popup1.png");
+  int okW = 0, okH = 0;
+  ASSERT_TRUE(bubble.valid());
+  ASSERT_TRUE(pngSize(kContent + "/HintPlayarea_ok.png", okW, okH));
+  const double w = bubble.width(), h = bubble.height();
+  for (const Step& st : steps) {
+    const auto* all = texts->get(st.key);
+    ASSERT_TRUE(all) << st.key;
+    for (size_t id = 0; id < all->array.size(); ++id) {
+      SCOPED_TRACE(std::string(st.key) + " in language " + std::to_string(id));
+      double tw = 0, th = 0;
+      qb::art::measureText(all->array[id].text, labelStyle(20), tw, th, st.wrap > 0 ? w * st.wrap : w - 40);
+      double bottom = h * st.textY - th / 2, top = h * st.textY + th / 2;
+      EXPECT_GT(bottom, st.okAbove + okH / 2.0) << "text runs into the OK button";
+      // Both ends of the text lie on the bubble's body (opaque at its centre line; y from the
+      // bottom of the unflipped picture).
+      for (double y : {bottom, top}) {
+        double row = st.flipped ? y : h - y;
+        ASSERT_TRUE(row >= 0 && row < h);
+        EXPECT_EQ(bubble.pixel(static_cast<int>(w / 2), static_cast<int>(row)) >> 24, 255u);
+      }
+    }
+  }
+}
+
+TEST(ContentPictures, LevelButtonsStarsAndLocksFitTheSubLevelPanel) {
+  int bw = 0, bh = 0, starW = 0, starH = 0, lockW = 0, lockH = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(pngSize(kContent + "/SubLevel_1_1.png", bw, bh));
+  ASSERT_TRUE(pngSize(kContent + "/LevelScreen_Star.png", starW, starH));
+  ASSERT_TRUE(pngSize(kContent + "/Level_Lock.png", lockW, lockH));
+  ASSERT_TRUE(pngSize(kContent + "/SubLevel_Popup.png", pw, ph));
+  auto config = qb::plist::parseFile(kContent + "/Config.plist");
+  ASSERT_TRUE(config);
+  const auto* xs = config->path({"SubLevelPosition", "PositionX"});
+  const auto* ys = config->path({"SubLevelPosition", "PositionY"});
+  ASSERT_TRUE(xs && ys);
+  std::vector<std::array<double, 2>> centres;
+  for (const auto& [level, x] : xs->dict) centres.push_back({x.asNumber(), ys->get(level)->asNumber()});
+  ASSERT_EQ(centres.size(), 5u);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    // Inside the panel centred on the window, and apart from every other button.
+    EXPECT_GE(centres[i][0] - bw / 2.0, 512 - pw / 2.0);
+    EXPECT_LE(centres[i][0] + bw / 2.0, 512 + pw / 2.0);
+    EXPECT_GE(centres[i][1] - bh / 2.0, 384 - ph / 2.0);
+    EXPECT_LE(centres[i][1] + bh / 2.0, 384 + ph / 2.0);
+    for (size_t j = i + 1; j < centres.size(); ++j)
+      EXPECT_TRUE(std::abs(centres[i][0] - centres[j][0]) >= bw || std::abs(centres[i][1] - centres[j][1]) >= bh)
+          << "buttons " << i + 1 << " and " << j + 1 << " overlap";
+  }
+  // In a button: stars at (width / 3.3, / 2, / 1.4; height / 6.5), the star tray centred at
+  // (width / 2, 18), the lock at the centre.
+  const double starX[] = {bw / 3.3, bw / 2.0, bw / 1.4}, starY = bh / 6.5;
+  for (int k = 0; k < 2; ++k) EXPECT_GE(starX[k + 1] - starX[k], starW) << "stars " << k + 1 << " and " << k + 2;
+  EXPECT_GE(starX[0] - starW / 2.0, 0);
+  EXPECT_LE(starX[2] + starW / 2.0, bw);
+  EXPECT_GE(starY - starH / 2.0, 0);
+  EXPECT_LE(starY + starH / 2.0, bh / 2.0 - lockH / 2.0) << "the lock covers the stars";
+  auto tray = loadPng("SubLevel_starpanel.png");
+  ASSERT_TRUE(tray.valid());
+  for (double x : starX)
+    for (double y : {starY - starH / 2.0 + 2, starY + starH / 2.0 - 2})
+      EXPECT_GT(alphaAt(tray, x - bw / 2.0, y - 18), 200) << "star at " << x << " leaves the tray";
 }
 
 TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {

@@ -451,15 +451,14 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   return faces;
 }
 
-bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out) {
+bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out, float minFontSize) {
   out = Layout();
   out.faces = facesFor(style);
   if (out.faces.empty()) return false;
   const auto& faces = out.faces;
-  for (const Face& face : faces) out.ascent = std::max(out.ascent, TTF_FontAscent(face.font));
-  // Lines use the first face's spacing; taller fallback faces only raise the baseline.
+  // Lines use the first face's spacing; a taller fallback face that the text uses lowers the
+  // baseline (worked out once the runs are known, below).
   out.lineHeight = std::max(TTF_FontLineSkip(faces[0].font), TTF_FontHeight(faces[0].font));
-  out.ascent = std::min(out.ascent, out.lineHeight);
 
   const int wrapWidth = style.dimensions.width > 0 ? static_cast<int>(std::floor(style.dimensions.width)) : 0;
   const std::vector<char32_t> cps = decodeUtf8(text);
@@ -542,16 +541,30 @@ bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, 
     start = end + 1;
   }
 
+  out.ascent = TTF_FontAscent(faces[0].font);
   for (auto& line : out.lines) {
     orderLine(line);
     out.textWidth = std::max(out.textWidth, line.width);
+    for (const auto& word : line.words)
+      for (const auto& run : word.runs)
+        out.ascent = std::max(out.ascent, TTF_FontAscent(faces[static_cast<size_t>(run.face)].font));
   }
+  out.ascent = std::min(out.ascent, out.lineHeight);
   out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
   if (text.empty()) out.textHeight = out.textWidth = 0;
   out.boxWidth =
       style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : out.textWidth;
   out.boxHeight =
       style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height)) : out.textHeight;
+  if (style.dimensions.height > 0 && out.textHeight > out.boxHeight) {
+    if (minFontSize <= 0) minFontSize = std::max(6.0f, 0.6f * style.fontSize);
+    TextStyle smaller = style;
+    smaller.fontSize = std::floor(style.fontSize - std::max(1.0f, 0.05f * style.fontSize));
+    if (smaller.fontSize >= minFontSize) {
+      Layout retry;
+      if (layout(text, smaller, retry, minFontSize)) out = std::move(retry);
+    }
+  }
   return true;
 }
 

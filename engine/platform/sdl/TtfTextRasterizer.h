@@ -63,7 +63,9 @@ class TtfTextRasterizer : public TextRasterizer {
   };
 
  private:
-  bool layout(const std::string& text, const TextStyle& style, Layout& out);
+  // Lays the text out; text that overflows a fixed-height box is shrunk until it fits (down to
+  // `minFontSize`, 0: 60 % of the asked size) so that no line is cut off.
+  bool layout(const std::string& text, const TextStyle& style, Layout& out, float minFontSize = 0);
   std::vector<Face> facesFor(const TextStyle& style);
   TTF_Font* open(const std::string& path, int pixelSize);
   void loadManifest();
