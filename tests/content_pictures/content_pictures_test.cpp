@@ -418,11 +418,16 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
     double okAbove;  // OK button centre above the bubble's bottom edge
     bool flipped;    // the bubble points up: its tail is at the top
   };
-  const Step steps[] = {{"Customer", 1 / 1.7, 0, 90, false},    {"PowerMeter", 1 / 1.7, 0, 100, false},
-                        {"Counter", 0.5, 0, 45, true},          {"Timer", 0.5, 0, 44, true},
-                        {"Coins", 0.5, 0, 46, true},            {"Power1", 1 / 1.6, 0, 100, false},
-                        {"Power2", 1 / 1.7, 0, 110, false},     {"Power3", 1 / 1.7, 1 / 1.5, 110, false},
-                        {"Power4", 1 / 1.7, 0, 110, false},     {"Power5", 1 / 1.7, 0, 110, false},
+  const Step steps[] = {{"Customer", 1 / 1.7, 0, 90, false},
+                        {"PowerMeter", 1 / 1.7, 0, 100, false},
+                        {"Counter", 0.5, 0, 45, true},
+                        {"Timer", 0.5, 0, 44, true},
+                        {"Coins", 0.5, 0, 46, true},
+                        {"Power1", 1 / 1.6, 0, 100, false},
+                        {"Power2", 1 / 1.7, 0, 110, false},
+                        {"Power3", 1 / 1.7, 1 / 1.5, 110, false},
+                        {"Power4", 1 / 1.7, 0, 110, false},
+                        {"Power5", 1 / 1.7, 0, 110, false},
                         {"Power6", 1 / 1.7, 1 / 1.5, 90, false}};
   auto texts = qb::plist::parseFile(kContent + "/MultiLanguage.plist");
   ASSERT_TRUE(texts);
@@ -472,13 +477,15 @@ TEST(ContentPictures, LevelButtonsStarsAndLocksFitTheSubLevelPanel) {
     EXPECT_GE(centres[i][1] - bh / 2.0, 384 - ph / 2.0);
     EXPECT_LE(centres[i][1] + bh / 2.0, 384 + ph / 2.0);
     for (size_t j = i + 1; j < centres.size(); ++j)
-      EXPECT_TRUE(std::abs(centres[i][0] - centres[j][0]) >= bw || std::abs(centres[i][1] - centres[j][1]) >= bh)
+      EXPECT_TRUE(std::abs(centres[i][0] - centres[j][0]) >= bw ||
+                  std::abs(centres[i][1] - centres[j][1]) >= bh)
           << "buttons " << i + 1 << " and " << j + 1 << " overlap";
   }
   // In a button: stars at (width / 3.3, / 2, / 1.4; height / 6.5), the star tray centred at
   // (width / 2, 18), the lock at the centre.
   const double starX[] = {bw / 3.3, bw / 2.0, bw / 1.4}, starY = bh / 6.5;
-  for (int k = 0; k < 2; ++k) EXPECT_GE(starX[k + 1] - starX[k], starW) << "stars " << k + 1 << " and " << k + 2;
+  for (int k = 0; k < 2; ++k)
+    EXPECT_GE(starX[k + 1] - starX[k], starW) << "stars " << k + 1 << " and " << k + 2;
   EXPECT_GE(starX[0] - starW / 2.0, 0);
   EXPECT_LE(starX[2] + starW / 2.0, bw);
   EXPECT_GE(starY - starH / 2.0, 0);

@@ -113,6 +113,34 @@ TEST_F(LabelTest, MeasuresTheRealTextAndWrapsToTheBoxWidth) {
   EXPECT_EQ(line->getContentSize().height, 2 * one.height);
 }
 
+// Rows of ink separated by empty rows: one per drawn line of single letters.
+int inkBands(const TextBitmap& b) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < b.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < b.width && !ink; ++x) ink = b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+TEST_F(LabelTest, NothingIsCutOffAtTheBottomOfTheBox) {
+  // With taller fallback faces loaded, a Latin text keeps its own baseline: its descenders fit
+  // in a box as tall as its measured lines.
+  const std::string text = "gjpqy gjpqy";
+  const float height = ttf_->measure(text, style(24)).height;
+  EXPECT_EQ(inkOf(draw(text, style(24, Size(300, height)))).pixels,
+            inkOf(draw(text, style(24, Size(300, height + 40)))).pixels);
+  // Four lines in a box three lines tall are shrunk until all four show.
+  const std::string four = "A\nB\nC\nD";
+  const float lineHeight = ttf_->measure("A", style(24)).height;
+  TextBitmap squeezed = draw(four, style(24, Size(100, 3 * lineHeight)));
+  EXPECT_EQ(squeezed.height, static_cast<int>(3 * lineHeight));
+  EXPECT_EQ(inkBands(squeezed), 4);
+}
+
 TEST_F(LabelTest, AlignsLinesInsideTheBox) {
   int left = inkOf(draw("Hi", style(24, Size(300, 40), TextHAlignment::Left))).minX;
   int center = inkOf(draw("Hi", style(24, Size(300, 40), TextHAlignment::Center))).minX;
