@@ -12,19 +12,12 @@ constexpr lumen::Color3B kNameColour{255, 255, 255};
 }  // namespace
 
 lumen::Scene* FindByName::scene() {
-  auto* scene = lumen::Scene::create();
-  if (FindByName* playarea = create()) scene->addChild(playarea, 0, kSceneTag);
-  return scene;
+  return sceneWith(create());
 }
 
 FindByName* FindByName::create() {
   auto* playarea = new FindByName();
-  if (!playarea->init(HUDLayerr_Name)) {
-    delete playarea;
-    return nullptr;
-  }
-  playarea->autorelease();
-  return playarea;
+  return adoptBuilt(playarea, playarea->init(HUDLayerr_Name));
 }
 
 FindByName::FindByName()

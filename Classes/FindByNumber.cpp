@@ -6,19 +6,12 @@
 #include "scene/Scene.h"
 
 lumen::Scene* FindByNumber::scene() {
-  auto* scene = lumen::Scene::create();
-  if (FindByNumber* playarea = create()) scene->addChild(playarea, 0, kSceneTag);
-  return scene;
+  return sceneWith(create());
 }
 
 FindByNumber* FindByNumber::create() {
   auto* playarea = new FindByNumber();
-  if (!playarea->init(HUDLayerr_Number)) {
-    delete playarea;
-    return nullptr;
-  }
-  playarea->autorelease();
-  return playarea;
+  return adoptBuilt(playarea, playarea->init(HUDLayerr_Number));
 }
 
 FindByNumber::FindByNumber()

@@ -6,7 +6,6 @@
 #include "CCMask.h"
 #include "CaseFigure.h"
 #include "Customer.h"
-#include "GoogleAnalytics.h"
 #include "HUDLayer.h"
 #include "LevelPause.h"
 #include "NodeFactory.h"
@@ -32,50 +31,23 @@ constexpr float kGrabScale = 3;
 // The window sits 5 above its centre point, the grid frame 40 below it (times the vertical factor).
 constexpr float kMaskLift = 5;
 constexpr float kGridDrop = 40;
-// The find panel's slots, top to bottom, as in the classic level.
-constexpr Vec2 kSlotPoints[MainPlayarea::kPanelSlots] = {{113, 655}, {115, 555}, {115, 455}, {113, 355}};
 
 }  // namespace
 
 lumen::Scene* GridPlayarea::scene() {
-  auto* scene = lumen::Scene::create();
-  if (GridPlayarea* playarea = create()) scene->addChild(playarea, 0, kSceneTag);
-  return scene;
+  return sceneWith(create());
 }
 
 GridPlayarea* GridPlayarea::create() {
   auto* playarea = new GridPlayarea();
-  if (!playarea->init()) {
-    delete playarea;
-    return nullptr;
-  }
-  playarea->autorelease();
-  return playarea;
+  return adoptBuilt(playarea, playarea->init());
 }
 
 bool GridPlayarea::init() {
-  GoogleAnalytics* analytics = GoogleAnalytics::create();
-  addChild(analytics);
-  analytics->call_google_analytics("Quillbrook_GridPlayarea");
+  reportScreenView("Quillbrook_GridPlayarea");
 
-  superNovaStep = 1;
-  nextEntry = 1;
-  foundCount = 0;
-  objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
-  askCount = std::min(objectCount, kObjectsPerLevel);
-  if (askCount < kObjectsPerLevel)
-    LUMEN_ERROR("case %d lists %d hidden objects; its grid level asks for %d instead of %d", currentBunch,
-                objectCount, askCount, kObjectsPerLevel);
-  setKeypadEnabled(false);
-  setTouchEnabled(true);
-  ObjectToFind = askCount;
-
-  createHud(HUDLayerrGrid);
-  createRushOverlay();
-  createObjectLayer();
-  ShuffleObject();
-  for (int slot = 1; slot <= kPanelSlots; ++slot)
-    panelSlots[slot] = NodeFactory::point(kSlotPoints[slot - 1].x, kSlotPoints[slot - 1].y);
+  beginLevel(HUDLayerrGrid, "grid");
+  placePanelSlots();
   createBackground();
   placeHiddenObjects();
   createPowerBar();
@@ -196,54 +168,12 @@ void GridPlayarea::findAt(Vec2 scenePoint) {
   MainPlayarea::findAt(scenePoint);
 }
 
-void GridPlayarea::findObject(int object, Node* hidden, Customer* client) {
-  // Unlike the classic level, the object's own actions (a highlight pulse) run on while it fades.
-  found.insert(object);
-  SoundOffPower();
-  NodeFactory::playEffect("object tap sparkle.mp3");
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
-  if (Node* highlight = objectLayer->getChildByTag(highlightTag(hidden->getPosition())))
-    highlight->removeFromParentAndCleanup(true);
-
-  flyCoin(touchLocation, touchPoint.y, client->getCoin());
-  hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
-
-  if (nextEntry <= askCount) {
-    refillPanelAfter(object, client);
-    setTouchEnabled(false);
-    scheduleOnce([this](float) { Touch_On(); }, 1.2f, "Touch_On");
-  }
-  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(
-      1.5f, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
+void GridPlayarea::markServedObject(Node* hidden) {
+  moveSpotlightTo(hidden->getPosition());
 }
 
-void GridPlayarea::serveSuperNovaObject(int object) {
-  Node* hidden = hiddenObject(object);
-  Customer* client = clientOf(object);
-  if (!hidden || !client || isFound(object)) {
-    LUMEN_LOG("automatic find: object %d is gone or already found; nothing to serve", object);
-    return;
-  }
-  found.insert(object);
-  NodeFactory::playEffect("object tap sparkle.mp3");
-  // The window jumps to the object the power found.
-  moveSpotlightTo(hidden->getPosition());
-  flyCoin(objectLayer->convertToWorldSpace(hidden->getPosition()), touchPoint.y, client->getCoin());
-  hidden->stopAllActions();
-  hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(1.2f), lumen::Hide::create()}));
-
-  // A client still sliding in must not finish its entry after it was served.
-  client->stopAllActions();
-  if (nextEntry <= askCount) {
-    refillPanelAfter(object, client);
-    setTouchEnabled(false);
-  }
-  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(
-      1.0f, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
+void GridPlayarea::sendServedClientAway(Customer* client) {
+  sendClientAway(client, 1.0f);
 }
 
 // Powers --------------------------------------------------------------------------------------------

@@ -60,8 +60,18 @@ class GridPlayarea : public MainPlayarea {
   // The window drag replaces the vertical drag of the scene.
   void dragScene() override;
   void findAt(lumen::Vec2 scenePoint) override;
-  void findObject(int object, lumen::Node* hidden, Customer* client) override;
-  void serveSuperNovaObject(int object) override;
+  // Unlike the classic level, the object's own actions (a highlight pulse) run on while it fades
+  // after a tap, and the timings are longer.
+  FindTimings findTimings() const override {
+    return {.stopObjectOnFind = false,
+            .stopObjectOnServe = true,
+            .touchPauseAfterFind = 1.2f,
+            .clientExitAfterFind = 1.5f,
+            .objectFadeOnServe = 1.2f};
+  }
+  // The window jumps to the object the automatic find serves.
+  void markServedObject(lumen::Node* hidden) override;
+  void sendServedClientAway(Customer* client) override;
   int highlightTag(lumen::Vec2 point) const override;
   void openPausePopup() override;
   int pausePopupTag() const override { return kPausePopupTag; }

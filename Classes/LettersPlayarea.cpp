@@ -5,7 +5,6 @@
 #include <string>
 
 #include "CaseFigure.h"
-#include "GoogleAnalytics.h"
 #include "HUDLayer.h"
 #include "NodeFactory.h"
 #include "PlayareaHelp.h"
@@ -51,10 +50,7 @@ const char* tableName(GameType table) {
 }  // namespace
 
 bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
-  if (GoogleAnalytics* analytics = GoogleAnalytics::create()) {
-    addChild(analytics);
-    analytics->call_google_analytics(mode_.screenName);
-  }
+  reportScreenView(mode_.screenName);
 
   foundCount = 0;
   superNovaStep = 1;

@@ -23,6 +23,7 @@ using lumen::Vec2;
 
 namespace {
 
+// The find panel's slots, top to bottom.
 constexpr Vec2 kSlotPoints[MainPlayarea::kPanelSlots] = {{113, 655}, {115, 555}, {115, 455}, {113, 355}};
 // Where a new client waits before it enters the panel.
 constexpr Vec2 kParkedClient{5000, -45212};
@@ -39,41 +40,42 @@ std::string picture(const char* pattern, int bunch, int object) {
 }  // namespace
 
 lumen::Scene* MainPlayarea::scene() {
-  auto* scene = lumen::Scene::create();
-  if (MainPlayarea* playarea = create()) scene->addChild(playarea, 0, kSceneTag);
-  return scene;
+  return sceneWith(create());
 }
 
 MainPlayarea* MainPlayarea::create() {
   auto* playarea = new MainPlayarea();
-  if (!playarea->init()) {
-    delete playarea;
-    return nullptr;
-  }
-  playarea->autorelease();
-  return playarea;
+  return adoptBuilt(playarea, playarea->init());
 }
 
-bool MainPlayarea::init() {
+void MainPlayarea::beginLevel(WeakNodeRef<HUDLayer>& hudGlobal, const char* levelName) {
   superNovaStep = 1;
   nextEntry = 1;
   foundCount = 0;
   objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
   askCount = std::min(objectCount, kObjectsPerLevel);
   if (askCount < kObjectsPerLevel)
-    LUMEN_ERROR("case %d lists %d hidden objects; its classic level asks for %d instead of %d", currentBunch,
-                objectCount, askCount, kObjectsPerLevel);
+    LUMEN_ERROR("case %d lists %d hidden objects; its %s level asks for %d instead of %d", currentBunch,
+                objectCount, levelName, askCount, kObjectsPerLevel);
 
   setKeypadEnabled(false);
   setTouchEnabled(true);
   ObjectToFind = askCount;
 
-  createHud(HUDLayerr);
+  createHud(hudGlobal);
   createRushOverlay();
   createObjectLayer();
   ShuffleObject();
+}
+
+void MainPlayarea::placePanelSlots() {
   for (int slot = 1; slot <= kPanelSlots; ++slot)
     panelSlots[slot] = NodeFactory::point(kSlotPoints[slot - 1].x, kSlotPoints[slot - 1].y);
+}
+
+bool MainPlayarea::init() {
+  beginLevel(HUDLayerr, "classic");
+  placePanelSlots();
   createBackground();
   placeHiddenObjects();
 
@@ -215,8 +217,9 @@ void MainPlayarea::findAt(Vec2 scenePoint) {
 }
 
 void MainPlayarea::findObject(int object, Node* hidden, Customer* client) {
+  const FindTimings timing = findTimings();
   found.insert(object);
-  hidden->stopAllActions();
+  if (timing.stopObjectOnFind) hidden->stopAllActions();
   SoundOffPower();
   NodeFactory::playEffect("object tap sparkle.mp3");
   NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
@@ -227,15 +230,32 @@ void MainPlayarea::findObject(int object, Node* hidden, Customer* client) {
   flyCoin(touchLocation, touchPoint.y, client->getCoin());
   hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
 
-  if (nextEntry <= askCount) {
-    refillPanelAfter(object, client);
-    setTouchEnabled(false);
-    scheduleOnce([this](float) { Touch_On(); }, 0.6f, "Touch_On");
-  }
-  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(
-      1.0f, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
+  if (askForNext(object, client))
+    scheduleOnce([this](float) { Touch_On(); }, timing.touchPauseAfterFind, "Touch_On");
+  sendClientAway(client, timing.clientExitAfterFind);
   ++foundCount;
   hudLayer->ChangeClientStatus(foundCount);
+}
+
+bool MainPlayarea::askForNext(int servedObject, Customer* client) {
+  if (nextEntry > askCount) return false;
+  refillPanelAfter(servedObject, client);
+  setTouchEnabled(false);
+  return true;
+}
+
+void MainPlayarea::sendClientAway(Customer* client, float seconds) {
+  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(
+      seconds, Vec2(client->getPositionX() - NodeFactory::point(300, 0).x, client->getPositionY()))));
+}
+
+void MainPlayarea::sendServedClientAway(Customer* client) {
+  client->runAction(lumen::EaseBackOut::create(
+      lumen::MoveTo::create(1.5f, Vec2(-300 * client->getPositionX(), client->getPositionY()))));
+}
+
+void MainPlayarea::markServedObject(Node* hidden) {
+  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
 }
 
 // Powers --------------------------------------------------------------------------------------------
@@ -271,23 +291,20 @@ void MainPlayarea::serveSuperNovaObject(int object) {
     LUMEN_LOG("automatic find: object %d is gone or already found; nothing to serve", object);
     return;
   }
+  const FindTimings timing = findTimings();
   found.insert(object);
   NodeFactory::playEffect("object tap sparkle.mp3");
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
+  markServedObject(hidden);
   // The coin starts where the object is on the screen.
   flyCoin(objectLayer->convertToWorldSpace(hidden->getPosition()), touchPoint.y, client->getCoin());
-  hidden->stopAllActions();
-  hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
+  if (timing.stopObjectOnServe) hidden->stopAllActions();
+  hidden->runAction(
+      lumen::Sequence::create({lumen::FadeOut::create(timing.objectFadeOnServe), lumen::Hide::create()}));
 
   // A client still sliding in must not finish its entry after it was served.
   client->stopAllActions();
-  if (nextEntry <= askCount) {
-    refillPanelAfter(object, client);
-    setTouchEnabled(false);
-  }
-  // Thrown far off to the left.
-  client->runAction(lumen::EaseBackOut::create(
-      lumen::MoveTo::create(1.5f, Vec2(-300 * client->getPositionX(), client->getPositionY()))));
+  askForNext(object, client);
+  sendServedClientAway(client);
   ++foundCount;
   hudLayer->ChangeClientStatus(foundCount);
 }

@@ -58,16 +58,46 @@ class MainPlayarea : public PlayareaFrame {
   MainPlayarea() = default;
   bool init();
 
+  // The opening every level built on the classic one shares: counters reset, the objects asked for
+  // (15, or fewer for a short table, logged naming `levelName`), Back key off, touches on, the HUD
+  // (pointed to by `hudGlobal`), rush overlay and object layer, and the shuffled order.
+  void beginLevel(WeakNodeRef<HUDLayer>& hudGlobal, const char* levelName);
+  // The four panel slot points, top to bottom, from the classic layout.
+  void placePanelSlots();
+
   // Whether another shuffle pass runs: pass counter `pass` (from 1) against a fresh number `r`.
   virtual bool continueShuffle(int pass, uint32_t r) const { return pass <= static_cast<int>(r % 35) + 1; }
   void placeHiddenObjects();
   void fillPanel();
 
   void findAt(lumen::Vec2 scenePoint) override;
-  // The find of `object` by a tap: effects, coin, refill, the client walking out.
-  virtual void findObject(int object, lumen::Node* hidden, Customer* client);
+  // The find of `object` by a tap: effects, coin, the next client, the served client walking out.
+  void findObject(int object, lumen::Node* hidden, Customer* client);
   // The next object takes the slot of the served client.
   void refillPanelAfter(int servedObject, Customer* client);
+
+  // The timings of a find (by a tap) and of an automatic find; a variant changes only its values.
+  struct FindTimings {
+    // The object's own actions (a highlight pulse) stop when it is tapped or served.
+    bool stopObjectOnFind = true;
+    bool stopObjectOnServe = true;
+    // Touches stay off this long after a tap that brought in the next client.
+    float touchPauseAfterFind = 0.6f;
+    // Seconds the tapped client takes to walk out.
+    float clientExitAfterFind = 1.0f;
+    // Seconds an object served by the automatic find takes to fade out.
+    float objectFadeOnServe = 0.8f;
+  };
+  virtual FindTimings findTimings() const { return {}; }
+  // After a find of `servedObject`: the next client enters, touches off, while objects are left to
+  // ask for; true when one did.
+  virtual bool askForNext(int servedObject, Customer* client);
+  // The served client walks out to the left over `seconds`.
+  virtual void sendClientAway(Customer* client, float seconds);
+  // The client whose object the automatic find served leaves: thrown far off to the left.
+  virtual void sendServedClientAway(Customer* client);
+  // Marks an object the automatic find serves: a success burst on it.
+  virtual void markServedObject(lumen::Node* hidden);
 
   std::vector<lumen::Node*> objectsAskedFor() override;
   std::vector<lumen::Node*> placedObjects() override;

@@ -1,10 +1,9 @@
 #include "NavigationLayer.h"
 
-#include <cmath>
-
 #include "Globals.h"
 #include "GoogleAnalytics.h"
 #include "NodeFactory.h"
+#include "ViewSqueeze.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "core/Touch.h"
@@ -18,15 +17,6 @@ namespace {
 constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
 constexpr float kKeypadDelay = 1.0f;
-constexpr float kSqueezeSeconds = 0.5f;
-
-// Shrinks towards the top edge, or towards the bottom edge for a negative value.
-Vec2 squeezeAnchor(float pixels) {
-  return pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0);
-}
-float squeezeScale(float pixels) {
-  return std::fabs(pixels) / 100;
-}
 
 }  // namespace
 
@@ -39,18 +29,11 @@ void NavigationLayer::scheduleKeypadEnable() {
 }
 
 void NavigationLayer::ScaleMyView_Init() {
-  const float pixels = ScalePixels.load();
-  setAnchorPoint(squeezeAnchor(pixels));
-  setScaleY(squeezeScale(pixels));
-  IsScaleWithAnimation = false;
+  ViewSqueeze::apply(this);
 }
 
 void NavigationLayer::ScaleMyView() {
-  if (!IsScaleWithAnimation.load()) return;
-  const float pixels = ScalePixels.load();
-  setAnchorPoint(squeezeAnchor(pixels));
-  runAction(lumen::ScaleTo::create(kSqueezeSeconds, getScaleX(), squeezeScale(pixels)));
-  IsScaleWithAnimation = false;
+  ViewSqueeze::animatePending(this);
 }
 
 void NavigationLayer::startViewSqueeze() {

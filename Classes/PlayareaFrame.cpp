@@ -1,10 +1,10 @@
 #include "PlayareaFrame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "AmbientAnimations.h"
+#include "GoogleAnalytics.h"
 #include "HUDLayer.h"
 #include "LevelCompleted.h"
 #include "LevelFailed.h"
@@ -14,6 +14,7 @@
 #include "PopupLayer.h"
 #include "ShopScreen_Playarea.h"
 #include "TouchHandlingLayer.h"
+#include "ViewSqueeze.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "core/Director.h"
@@ -104,7 +105,20 @@ lumen::Scene* PlayareaFrame::caseScreen() {
 #endif
 }
 
+lumen::Scene* PlayareaFrame::sceneWith(PlayareaFrame* playarea) {
+  auto* scene = lumen::Scene::create();
+  if (playarea) scene->addChild(playarea, 0, kSceneTag);
+  return scene;
+}
+
 // Building -----------------------------------------------------------------------------------------
+
+void PlayareaFrame::reportScreenView(const char* name) {
+  GoogleAnalytics* analytics = GoogleAnalytics::create();
+  if (!analytics) return;
+  addChild(analytics);
+  analytics->call_google_analytics(name);
+}
 
 HUDLayer* PlayareaFrame::createHud(WeakNodeRef<HUDLayer>& global) {
   hudLayer = HUDLayer::create();
@@ -169,32 +183,12 @@ void PlayareaFrame::scheduleKeypadEnable() {
 
 // View squeeze -------------------------------------------------------------------------------------
 
-namespace {
-// The anchor and vertical scale for a squeeze value: shrink towards the top edge, or towards the
-// bottom edge for a negative value.
-void squeezeFor(float pixels, Vec2& anchor, float& scaleY) {
-  anchor = pixels >= 0 ? Vec2(0.5f, 1) : Vec2(0.5f, 0);
-  scaleY = std::fabs(pixels) / 100;
-}
-}  // namespace
-
 void PlayareaFrame::ScaleMyView_Init() {
-  Vec2 anchor;
-  float scaleY = 1;
-  squeezeFor(ScalePixels.load(), anchor, scaleY);
-  setAnchorPoint(anchor);
-  setScaleY(scaleY);
-  IsScaleWithAnimation = false;
+  ViewSqueeze::apply(this);
 }
 
 void PlayareaFrame::ScaleMyView() {
-  if (!IsScaleWithAnimation.load()) return;
-  Vec2 anchor;
-  float scaleY = 1;
-  squeezeFor(ScalePixels.load(), anchor, scaleY);
-  setAnchorPoint(anchor);
-  runAction(lumen::ScaleTo::create(0.5f, getScaleX(), scaleY));
-  IsScaleWithAnimation = false;
+  ViewSqueeze::animatePending(this);
 }
 
 // Pausing ------------------------------------------------------------------------------------------

@@ -106,7 +106,22 @@ class PlayareaFrame : public lumen::Layer {
  protected:
   PlayareaFrame() = default;
 
+  // A new scene holding `playarea` at kSceneTag; an empty scene when it is null.
+  static lumen::Scene* sceneWith(PlayareaFrame* playarea);
+  // The create() ending: `playarea` autoreleased when `built`, otherwise deleted and null.
+  template <class T>
+  static T* adoptBuilt(T* playarea, bool built) {
+    if (!built) {
+      delete playarea;
+      return nullptr;
+    }
+    playarea->autorelease();
+    return playarea;
+  }
+
   // Building blocks, in the order a play area usually calls them.
+  // Adds an analytics child and reports the screen view `name`.
+  void reportScreenView(const char* name);
   // Creates the HUD at z-order 10 and points `global` at it.
   HUDLayer* createHud(WeakNodeRef<HUDLayer>& global);
   void createRushOverlay();

@@ -5,7 +5,6 @@
 
 #include "CaseFigure.h"
 #include "Customer.h"
-#include "GoogleAnalytics.h"
 #include "HUDLayer.h"
 #include "NodeFactory.h"
 #include "action/Actions.h"
@@ -30,50 +29,22 @@ constexpr int kClientTagOffset = 100;
 constexpr int kSuperNovaFinds = 4;
 // Power buttons 2 and 3 always look unavailable in this mode.
 constexpr uint8_t kUnofferedOpacity = 150;
-constexpr float kTouchPauseAfterFind = 1.2f;
-constexpr float kClientExitSeconds = 1.5f;
 
 }  // namespace
 
 lumen::Scene* SingleObjectPlayarea::scene() {
-  auto* scene = lumen::Scene::create();
-  if (SingleObjectPlayarea* playarea = create()) scene->addChild(playarea, 0, kSceneTag);
-  return scene;
+  return sceneWith(create());
 }
 
 SingleObjectPlayarea* SingleObjectPlayarea::create() {
   auto* playarea = new SingleObjectPlayarea();
-  if (!playarea->init()) {
-    delete playarea;
-    return nullptr;
-  }
-  playarea->autorelease();
-  return playarea;
+  return adoptBuilt(playarea, playarea->init());
 }
 
 bool SingleObjectPlayarea::init() {
-  if (GoogleAnalytics* analytics = GoogleAnalytics::create()) {
-    addChild(analytics);
-    analytics->call_google_analytics("Quillbrook_SingleObjectPlayarea");
-  }
+  reportScreenView("Quillbrook_SingleObjectPlayarea");
 
-  superNovaStep = 1;
-  nextEntry = 1;
-  foundCount = 0;
-  objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
-  askCount = std::min(objectCount, kObjectsPerLevel);
-  if (askCount < kObjectsPerLevel)
-    LUMEN_ERROR("case %d lists %d hidden objects; its single-object level asks for %d instead of %d",
-                currentBunch, objectCount, askCount, kObjectsPerLevel);
-
-  setKeypadEnabled(false);
-  setTouchEnabled(true);
-  ObjectToFind = askCount;
-
-  createHud(HUDLayerr_Single);
-  createRushOverlay();
-  createObjectLayer();
-  ShuffleObject();
+  beginLevel(HUDLayerr_Single, "single-object");
   panelPoint = NodeFactory::point(kPanelPoint.x, kPanelPoint.y);
   createBackground();
   placeHiddenObjects();
@@ -166,34 +137,20 @@ void SingleObjectPlayarea::findAt(Vec2 scenePoint) {
   }
 }
 
-bool SingleObjectPlayarea::askForNext() {
+bool SingleObjectPlayarea::askForNext(int /*servedObject*/, Customer* /*client*/) {
   if (nextEntry > askCount) return false;
   AddObjectToPanel(objectOrder[static_cast<size_t>(nextEntry - 1)], 5, true);
   setTouchEnabled(false);
   return true;
 }
 
-void SingleObjectPlayarea::sendClientAway(Customer* client) {
+void SingleObjectPlayarea::sendClientAway(Customer* client, float seconds) {
   const Vec2 to(client->getPositionX() - 300 * NodeFactory::scaleY(), client->getPositionY());
-  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(kClientExitSeconds, to)));
+  client->runAction(lumen::EaseBackOut::create(lumen::MoveTo::create(seconds, to)));
 }
 
-void SingleObjectPlayarea::findObject(int object, Node* hidden, Customer* client) {
-  found.insert(object);
-  SoundOffPower();
-  NodeFactory::playEffect("object tap sparkle.mp3");
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
-  if (Node* highlight = objectLayer->getChildByTag(highlightTag(hidden->getPosition())))
-    highlight->removeFromParentAndCleanup(true);
-
-  // The reward read now, even if it drops while the coin flies.
-  flyCoin(touchLocation, touchPoint.y, client->getCoin());
-  hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
-
-  if (askForNext()) scheduleOnce([this](float) { Touch_On(); }, kTouchPauseAfterFind, "Touch_On");
-  sendClientAway(client);
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
+void SingleObjectPlayarea::sendServedClientAway(Customer* client) {
+  sendClientAway(client, findTimings().clientExitAfterFind);
 }
 
 // Powers ---------------------------------------------------------------------------------------------
@@ -233,26 +190,4 @@ void SingleObjectPlayarea::recordSuperNovaObjects() {
     store.setIntegerForKey(StoreKey::superNova(static_cast<int>(superNovaObjects.size())), n);
     store.flush();
   }
-}
-
-void SingleObjectPlayarea::serveSuperNovaObject(int object) {
-  Node* hidden = hiddenObject(object);
-  Customer* client = clientOf(object);
-  if (!hidden || !client || isFound(object)) {
-    LUMEN_LOG("automatic find: object %d has no client or is already found; nothing to serve", object);
-    return;
-  }
-  found.insert(object);
-  NodeFactory::playEffect("object tap sparkle.mp3");
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
-  // The coin starts where the object is on the screen.
-  flyCoin(objectLayer->convertToWorldSpace(hidden->getPosition()), touchPoint.y, client->getCoin());
-  hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
-
-  // A client still sliding in must not finish its entry after it was served.
-  client->stopAllActions();
-  askForNext();
-  sendClientAway(client);
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
 }

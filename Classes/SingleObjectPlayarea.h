@@ -38,19 +38,27 @@ class SingleObjectPlayarea : public MainPlayarea {
   // Powers, then the find; the pause button reacts as the finger comes down instead.
   void handleTouchEnded() override;
   void findAt(lumen::Vec2 scenePoint) override;
-  void findObject(int object, lumen::Node* hidden, Customer* client) override;
+  // The object's own actions run on while it fades; the timings are longer than the classic ones.
+  FindTimings findTimings() const override {
+    return {.stopObjectOnFind = false,
+            .stopObjectOnServe = false,
+            .touchPauseAfterFind = 1.2f,
+            .clientExitAfterFind = 1.5f,
+            .objectFadeOnServe = 0.8f};
+  }
+  // The next client enters at the one panel point while objects are left to ask for.
+  bool askForNext(int servedObject, Customer* client) override;
+  // The served client slides out to the left by 300 vertical design units.
+  void sendClientAway(Customer* client, float seconds) override;
+  // Leaves the way a tapped client does.
+  void sendServedClientAway(Customer* client) override;
 
   bool isPowerOffered(int id) const override { return id == 1 || (id >= 4 && id <= 6); }
   void usePower(int id) override;
-  void serveSuperNovaObject(int object) override;
   int highlightTag(lumen::Vec2 point) const override;
 
  private:
   // Records the objects power 5 will serve: the first four still to be found among the level's
   // objects, in the order they are asked for.
   void recordSuperNovaObjects();
-  // The served client slides out to the left.
-  void sendClientAway(Customer* client);
-  // After a find: the next client enters while objects are left to ask for.
-  bool askForNext();
 };

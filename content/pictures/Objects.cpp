@@ -21,9 +21,11 @@ void hiddenObject(Context& ctx, int c, const data::ObjectDef& o) {
   // A touch of the room's warm light, so the object sits in the painting without vanishing in it.
   cairo_t* cr = s.cr();
   cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-  cairo_set_source_rgba(cr, 0.35, 0.22, 0.1, 0.12);
+  cairo_set_source_rgba(cr, 0.35, 0.22, 0.1, 0.16);
   cairo_paint(cr);
   s.finishDrawing();
+  // Emoji colours are louder than paint: calm them a little so the object belongs to the room.
+  desaturate(s, 0.12);
   ctx.save(s, "View" + std::to_string(c) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
 }
 

@@ -581,7 +581,7 @@ void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, doub
   Surface lightMap(w, h);
   cairo_t* lc = lightMap.cr();
   // Keep the room readable: hidden objects must be findable, not lost in the dark.
-  setColor(lc, ambient.mix(hex(0xffffff), 0.38).withAlpha(1));
+  setColor(lc, ambient.mix(hex(0xffffff), 0.58).withAlpha(1));
   cairo_paint(lc);
   for (const Light& l : lights)
     glow(lc, l.x, l.y, l.radius, l.radius * 0.85, l.colour.withAlpha(l.strength), CAIRO_OPERATOR_ADD);
@@ -596,7 +596,7 @@ void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, doub
   for (const Light& l : lights)
     glow(cr, l.x, l.y, l.radius * 0.35, l.radius * 0.3, l.colour.withAlpha(0.22 * l.strength),
          CAIRO_OPERATOR_ADD);
-  vignette(cr, w, h, vignetteStrength);
+  vignette(cr, w, h, vignetteStrength * 0.7);
   s.finishDrawing();
   grain(s, 0.035, seed);
 }

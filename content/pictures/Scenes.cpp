@@ -1,6 +1,7 @@
 // The ten case scenes, their foreground overlays and the case figures.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -15,20 +16,118 @@ using namespace scene;
 
 namespace {
 
-// Clutter that is never one of the case's own hidden objects, so decoys do not look like targets.
+// Clutter that is never one of the case's own hidden objects, so decoys do not look like targets,
+// and that keeps clear of every target position, so each target stands out against its surroundings.
 struct Clutter {
   Context& ctx;
   cairo_t* cr;
   std::set<std::string> banned;
+  std::vector<std::array<double, 2>> targets;  // cairo pixels, y down
   Clutter(Context& c, cairo_t* k, int caseNo) : ctx(c), cr(k) {
     if (const auto* def = c.tables.caseDef(caseNo))
       for (const auto& o : def->objects) banned.insert(o.icon);
+    for (const char* table : {"SimpleHiddenObject", "FindByName", "FindByNumber"})
+      if (const auto* pts = c.tables.points(table, caseNo))
+        for (const auto& p : *pts) targets.push_back({p.x, 768 - p.y});
   }
   void put(const std::string& icon, double x, double y, double size, double rot = 0, double dim = 0.25) {
     if (size <= 0 || banned.count(icon) || !ctx.emoji.has(icon)) return;
+    for (const auto& t : targets)
+      if (std::hypot(t[0] - x, t[1] - y) < size * 0.5 + 14) return;
     prop(ctx, cr, icon, x, y, size, rot, dim);
   }
 };
+
+struct Decoy {
+  const char* icon;
+  double x, y, size, rot;
+};
+
+// More of what such a place holds, on its floors, tables and shelves (cairo pixels, y down).
+void moreClutter(Clutter& cl, int c) {
+  static const std::vector<Decoy> decoys[10] = {
+      // Study: papers and the collector's habits.
+      {{"wastebasket", 400, 585, 56, 0},
+       {"teacup-without-handle", 706, 390, 28, 0},
+       {"fountain-pen", 546, 398, 26, 40},
+       {"envelope", 700, 722, 32, 15},
+       {"scroll", 820, 660, 36, -20},
+       {"briefcase", 300, 625, 58, 0},
+       {"mantelpiece-clock", 640, 236, 40, 0}},
+      // Attic: forgotten toys and household things.
+      {{"teddy-bear", 640, 600, 58, 0},
+       {"kite", 930, 200, 70, -15},
+       {"yarn", 380, 655, 40, 0},
+       {"luggage", 720, 575, 66, 0},
+       {"teapot", 600, 385, 40, 0},
+       {"closed-umbrella", 960, 470, 76, 10},
+       {"sewing-needle", 520, 720, 30, 30}},
+      // Night street: the florist's stall and what the rain left behind.
+      {{"wastebasket", 690, 610, 50, 0},
+       {"rolled-up-newspaper", 560, 705, 40, 10},
+       {"shopping-bags", 860, 650, 50, 0},
+       {"bouquet", 780, 545, 42, 0},
+       {"tulip", 470, 525, 30, 0},
+       {"sunflower", 430, 530, 34, 0}},
+      // Library: books everywhere and a reader's things.
+      {{"books", 800, 650, 60, 0},
+       {"open-book", 560, 565, 46, 0},
+       {"scroll", 420, 655, 36, 20},
+       {"fountain-pen", 660, 605, 26, -30},
+       {"bookmark-tabs", 900, 700, 34, 10},
+       {"ledger", 330, 700, 40, -8}},
+      // Harbour warehouse: ship's gear and cargo.
+      {{"anchor", 880, 610, 60, 0},
+       {"oil-drum", 960, 570, 78, 0},
+       {"fishing-pole", 300, 500, 110, 20},
+       {"fish", 520, 660, 34, -10},
+       {"knot", 700, 645, 44, 0},
+       {"package", 420, 610, 56, 0},
+       {"lantern", 760, 430, 40, 0}},
+      // Kitchen: the meal in the making.
+      {{"bread", 620, 470, 40, 0},
+       {"cheese-wedge", 700, 476, 34, 0},
+       {"onion", 540, 690, 30, 0},
+       {"teapot", 900, 440, 44, 0},
+       {"cooking", 800, 432, 44, 0},
+       {"garlic", 760, 705, 28, 0},
+       {"carrot", 470, 482, 36, 30},
+       {"spoon", 660, 484, 26, 60}},
+      // Hotel room: a guest's luggage and room service.
+      {{"luggage", 880, 625, 80, 0},
+       {"bellhop-bell", 760, 470, 36, 0},
+       {"womans-hat", 340, 610, 50, 0},
+       {"bottle-with-popping-cork", 700, 452, 40, 0},
+       {"rose", 560, 462, 30, 0},
+       {"socks", 500, 695, 36, 0},
+       {"rolled-up-newspaper", 930, 700, 40, 0}},
+      // Train compartment: travellers' belongings.
+      {{"ticket", 600, 520, 30, 10},
+       {"rolled-up-newspaper", 430, 565, 44, 10},
+       {"briefcase", 860, 150, 60, 0},
+       {"hot-beverage", 560, 500, 30, 0},
+       {"billed-cap", 800, 605, 40, 0},
+       {"coat", 980, 310, 70, 0},
+       {"luggage", 360, 150, 66, 0}},
+      // Museum hall: exhibits and visitors' traces.
+      {{"amphora", 300, 565, 70, 0},
+       {"moai", 960, 560, 90, 0},
+       {"admission-tickets", 520, 695, 34, 0},
+       {"trophy", 880, 470, 40, 0},
+       {"framed-picture", 560, 250, 56, 0},
+       {"potted-plant", 990, 700, 70, 0}},
+      // Garage: tools, parts and fuel.
+      {{"oil-drum", 960, 610, 80, 0},
+       {"fuel-pump", 900, 520, 90, 0},
+       {"battery", 620, 695, 36, 0},
+       {"nut-and-bolt", 540, 705, 26, 0},
+       {"toolbox", 420, 625, 60, 0},
+       {"gear", 700, 665, 40, 0},
+       {"ladder", 300, 470, 150, 0}},
+  };
+  if (c < 1 || c > 10) return;
+  for (const Decoy& d : decoys[c - 1]) cl.put(d.icon, d.x, d.y, d.size, d.rot);
+}
 
 void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
   cairo_t* cr = s.cr();
@@ -60,6 +159,7 @@ void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
   cl.put("open-book", 360, 700, 60, 10);
   cl.put("bookmark-tabs", 860, 700, 44, -12);
   cl.put("world-map", 610, 160, 0);
+  moreClutter(cl, 1);
   lightScene(s,
              {{669, 380, 360, hex(0xffc070), 1.0},
               {870, 240, 260, hex(0x8aa0ff), 0.5},
@@ -112,6 +212,7 @@ void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
   cl.put("lantern", 700, 370, 46);
   cl.put("broom", 60, 560, 120, -10);
   cl.put("amphora", 240, 320, 70);
+  moreClutter(cl, 2);
   lightScene(s, {{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}}, hex(0x3a2e34),
              0.6, 1002);
 }
@@ -176,6 +277,7 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.9, 0.7, 0.4, 0.25);
     cairo_fill(cr);
   }
+  moreClutter(cl, 3);
   lightScene(s,
              {{300, 230, 330, hex(0xffc070), 1.1},
               {150, 180, 240, hex(0xffa040), 0.6},
@@ -231,6 +333,7 @@ void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
   cl.put("scroll", 300, 700, 50, -20);
   cl.put("potted-plant", 470, 470, 80);
   cl.put("classical-building", 900, 150, 0);
+  moreClutter(cl, 4);
   lightScene(s,
              {{874, 282, 300, hex(0xffb050), 1.0},
               {640, 470, 300, hex(0xffc880), 0.7},
@@ -304,6 +407,7 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
   cl.put("chains", 60, 200, 90);
   cl.put("oil-drum", 820, 560, 90);
   cl.put("package", 330, 560, 80);
+  moreClutter(cl, 5);
   lightScene(s, {{470, 240, 360, hex(0xffc070), 1.0}, {710, 330, 260, hex(0x6080b0), 0.5}}, hex(0x2e3440),
              0.6, 1005);
 }
@@ -358,6 +462,7 @@ void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
   cl.put("basket", 120, 620, 90);
   cl.put("onion", 150, 560, 40);
   cl.put("garlic", 190, 580, 36);
+  moreClutter(cl, 6);
   lightScene(s, {{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}}, hex(0x5a5048),
              0.5, 1006);
 }
@@ -404,6 +509,7 @@ void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
   cl.put("coat", 600, 560, 0);
   cl.put("high-heeled-shoe", 300, 700, 50, -10);
   cl.put("wine-glass", 800, 395, 0);
+  moreClutter(cl, 7);
   lightScene(s,
              {{360, 340, 280, hex(0xffc880), 0.9},
               {790, 340, 280, hex(0xffc880), 0.9},
@@ -474,6 +580,7 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
   cl.put("railway-car", 160, 680, 0);
   cl.put("womans-hat", 150, 220, 70);
   cl.put("coat", 900, 200, 90);
+  moreClutter(cl, 8);
   lightScene(s, {{520, 90, 420, hex(0xffd090), 0.9}, {560, 240, 260, hex(0x7080c0), 0.4}}, hex(0x3a3030), 0.6,
              1008);
 }
@@ -533,6 +640,7 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
   cl.put("framed-picture", 200, 160, 90);
   cl.put("potted-plant", 990, 520, 90);
   cl.put("motorway", 20, 20, 0);
+  moreClutter(cl, 9);
   lightScene(s,
              {{450, 140, 260, hex(0xffe0b0), 0.9},
               {785, 160, 260, hex(0xffe0b0), 0.9},
@@ -586,6 +694,7 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cl.put("nut-and-bolt", 460, 320, 34);
   cl.put("wheel", 180, 640, 110);
   cl.put("gear", 540, 310, 40);
+  moreClutter(cl, 10);
   lightScene(s, {{512, 260, 400, hex(0xffe0a0), 1.0}, {820, 400, 260, hex(0x90a0c0), 0.4}}, hex(0x3a3a40),
              0.6, 1010);
 }
@@ -668,15 +777,16 @@ void paintUpper(Context& ctx, int c) {
   cairo_translate(cr, 0, kSceneMargin);
   const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
   const auto* def = ctx.tables.caseDef(c);
-  static const char* covers[] = {"potted-plant", "herb", "leaf-fluttering-in-wind", "fallen-leaf",
-                                 "seedling"};
+  static const char* covers[] = {"potted-plant", "potted-plant", "potted-plant", "potted-plant",
+                                 "potted-plant"};
   if (pts && def && !pts->empty()) {
     // Cover a few objects in the scene's right part (clear of the HUD column) by a third or so.
     Rng rng(hashName("upper") + static_cast<uint64_t>(c));
     int covered = 0;
     for (size_t i = 0; i < pts->size() && covered < 4; ++i) {
       const auto& p = (*pts)[(i * 7 + static_cast<size_t>(c)) % pts->size()];
-      if (p.x < 300 || p.y < 90 || p.y > 660) continue;
+      // Only objects on or near the floor: a plant stands in front of them instead of floating.
+      if (p.x < 300 || p.y < 90 || p.y > 260) continue;
       double size = 48;
       for (const auto& o : def->objects)
         if (o.number == static_cast<int>((i * 7 + static_cast<size_t>(c)) % pts->size()) + 1) size = o.size;
@@ -686,7 +796,7 @@ void paintUpper(Context& ctx, int c) {
       Surface leaf = ctx.icon(icon, static_cast<int>(size * 1.3));
       cairo_save(cr);
       cairo_translate(cr, cx, cy);
-      cairo_rotate(cr, rng.range(-0.4, 0.4));
+      cairo_rotate(cr, rng.range(-0.08, 0.08));
       cairo_set_source_surface(cr, leaf.get(), -leaf.width() / 2.0, -leaf.height() / 2.0);
       cairo_paint_with_alpha(cr, 0.96);
       cairo_restore(cr);

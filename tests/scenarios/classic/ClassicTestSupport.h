@@ -8,32 +8,17 @@
 //   23: 6 objects (a short table)       24: case 21's grid, 3 s      25: case 21's grid, 0 s
 // Customers pay 45, 30, 15; powers start at 2 each; the scene may be dragged.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "Customer.h"
-#include "Driver.h"
-#include "Globals.h"
 #include "HUDLayer.h"
 #include "MainPlayarea.h"
-#include "OrlMultiLanguageString.h"
-#include "audio/AudioEngine.h"
-#include "base/EngineThread.h"
+#include "ScenarioSupport.h"
 #include "base/Events.h"
-#include "core/Director.h"
-#include "data/UserDefault.h"
-#include "gameConfig.h"
-#include "platform/Platform.h"
 #include "scene/Label.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
-#include "scene/Scene.h"
 #include "scene/Sprite.h"
 
 inline std::string classicFixture(const std::string& sub = "") {
@@ -41,17 +26,7 @@ inline std::string classicFixture(const std::string& sub = "") {
 }
 
 inline MainPlayarea* playarea() {
-  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-  return scene ? dynamic_cast<MainPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag)) : nullptr;
-}
-
-template <class T>
-T* child(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
-  for (lumen::Node* node : parent->getChildren())
-    if (auto* typed = dynamic_cast<T*>(node);
-        typed && (tag == lumen::kNodeTagInvalid || node->getTag() == tag))
-      return typed;
-  return nullptr;
+  return runningPlayarea<MainPlayarea>();
 }
 
 // The object of panel entry `entry` (1-based) and its client.
@@ -59,7 +34,7 @@ inline int objectOfEntry(int entry) {
   return playarea()->objectOrder[entry - 1];
 }
 inline Customer* clientOf(int object) {
-  return dynamic_cast<Customer*>(playarea()->getChildByTag(object + 100));
+  return clientIn(playarea(), object);
 }
 inline lumen::Node* hidden(int object) {
   return playarea()->objectLayer->getChildByTag(object);
@@ -70,63 +45,23 @@ inline lumen::Vec2 screenPointOf(int object) {
 
 // The first object whose client stands idle in the panel, or 0.
 inline int idleAskedObject() {
-  MainPlayarea* area = playarea();
-  for (int i = 1; i < area->nextEntry; ++i) {
-    int n = area->objectOrder[i - 1];
-    Customer* c = clientOf(n);
-    if (!area->isFound(n) && c && c->getPositionX() > 0 && c->getPositionX() < 1024 &&
-        c->numberOfRunningActions() == 0)
-      return n;
-  }
-  return 0;
+  return idleAskedObjectIn(playarea());
 }
 
-// Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
-// their width about the window centre and moved 100 to the right.
-inline lumen::Vec2 squeezed(float x, float y) {
-  return {512 + (x - 512) * 0.82f + 100, y};
-}
-
-class ClassicTest : public ::testing::Test {
+class ClassicTest : public ScenarioTest {
  protected:
+  ClassicTest() : ScenarioTest("classic") {}
+
   // Extra content folders searched before the classic fixture.
   virtual std::vector<std::string> extraContent() const { return {}; }
 
   void SetUp() override {
-    char pattern[] = "/tmp/qb_classic_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    tempDir = pattern;
-    resetGlobals();
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    lumen::AudioEngine::setInstance(nullptr);
-    quillbrook::DriverOptions options;
-    options.contentDirs = extraContent();
-    options.contentDirs.push_back(classicFixture());
-    options.defaultContentDir = QB_CONTENT_DIR;
-    options.storePath = tempDir + "/store.plist";
-    options.seed = 1234;
-    options.language = "en";
-    options.logToStderr = false;
-    driver = std::make_unique<quillbrook::Driver>(options);
-    driver->launch();
-    driver->frames(1);
+    ScenarioTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> dirs = extraContent();
+    dirs.push_back(classicFixture());
+    launchGame(dirs, 1234);
   }
-
-  void TearDown() override {
-    driver.reset();
-    shutdownApplication();
-    lumen::Director::getInstance().reset();
-    lumen::runPendingEngineTasks();
-    lumen::UserDefault::instance().purge();
-    lumen::Platform::setLanguageOverride("");
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    resetGlobals();
-    std::filesystem::remove_all(tempDir);
-  }
-
-  static lumen::UserDefault& store() { return lumen::UserDefault::instance(); }
 
   // Opens the classic level of `bunch` as the sub-level screen would; the tour is marked as seen
   // unless `withTutorial`.
@@ -157,28 +92,7 @@ class ClassicTest : public ::testing::Test {
     }
   }
 
-  void tapPower(int id) {
-    static const lumen::Vec2 buttons[6] = {{50, 214}, {120, 214}, {190, 214},
-                                           {50, 140}, {120, 140}, {190, 140}};
-    driver->tap(buttons[id - 1].x, buttons[id - 1].y);
-  }
   void tapPause() { driver->tap(980, 743); }
 
-  // Recorded events of one kind since the last call; forgets all others too.
-  std::vector<lumen::Json> takeEvents(const std::string& kind) {
-    std::vector<lumen::Json> out;
-    lumen::Json all = driver->events();
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i]["kind"].asString() == kind) out.push_back(all[i]);
-    return out;
-  }
-  int effectsPlayed(const std::string& file) {
-    int n = 0;
-    for (const lumen::Json& e : takeEvents("audio"))
-      if (e["op"].asString() == "playEffect" && e["file"].asString() == file) ++n;
-    return n;
-  }
-
-  std::string tempDir;
-  std::unique_ptr<quillbrook::Driver> driver;
+  int effectsPlayed(const std::string& file) { return count(effects(), file); }
 };

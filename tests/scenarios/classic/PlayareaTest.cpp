@@ -195,9 +195,9 @@ TEST_F(ClassicTest, TheLevelCompletesOneSecondAfterTheLastCoinLands) {
   EXPECT_TRUE(endsWith(clientsText(), "15/15"));
 
   driver->wait(flight + 0.95);
-  EXPECT_EQ(child<LevelCompleted>(area), nullptr);
+  EXPECT_EQ(findChild<LevelCompleted>(area), nullptr);
   driver->wait(0.1);
-  LevelCompleted* popup = child<LevelCompleted>(area);
+  LevelCompleted* popup = findChild<LevelCompleted>(area);
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->getZOrder(), 50);
   EXPECT_TRUE(area->isPaused());
@@ -216,7 +216,7 @@ TEST_F(ClassicTest, TheClockRunningOutFailsTheLevel) {
   for (const Case& c : {Case{24, 3.1}, Case{25, 0.05}}) {
     MainPlayarea* area = start(c.bunch);
     driver->wait(c.wait);
-    LevelFailed* popup = child<LevelFailed>(area);
+    LevelFailed* popup = findChild<LevelFailed>(area);
     ASSERT_NE(popup, nullptr) << c.bunch;
     EXPECT_TRUE(area->isPaused());
     // Added before the pause, the popup is paused with the play area: its Back key never comes on.
@@ -234,11 +234,11 @@ TEST_F(ClassicTest, TheClockReachingZeroBeforeTheCompletionFailsTheLevel) {
   MainPlayarea* area = start(21);
   findObjects(15);
   driver->wait(1.0);  // every coin has landed; the completion waits for one more second
-  ASSERT_EQ(child<LevelCompleted>(area), nullptr);
+  ASSERT_EQ(findChild<LevelCompleted>(area), nullptr);
   area->hud()->secondsLeft = 0;
   driver->wait(2.0);
-  EXPECT_NE(child<LevelFailed>(area), nullptr);
-  EXPECT_EQ(child<LevelCompleted>(area), nullptr);
+  EXPECT_NE(findChild<LevelFailed>(area), nullptr);
+  EXPECT_EQ(findChild<LevelCompleted>(area), nullptr);
   EXPECT_EQ(store().getIntegerForKey(StoreKey::stars(21, 1)), 0);
 }
 
@@ -265,7 +265,7 @@ TEST_F(ClassicTest, AShortObjectTableAsksForWhatThereIs) {
   EXPECT_EQ(ObjectToFind, 6);
   findObjects(6);
   driver->wait(2.5);
-  EXPECT_NE(child<LevelCompleted>(area), nullptr);
+  EXPECT_NE(findChild<LevelCompleted>(area), nullptr);
   EXPECT_GE(store().getIntegerForKey(StoreKey::stars(23, 1)), 1);
 }
 
@@ -326,7 +326,7 @@ TEST_F(ClassicGradingTest, ACompletionReplacesABetterEarlierResult) {
   driver->wait(1.1);
   findObjects(15);
   driver->wait(3.0);
-  ASSERT_NE(child<LevelCompleted>(area), nullptr);
+  ASSERT_NE(findChild<LevelCompleted>(area), nullptr);
   EXPECT_EQ(area->getLevelCoins(), 45);
   EXPECT_EQ(store().getIntegerForKey(StoreKey::stars(21, 1)), 1);
 }

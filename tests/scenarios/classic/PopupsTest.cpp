@@ -33,7 +33,7 @@ TEST_F(ClassicTest, PauseFreezesEverythingUntilResume) {
   driver->wait(1.1);
   area->hud()->secondsLeft = 75;
   tapPause();
-  auto* pause = child<LevelPause>(area, PlayareaFrame::kPausePopupTag);
+  auto* pause = findChild<LevelPause>(area, PlayareaFrame::kPausePopupTag);
   ASSERT_NE(pause, nullptr);
   EXPECT_EQ(pause->getZOrder(), 50);
   EXPECT_FLOAT_EQ(pause->getScaleX(), 0.82f);
@@ -57,7 +57,7 @@ TEST_F(ClassicTest, PauseFreezesEverythingUntilResume) {
   lumen::Vec2 resume = squeezed(512, 322);
   driver->tap(resume.x, resume.y);
   driver->frames(1);
-  EXPECT_EQ(child<LevelPause>(area), nullptr);
+  EXPECT_EQ(findChild<LevelPause>(area), nullptr);
   EXPECT_FALSE(area->isPaused());
   EXPECT_FALSE(area->hud()->isPaused());
   EXPECT_FALSE(stopTimer);
@@ -75,9 +75,9 @@ TEST_F(ClassicTest, BackKeyPaths) {
 
   // With the pause popup open, Back resumes play; the key comes back a second later.
   tapPause();
-  ASSERT_NE(child<LevelPause>(area), nullptr);
+  ASSERT_NE(findChild<LevelPause>(area), nullptr);
   driver->back();
-  EXPECT_EQ(child<LevelPause>(area), nullptr);
+  EXPECT_EQ(findChild<LevelPause>(area), nullptr);
   EXPECT_FALSE(area->isPaused());
   EXPECT_FALSE(area->isKeypadEnabled());
   driver->back();
@@ -87,9 +87,9 @@ TEST_F(ClassicTest, BackKeyPaths) {
   driver->wait(1.05);
   store().setIntegerForKey(StoreKey::power(2), 0);
   tapPower(2);
-  ASSERT_NE(child<ShopScreen_Playarea>(area), nullptr);
+  ASSERT_NE(findChild<ShopScreen_Playarea>(area), nullptr);
   driver->back();
-  EXPECT_EQ(child<ShopScreen_Playarea>(area), nullptr);
+  EXPECT_EQ(findChild<ShopScreen_Playarea>(area), nullptr);
   EXPECT_FALSE(area->isPaused());
 
   // With nothing open, Back leaves for the case screen.
@@ -127,7 +127,7 @@ TEST_F(ClassicTest, NothingBelowAPopupReactsWhereItsBackdropDoesNotReach) {
     EXPECT_EQ(gameConfig::getPowerValue(5), 2) << static_cast<int>(open);
     EXPECT_EQ(area->getChildrenCount(), children) << static_cast<int>(open);
     EXPECT_EQ(area->hud()->secondsLeft, seconds);
-    EXPECT_EQ(child<ShopScreen_Playarea>(area) != nullptr, open == Open::Shop);
+    EXPECT_EQ(findChild<ShopScreen_Playarea>(area) != nullptr, open == Open::Shop);
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(ClassicTest, TheShopSellsForCoinsAndShowsAMessageWhenShort) {
     store().setIntegerForKey(StoreKey::power(4), 0);
     MainPlayarea* area = start(21);
     tapPower(4);
-    auto* shop = child<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag);
+    auto* shop = findChild<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag);
     ASSERT_NE(shop, nullptr);
     takeEvents("messagebox");
     driver->tap(offers[c.offer - 1].x, offers[c.offer - 1].y);
@@ -160,7 +160,7 @@ TEST_F(ClassicTest, TheShopSellsForCoinsAndShowsAMessageWhenShort) {
     // Buying does not start the power; closing resumes play with the new stock shown at full opacity.
     EXPECT_FALSE(area->isPowerRunning());
     driver->tap(730, 590);
-    EXPECT_EQ(child<ShopScreen_Playarea>(area), nullptr);
+    EXPECT_EQ(findChild<ShopScreen_Playarea>(area), nullptr);
     driver->frames(1);
     EXPECT_EQ(area->hud()->powerButtons[3]->getOpacity(), c.powersAfter > 0 ? 255 : 150);
   }
@@ -172,7 +172,7 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
     MainPlayarea* area = start(21);
     findObjects(15);
     driver->wait(2.5);
-    auto* popup = child<LevelCompleted>(area);
+    auto* popup = findChild<LevelCompleted>(area);
     ASSERT_NE(popup, nullptr);
     driver->wait(1.5);  // the stars have landed
     lumen::Vec2 p = button == Button::Replay ? squeezed(372, 222)
@@ -188,7 +188,7 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
       case Button::Replay:
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(now->getFoundCount(), 0);
-        EXPECT_EQ(child<LevelCompleted>(now), nullptr);
+        EXPECT_EQ(findChild<LevelCompleted>(now), nullptr);
         break;
       case Button::Next:
         // The grid level of the same case, when that mode is part of the build; else the case screen.
@@ -210,13 +210,13 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
 TEST_F(ClassicTest, FailedPopupReplaysTheLevelAfresh) {
   MainPlayarea* area = start(24);
   driver->wait(3.2);
-  ASSERT_NE(child<LevelFailed>(area), nullptr);
-  EXPECT_TRUE(showsText(child<LevelFailed>(area), "00 : 00"));
+  ASSERT_NE(findChild<LevelFailed>(area), nullptr);
+  EXPECT_TRUE(showsText(findChild<LevelFailed>(area), "00 : 00"));
   lumen::Vec2 replay = squeezed(412, 222);
   driver->tap(replay.x, replay.y);
   driver->frames(1);
   ASSERT_NE(playarea(), nullptr);
-  EXPECT_EQ(child<LevelFailed>(playarea()), nullptr);
+  EXPECT_EQ(findChild<LevelFailed>(playarea()), nullptr);
   EXPECT_EQ(playarea()->hud()->secondsLeft, 3);
 }
 

@@ -182,14 +182,14 @@ TEST_F(ClassicTest, AnEmptyStockOpensTheShopInsteadOfThePower) {
   for (int id = 1; id <= 6; ++id) store().setIntegerForKey(StoreKey::power(id), 0);
   for (int id : {1, 3, 5}) {
     tapPower(id);
-    auto* shop = child<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag);
+    auto* shop = findChild<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag);
     ASSERT_NE(shop, nullptr) << id;
     EXPECT_EQ(shop->getShopPowerId(), id);
     EXPECT_TRUE(area->isPaused());
     EXPECT_FALSE(area->isPowerRunning());
     EXPECT_EQ(area->getFoundCount(), 0);
     driver->tap(730, 590);  // the close button
-    EXPECT_EQ(child<ShopScreen_Playarea>(area), nullptr);
+    EXPECT_EQ(findChild<ShopScreen_Playarea>(area), nullptr);
     EXPECT_FALSE(area->isPaused());
   }
 }

@@ -138,7 +138,7 @@ TEST_F(ClassicFixedViewTest, WithoutScrollingPlayResumesShortlyAfterTheTour) {
 
 TEST_F(ClassicTest, EightQuickTapsInTheSceneShowTheRushWarning) {
   MainPlayarea* area = start(21);
-  auto* rush = child<TouchHandlingLayer>(area);
+  auto* rush = findChild<TouchHandlingLayer>(area);
   ASSERT_NE(rush, nullptr);
   EXPECT_EQ(rush->getZOrder(), 18);
   auto quickTaps = [&](int count, float x, float y) {

@@ -51,7 +51,7 @@ TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayedAndTheLevelStillCompl
     for (int i = 1; i <= static_cast<int>(c.inPlay.size()); ++i) tapLetter(i);
     EXPECT_EQ(area->getFoundCount(), static_cast<int>(c.inPlay.size())) << what;
     driver->wait(2.1);
-    EXPECT_NE(childOf<LevelCompleted>(area), nullptr) << what;
+    EXPECT_NE(findChild<LevelCompleted>(area), nullptr) << what;
   }
 }
 

@@ -39,7 +39,7 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
   EXPECT_EQ(HUDLayerr_Name.get(), area->hud());
   EXPECT_EQ(ObjectToFind, 11);
   EXPECT_EQ(area->letterCount, 11);
-  EXPECT_NE(childOf<TouchHandlingLayer>(area), nullptr);
+  EXPECT_NE(findChild<TouchHandlingLayer>(area), nullptr);
   EXPECT_EQ(area->reward, 0);
   EXPECT_EQ(area->rewardCountdown, 45);
 
@@ -92,7 +92,7 @@ TEST_F(LettersTest, TheNumberIsLaidOutInTwoRowsOfFive) {
   ASSERT_NE(dynamic_cast<FindByNumber*>(area), nullptr);
   EXPECT_EQ(HUDLayerr_Number.get(), area->hud());
   EXPECT_EQ(ObjectToFind, 10);
-  EXPECT_EQ(childOf<TouchHandlingLayer>(area), nullptr);
+  EXPECT_EQ(findChild<TouchHandlingLayer>(area), nullptr);
 
   const std::string_view number = "8735941260";
   ASSERT_EQ(area->word(), number);
@@ -226,13 +226,13 @@ TEST_F(LettersTest, CaseTenCompletesAfterSevenFindsWithTwoStarsAtMost) {
   driver->wait(1.0);  // every find now pays the full 45
   for (int i = 1; i <= 6; ++i) tapLetter(i);
   driver->wait(2.5);
-  EXPECT_EQ(childOf<LevelCompleted>(area), nullptr);
+  EXPECT_EQ(findChild<LevelCompleted>(area), nullptr);
   tapLetter(7);
   EXPECT_EQ(area->getFoundCount(), 7);
   driver->wait(1.0);  // the coin lands
-  EXPECT_EQ(childOf<LevelCompleted>(area), nullptr);
+  EXPECT_EQ(findChild<LevelCompleted>(area), nullptr);
   driver->wait(1.05);
-  ASSERT_NE(childOf<LevelCompleted>(area), nullptr);
+  ASSERT_NE(findChild<LevelCompleted>(area), nullptr);
   // Seven full rewards (315) are more than six but not more than ten of the fifteen (675) the
   // grading counts.
   EXPECT_EQ(area->getLevelCoins(), 7 * 45);
@@ -244,7 +244,7 @@ TEST_F(LettersTest, TheNumberLevelCompletesAfterItsTenthDigit) {
   for (int i = 1; i <= 10; ++i) tapLetter(i);
   EXPECT_EQ(area->getFoundCount(), 10);
   driver->wait(2.1);
-  ASSERT_NE(childOf<LevelCompleted>(area), nullptr);
+  ASSERT_NE(findChild<LevelCompleted>(area), nullptr);
   EXPECT_GE(gameConfig::StarsOfLevel(4, 4), 1);
   EXPECT_LE(gameConfig::StarsOfLevel(4, 4), 2);
 }

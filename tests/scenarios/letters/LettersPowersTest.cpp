@@ -34,7 +34,7 @@ TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
     const std::string what = std::string(modeName(c.mode)) + " stock " + std::to_string(c.stock);
     EXPECT_EQ(count(played, "sparkleshort.mp3"), c.sparkles) << what;
     EXPECT_EQ(count(played, "Other button.mp3"), c.buttonSounds) << what;
-    EXPECT_EQ(childOf<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag) != nullptr, c.shop) << what;
+    EXPECT_EQ(findChild<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag) != nullptr, c.shop) << what;
     EXPECT_EQ(gameConfig::getPowerValue(1), c.stock > 0 ? c.stock - 1 : 0) << what;
     // The sparkle sits on the first letter.
     EXPECT_EQ(area->objectLayer->getChildrenCount(), children + (c.shop ? 0 : 1)) << what;
@@ -134,7 +134,7 @@ TEST_F(LettersTest, TheAutomaticFindWithFewerThanFourLettersLeftServesOnlyThose)
     EXPECT_EQ(area->getFoundCount(), total) << what;
     EXPECT_EQ(count(effects(), "object tap sparkle.mp3"), 2) << what;
     driver->wait(2.0);
-    EXPECT_NE(childOf<LevelCompleted>(area), nullptr) << what;
+    EXPECT_NE(findChild<LevelCompleted>(area), nullptr) << what;
     EXPECT_FALSE(area->isTouchEnabled()) << what;
   }
 }
@@ -143,7 +143,7 @@ TEST_F(LettersTest, TheHelpCardHoldsTheClockAndBackLeavesTheLevel) {
   for (LetterMode mode : {LetterMode::Name, LetterMode::Number}) {
     LettersPlayarea* area = start(mode, 5, /*withHelp=*/true);
     const std::string what = modeName(mode);
-    auto* card = childOf<PlayareaHelp>(area, LettersPlayarea::kHelpCardTag);
+    auto* card = findChild<PlayareaHelp>(area, LettersPlayarea::kHelpCardTag);
     ASSERT_NE(card, nullptr) << what;
     EXPECT_EQ(card->mode(), static_cast<int>(mode));
     EXPECT_EQ(card->getZOrder(), 50);

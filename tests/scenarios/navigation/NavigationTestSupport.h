@@ -6,86 +6,38 @@
 // Fixture store "progress": stars of cases 1 to 4 (levels 1 to 5)
 //   case 1: 3 3 3 3 3 (15)   case 2: 1 2 3 0 0 (0)   case 3: 1 1 1 1 1 (5)   case 4: 4 3 3 3 3 (16)
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "Driver.h"
-#include "Globals.h"
 #include "LevelScreen.h"
 #include "Main_screen.h"
-#include "OrlMultiLanguageString.h"
-#include "audio/AudioEngine.h"
-#include "base/EngineThread.h"
+#include "ScenarioSupport.h"
 #include "base/Events.h"
-#include "core/Director.h"
-#include "data/UserDefault.h"
-#include "demoClass.h"
-#include "gameConfig.h"
-#include "platform/Platform.h"
-#include "scene/Scene.h"
 #include "scene/Sprite.h"
 
 inline std::string navigationFixture(const std::string& sub) {
   return std::string(QB_SOURCE_DIR) + "/tests/fixtures/navigation/" + sub;
 }
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public ScenarioTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qb_navigation_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    tempDir = pattern;
-  }
+  NavigationTest() : ScenarioTest("navigation") {}
 
   // Launches with fixture folders in front of the content, optionally from a fixture store.
   void boot(const std::vector<std::string>& fixtures = {}, const std::string& storeFixture = "",
             const std::string& language = "en") {
-    resetGlobals();
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    lumen::AudioEngine::setInstance(nullptr);
-    const std::string store = tempDir + "/store.plist";
     if (!storeFixture.empty())
-      std::filesystem::copy_file(navigationFixture("stores/" + storeFixture + ".plist"), store);
-    quillbrook::DriverOptions options;
-    for (const std::string& f : fixtures) options.contentDirs.push_back(navigationFixture(f));
-    options.defaultContentDir = QB_CONTENT_DIR;
-    options.storePath = store;
-    options.seed = 77;
-    options.language = language;
-    options.logToStderr = false;
-    driver = std::make_unique<quillbrook::Driver>(options);
-    driver->launch();
-    driver->frames(1);
-  }
-
-  void TearDown() override {
-    driver.reset();
-    shutdownApplication();
-    HostBridge::setInstance(nullptr);
-    lumen::Director::getInstance().reset();
-    lumen::runPendingEngineTasks();
-    lumen::UserDefault::instance().purge();
-    lumen::Platform::setLanguageOverride("");
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    resetGlobals();
-    std::filesystem::remove_all(tempDir);
+      std::filesystem::copy_file(navigationFixture("stores/" + storeFixture + ".plist"), storePath());
+    std::vector<std::string> dirs;
+    for (const std::string& f : fixtures) dirs.push_back(navigationFixture(f));
+    launchGame(dirs, 77, language);
   }
 
   template <class T>
   static T* screen() {
     lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (lumen::Node* child : scene->getChildren())
-      if (auto* typed = dynamic_cast<T*>(child)) return typed;
-    return nullptr;
+    return scene ? findChild<T>(scene) : nullptr;
   }
 
   template <class T>
@@ -126,20 +78,10 @@ class NavigationTest : public ::testing::Test {
     driver->wait(0.8 + 1.6);
   }
 
-  std::vector<lumen::Json> takeEvents(const std::string& kind) {
-    std::vector<lumen::Json> out;
-    lumen::Json all = driver->events();
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i]["kind"].asString() == kind) out.push_back(all[i]);
-    return out;
-  }
   static bool hasEvent(const std::vector<lumen::Json>& events, const std::string& member,
                        const std::string& value) {
     for (const lumen::Json& e : events)
       if (e[member].asString() == value) return true;
     return false;
   }
-
-  std::string tempDir;
-  std::unique_ptr<quillbrook::Driver> driver;
 };

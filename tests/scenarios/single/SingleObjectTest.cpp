@@ -5,35 +5,20 @@
 // hidden object is a 64 x 64 area centred on its table point. Customers pay 45, 30, 15; powers start
 // at 2 each; the level runs 300 s.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "Customer.h"
-#include "Driver.h"
-#include "Globals.h"
 #include "HUDLayer.h"
 #include "LevelCompleted.h"
 #include "LevelPause.h"
-#include "OrlMultiLanguageString.h"
+#include "ScenarioSupport.h"
 #include "SingleObjectPlayarea.h"
-#include "audio/AudioEngine.h"
-#include "base/EngineThread.h"
-#include "core/Director.h"
-#include "data/UserDefault.h"
-#include "gameConfig.h"
 #include "net/HttpClient.h"
-#include "platform/Platform.h"
 #include "scene/Menu.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
-#include "scene/Scene.h"
 #include "scene/Sprite.h"
 
 namespace {
@@ -43,19 +28,16 @@ using lumen::Vec2;
 constexpr int kCase = 31;
 constexpr Vec2 kPanel{120, 455};
 constexpr Vec2 kParked{5000, -45212};
-constexpr Vec2 kPowerButtons[6] = {{50, 214}, {120, 214}, {190, 214}, {50, 140}, {120, 140}, {190, 140}};
 constexpr Vec2 kPauseButton{980, 743};
 
 SingleObjectPlayarea* area() {
-  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-  return scene ? dynamic_cast<SingleObjectPlayarea*>(scene->getChildByTag(PlayareaFrame::kSceneTag))
-               : nullptr;
+  return runningPlayarea<SingleObjectPlayarea>();
 }
 int entry(int i) {
   return area()->objectOrder[static_cast<size_t>(i - 1)];
 }
 Customer* clientOf(int object) {
-  return dynamic_cast<Customer*>(area()->getChildByTag(object + 100));
+  return clientIn(area(), object);
 }
 lumen::Node* hidden(int object) {
   return area()->objectLayer->getChildByTag(object);
@@ -73,54 +55,27 @@ int clientCount() {
     if (dynamic_cast<Customer*>(node)) ++n;
   return n;
 }
-// Where a point of a popup's layout is on the screen: popups in a play area are squeezed to 0.82 of
-// their width about the window centre and moved 100 to the right.
-Vec2 squeezed(float x, float y) {
-  return {512 + (x - 512) * 0.82f + 100, y};
-}
 
-class SingleObjectTest : public ::testing::Test {
+class SingleObjectTest : public ScenarioTest {
  protected:
+  SingleObjectTest() : ScenarioTest("single") {}
+
   // Content folders searched before the generated content.
   virtual std::vector<std::string> contentDirs() const {
     return {std::string(QB_SOURCE_DIR) + "/tests/fixtures/single"};
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/qb_single_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    tempDir = pattern;
-    resetGlobals();
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    lumen::AudioEngine::setInstance(nullptr);
-    quillbrook::DriverOptions options;
-    options.contentDirs = contentDirs();
-    options.defaultContentDir = QB_CONTENT_DIR;
-    options.storePath = tempDir + "/store.plist";
-    options.seed = 4321;
-    options.language = "en";
-    options.logToStderr = false;
-    driver = std::make_unique<quillbrook::Driver>(options);
-    driver->launch();
-    driver->frames(1);
+    ScenarioTest::SetUp();
+    if (HasFatalFailure()) return;
+    launchGame(contentDirs(), 4321);
   }
 
+  // The analytics client is stopped before the game goes away.
   void TearDown() override {
     lumen::HttpClient::instance().shutdown();
-    driver.reset();
-    shutdownApplication();
-    lumen::Director::getInstance().reset();
-    lumen::runPendingEngineTasks();
-    lumen::UserDefault::instance().purge();
-    lumen::Platform::setLanguageOverride("");
-    gameConfig::Unload();
-    ResetMultiLanguageStrings();
-    resetGlobals();
-    std::filesystem::remove_all(tempDir);
+    ScenarioTest::TearDown();
   }
-
-  static lumen::UserDefault& store() { return lumen::UserDefault::instance(); }
 
   SingleObjectPlayarea* start(int bunch = kCase) {
     currentBunch = bunch;
@@ -134,7 +89,6 @@ class SingleObjectTest : public ::testing::Test {
     const Vec2 p = screenPointOf(object);
     driver->tap(p.x, p.y);
   }
-  void tapPower(int id) { driver->tap(kPowerButtons[id - 1].x, kPowerButtons[id - 1].y); }
 
   // Waits until the shown client stands idle in the panel and touches are on again.
   void waitUntilReady() {
@@ -156,19 +110,6 @@ class SingleObjectTest : public ::testing::Test {
       ASSERT_EQ(area()->getFoundCount(), before + 1) << "find " << done + 1;
     }
   }
-
-  // Audio effects played since the last call.
-  std::vector<std::string> effects() {
-    std::vector<std::string> out;
-    lumen::Json all = driver->events();
-    for (size_t i = 0; i < all.size(); ++i)
-      if (all[i]["kind"].asString() == "audio" && all[i]["op"].asString() == "playEffect")
-        out.push_back(all[i]["file"].asString());
-    return out;
-  }
-
-  std::string tempDir;
-  std::unique_ptr<quillbrook::Driver> driver;
 };
 
 TEST_F(SingleObjectTest, BuildsOneClientAtThePanelPoint) {
