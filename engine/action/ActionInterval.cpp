@@ -10,12 +10,6 @@ namespace lumen {
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action) {
-  action->autorelease();
-  return action;
-}
-
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
   float v = a + (static_cast<float>(b) - a) * t;
   return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));

@@ -29,6 +29,13 @@ Json volumeJson(float volume) {
 void record(Json fields) {
   EventRecorder::instance().record("audio", std::move(fields));
 }
+
+// Records a volume setter `name` with the volume it set.
+void recordVolume(const char* name, float volume) {
+  Json fields = op(name);
+  fields.set("volume", volumeJson(volume));
+  record(std::move(fields));
+}
 }  // namespace
 
 AudioEngine& AudioEngine::instance() {
@@ -103,9 +110,7 @@ bool RecordingAudioEngine::isBackgroundMusicPlaying() const {
 
 void RecordingAudioEngine::setBackgroundMusicVolume(float volume) {
   musicVolume_ = clampVolume(volume);
-  Json fields = op("setBackgroundMusicVolume");
-  fields.set("volume", volumeJson(musicVolume_));
-  record(std::move(fields));
+  recordVolume("setBackgroundMusicVolume", musicVolume_);
   if (backend_) backend_->setBackgroundMusicVolume(musicVolume_);
 }
 
@@ -163,9 +168,7 @@ void RecordingAudioEngine::stopAllEffects() {
 
 void RecordingAudioEngine::setEffectsVolume(float volume) {
   effectsVolume_ = clampVolume(volume);
-  Json fields = op("setEffectsVolume");
-  fields.set("volume", volumeJson(effectsVolume_));
-  record(std::move(fields));
+  recordVolume("setEffectsVolume", effectsVolume_);
   if (backend_) backend_->setEffectsVolume(effectsVolume_);
 }
 

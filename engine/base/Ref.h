@@ -89,6 +89,13 @@ RefPtr<T> makeRef(Args&&... args) {
   return owner;
 }
 
+// Hands the one reference to a new object to the current autorelease pool; returns it typed.
+template <class T>
+T* autoreleased(T* object) {
+  object->autorelease();
+  return object;
+}
+
 // Holds one reference to each object added until it is cleared.
 class AutoreleasePool {
  public:

@@ -6,6 +6,7 @@
 
 #include "base/Geometry.h"
 #include "base/Random.h"
+#include "base/Utf8.h"
 
 namespace lumen {
 namespace {
@@ -63,3 +64,21 @@ TEST(RandomTest, SeededSequencesRepeatAndRangesAreInclusive) {
 
 }  // namespace
 }  // namespace lumen
+
+TEST(Utf8Test, EncodesEachLengthAtItsBoundaries) {
+  std::string out;
+  for (char32_t cp : {U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFF', U'\x10000', U'\x10FFFF'})
+    lumen::appendUtf8(out, cp);
+  EXPECT_EQ(out, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
+  EXPECT_EQ(lumen::decodeUtf8(out),
+            (std::vector<char32_t>{0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF}));
+}
+
+TEST(Utf8Test, DecodesBadBytesAsReplacementCharacters) {
+  // A stray continuation byte, a surrogate, a lead byte followed by ASCII, a cut-off sequence.
+  EXPECT_EQ(lumen::decodeUtf8("a\x80"
+                              "b\xED\xA0\x80"
+                              "c\xC3"
+                              "d\xE2\x82"),
+            (std::vector<char32_t>{'a', 0xFFFD, 'b', 0xFFFD, 0xFFFD, 0xFFFD, 'c', 0xFFFD, 'd', 0xFFFD}));
+}

@@ -37,7 +37,9 @@ TEST_F(HostBridgeTest, OutgoingCallsRecordTheJavaMethodTheyWouldCall) {
     EXPECT_EQ(host[0]["method"].asString(), c.method) << c.what;
     EXPECT_EQ(host[0]["class"].asString(), c.classPath) << c.what;
     EXPECT_EQ(host[0].has("arg"), c.arg != nullptr) << c.what;
-    if (c.arg) EXPECT_EQ(host[0]["arg"].asString(), c.arg) << c.what;
+    if (c.arg) {
+      EXPECT_EQ(host[0]["arg"].asString(), c.arg) << c.what;
+    }
   }
 
   // The banner asks the activity for itself, then calls the instance method on it.

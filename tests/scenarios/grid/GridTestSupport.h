@@ -10,6 +10,7 @@
 #include "Customer.h"
 #include "GridPlayarea.h"
 #include "HUDLayer.h"
+#include "LevelScreen.h"
 #include "ScenarioSupport.h"
 #include "scene/Sprite.h"
 
@@ -26,6 +27,11 @@ inline Customer* clientOf(int object) {
 // The window centre (object-layer units; the object layer never moves in this mode).
 inline lumen::Vec2 windowCentre() {
   return grid()->findArea->getPosition();
+}
+
+// Whether the case screen is running.
+inline bool isCaseScreen() {
+  return screen<LevelScreen>() != nullptr;
 }
 
 // The first object whose client stands idle in the panel, or 0.

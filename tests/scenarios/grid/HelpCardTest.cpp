@@ -14,14 +14,6 @@ PlayareaHelp* card() {
   return area ? dynamic_cast<PlayareaHelp*>(area->getChildByTag(GridPlayarea::kHelpCardTag)) : nullptr;
 }
 
-bool isCaseScreen() {
-  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-  if (!scene) return false;
-  for (lumen::Node* child : scene->getChildren())
-    if (dynamic_cast<LevelScreen*>(child)) return true;
-  return false;
-}
-
 TEST_F(GridTest, TheCardHoldsTheClockUntilOk) {
   takeEvents("audio");
   GridPlayarea* area = start(1, true);

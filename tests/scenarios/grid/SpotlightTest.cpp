@@ -15,16 +15,6 @@ namespace {
 
 using lumen::Vec2;
 
-const Vec2 kPowerButtons[6] = {{50, 214}, {120, 214}, {190, 214}, {50, 140}, {120, 140}, {190, 140}};
-
-bool isCaseScreen() {
-  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-  if (!scene) return false;
-  for (lumen::Node* child : scene->getChildren())
-    if (dynamic_cast<LevelScreen*>(child)) return true;
-  return false;
-}
-
 int zOrderOf(lumen::Node* parent, lumen::Node* child) {
   for (size_t i = 0; i < parent->getChildren().size(); ++i)
     if (parent->getChildren()[i] == child) return static_cast<int>(i);

@@ -35,12 +35,6 @@ class NavigationTest : public ScenarioTest {
   }
 
   template <class T>
-  static T* screen() {
-    lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
-    return scene ? findChild<T>(scene) : nullptr;
-  }
-
-  template <class T>
   static T* childOf(lumen::Node* parent, int tag) {
     return parent ? dynamic_cast<T*>(parent->getChildByTag(tag)) : nullptr;
   }

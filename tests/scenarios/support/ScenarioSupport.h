@@ -46,6 +46,13 @@ T* findChild(lumen::Node* parent, int tag = lumen::kNodeTagInvalid) {
   return nullptr;
 }
 
+// The screen layer of type T in the running scene, or null.
+template <class T>
+T* screen() {
+  lumen::Scene* scene = lumen::Director::getInstance().getRunningScene();
+  return scene ? findChild<T>(scene) : nullptr;
+}
+
 // The client of `object` in `area` (clients are tagged 100 above their object).
 inline Customer* clientIn(lumen::Node* area, int object) {
   return dynamic_cast<Customer*>(area->getChildByTag(object + 100));
