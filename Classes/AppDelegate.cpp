@@ -4,14 +4,13 @@
 
 #include "Globals.h"
 #include "OrlMultiLanguageString.h"
+#include "SplashScreen.h"
 #include "audio/AudioEngine.h"
 #include "base/Log.h"
 #include "core/Director.h"
 #include "demoClass.h"
 #include "gameConfig.h"
 #include "scene/Scene.h"
-
-#include "SplashScreen.h"
 
 #ifdef QB_HAVE_RENDERER
 #include "render/GLRenderer.h"

@@ -12,12 +12,7 @@ using lumen::Vec2;
 CCScrollLayer* CCScrollLayer::create(const std::vector<lumen::Node*>& pages, int widthOffset,
                                      lumen::Rect touchRect) {
   auto* layer = new CCScrollLayer();
-  if (!layer->init(pages, widthOffset, touchRect)) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init(pages, widthOffset, touchRect));
 }
 
 bool CCScrollLayer::init(const std::vector<lumen::Node*>& pages, int widthOffset, lumen::Rect rect) {

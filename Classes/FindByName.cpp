@@ -17,7 +17,7 @@ lumen::Scene* FindByName::scene() {
 
 FindByName* FindByName::create() {
   auto* playarea = new FindByName();
-  return adoptBuilt(playarea, playarea->init(HUDLayerr_Name));
+  return NodeFactory::adoptBuilt(playarea, playarea->init(HUDLayerr_Name));
 }
 
 FindByName::FindByName()

@@ -11,7 +11,7 @@ lumen::Scene* FindByNumber::scene() {
 
 FindByNumber* FindByNumber::create() {
   auto* playarea = new FindByNumber();
-  return adoptBuilt(playarea, playarea->init(HUDLayerr_Number));
+  return NodeFactory::adoptBuilt(playarea, playarea->init(HUDLayerr_Number));
 }
 
 FindByNumber::FindByNumber()

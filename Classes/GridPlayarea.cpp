@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "CCMask.h"
-#include "CaseFigure.h"
 #include "Customer.h"
 #include "HUDLayer.h"
 #include "LevelPause.h"
@@ -40,7 +39,7 @@ lumen::Scene* GridPlayarea::scene() {
 
 GridPlayarea* GridPlayarea::create() {
   auto* playarea = new GridPlayarea();
-  return adoptBuilt(playarea, playarea->init());
+  return NodeFactory::adoptBuilt(playarea, playarea->init());
 }
 
 bool GridPlayarea::init() {
@@ -52,7 +51,7 @@ bool GridPlayarea::init() {
   placeHiddenObjects();
   createPowerBar();
 
-  caseFigure = AddCaseFigure(objectLayer, currentBunch);
+  createCaseFigure();
   fillPanel();
   createSpotlight();
   openHelpCardIfDue();

@@ -38,7 +38,6 @@ class GridPlayarea : public MainPlayarea {
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
-  lumen::Sprite* caseFigure = nullptr;
   // Drawn only by the mask node, never part of the scene; kept alive here.
   lumen::RefPtr<lumen::Sprite> coverSource;
   lumen::RefPtr<lumen::Sprite> maskSprite;

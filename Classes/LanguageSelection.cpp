@@ -33,18 +33,11 @@ const lumen::PlistValue* textAt(const lumen::PlistValue* array, int i) {
 
 LanguageSelection* LanguageSelection::create() {
   auto* layer = new LanguageSelection();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 lumen::Scene* LanguageSelection::scene() {
-  lumen::Scene* scene = lumen::Scene::create();
-  if (LanguageSelection* layer = create()) scene->addChild(layer);
-  return scene;
+  return NodeFactory::sceneWith(create());
 }
 
 bool LanguageSelection::init() {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "CaseFigure.h"
 #include "HUDLayer.h"
 #include "NodeFactory.h"
 #include "PlayareaHelp.h"
@@ -81,7 +80,7 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   createLetterLabels();
   layOutLetters();
   createPowerBar();
-  caseFigure = AddCaseFigure(objectLayer, currentBunch);
+  createCaseFigure();
 
   rewardCountdown = kRewardCountdownStart;
   scheduleUpdate();

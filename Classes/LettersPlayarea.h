@@ -50,7 +50,6 @@ class LettersPlayarea : public PlayareaFrame {
   // Entries of the case in the mode's position table.
   int letterCount = 0;
   int decoyCount = 0;
-  lumen::Sprite* caseFigure = nullptr;
 
  protected:
   struct Mode {

@@ -57,19 +57,12 @@ int usableCaseCount(int configured) {
 }  // namespace
 
 lumen::Scene* LevelScreen::scene() {
-  lumen::Scene* scene = lumen::Scene::create();
-  if (LevelScreen* layer = create()) scene->addChild(layer);
-  return scene;
+  return NodeFactory::sceneWith(create());
 }
 
 LevelScreen* LevelScreen::create() {
   auto* layer = new LevelScreen();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 int LevelScreen::StarsShownForTotal(int total) {

@@ -45,7 +45,7 @@ lumen::Scene* MainPlayarea::scene() {
 
 MainPlayarea* MainPlayarea::create() {
   auto* playarea = new MainPlayarea();
-  return adoptBuilt(playarea, playarea->init());
+  return NodeFactory::adoptBuilt(playarea, playarea->init());
 }
 
 void MainPlayarea::beginLevel(WeakNodeRef<HUDLayer>& hudGlobal, const char* levelName) {

@@ -45,19 +45,12 @@ bool hits(const lumen::Node* node, Vec2 point) {
 }  // namespace
 
 lumen::Scene* Main_screen::scene() {
-  lumen::Scene* scene = lumen::Scene::create();
-  if (Main_screen* layer = create()) scene->addChild(layer);
-  return scene;
+  return NodeFactory::sceneWith(create());
 }
 
 Main_screen* Main_screen::create() {
   auto* layer = new Main_screen();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 std::string Main_screen::TitlePictureFor(int languageID) {

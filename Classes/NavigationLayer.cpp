@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "core/Touch.h"
 #include "render/TextureCache.h"
+#include "scene/Menu.h"
 #include "scene/Sprite.h"
 
 using lumen::Vec2;
@@ -61,6 +62,16 @@ void NavigationLayer::reportScreenView(const char* name) {
   if (!analytics) return;
   addChild(analytics);
   analytics->call_google_analytics(name);
+}
+
+lumen::MenuItem* NavigationLayer::addModalBackdrop(lumen::Menu*& menu) {
+  lumen::MenuItem* item = NodeFactory::imageItem(
+      "Complete_PopupBg.png", [](lumen::Ref*) {}, NodeFactory::windowSize());
+  NodeFactory::setStandardScale(item);
+  widenForNarrowScreen(item);
+  menu = NodeFactory::menuWith(item, NodeFactory::windowCentre());
+  addChild(menu);
+  return item;
 }
 
 void NavigationLayer::pressAnimation(lumen::Node* node) {

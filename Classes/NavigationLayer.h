@@ -10,6 +10,8 @@
 #include "scene/Layer.h"
 
 namespace lumen {
+class Menu;
+class MenuItem;
 class Sprite;
 class Touch;
 }  // namespace lumen
@@ -41,6 +43,9 @@ class NavigationLayer : public lumen::Layer {
   void logTouchPoint() const;
   // Adds an analytics child and reports the screen view `name`.
   void reportScreenView(const char* name);
+  // The full-window backdrop that takes every touch, so nothing reaches the screen below: widened
+  // for the narrow-screen layout and added in a menu of its own, which `menu` is set to.
+  lumen::MenuItem* addModalBackdrop(lumen::Menu*& menu);
 
   // Stops the node's actions, returns it to standard scale and runs the 0.3 s press: 0.9 of the
   // standard scale and back.

@@ -7,6 +7,7 @@
 #include "scene/Menu.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
+#include "scene/Scene.h"
 #include "scene/SkeletonAnimation.h"
 #include "scene/Sprite.h"
 
@@ -48,6 +49,12 @@ lumen::Vec2 NodeFactory::point(float a, float b) {
 lumen::Size NodeFactory::windowSize() {
   return Director::getInstance().getWinSize();
 }
+lumen::Scene* NodeFactory::sceneWith(lumen::Node* node) {
+  lumen::Scene* scene = lumen::Scene::create();
+  if (node) scene->addChild(node);
+  return scene;
+}
+
 lumen::Vec2 NodeFactory::windowCentre() {
   const lumen::Size win = windowSize();
   return lumen::Vec2(win.width / 2, win.height / 2);

@@ -18,6 +18,7 @@ class Menu;
 class Node;
 class ParticleSystem;
 class ProgressTimer;
+class Scene;
 class SkeletonAnimation;
 class Sprite;
 }  // namespace lumen
@@ -41,6 +42,19 @@ class NodeFactory {
   static lumen::Size windowSize();
   // Gives the node k times the standard scale.
   static void setStandardScale(lumen::Node* node, float k = 1.0f);
+
+  // A new scene holding `node` (with its own z-order and tag); an empty scene when it is null.
+  static lumen::Scene* sceneWith(lumen::Node* node);
+  // The end of a create(): `node` autoreleased when `built`, otherwise released and null.
+  template <class T>
+  static T* adoptBuilt(T* node, bool built) {
+    if (!built) {
+      node->release();
+      return nullptr;
+    }
+    node->autorelease();
+    return node;
+  }
 
   // A sprite from a picture; null when the picture is missing (the texture cache logs it).
   static lumen::Sprite* sprite(const std::string& file);

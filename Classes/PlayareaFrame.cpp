@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AmbientAnimations.h"
+#include "CaseFigure.h"
 #include "GoogleAnalytics.h"
 #include "HUDLayer.h"
 #include "LevelCompleted.h"
@@ -170,6 +171,10 @@ void PlayareaFrame::createPowerBar() {
 
 void PlayareaFrame::createAmbientAnimations() {
   AmbientAnimations::addTo(objectLayer, currentBunch, ambientSprite1, ambientSprite2);
+}
+
+void PlayareaFrame::createCaseFigure() {
+  caseFigure = AddCaseFigure(objectLayer, currentBunch);
 }
 
 void PlayareaFrame::startViewSqueeze() {

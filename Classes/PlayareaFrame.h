@@ -102,22 +102,14 @@ class PlayareaFrame : public lumen::Layer {
   int superNovaStep = 1;
   lumen::Sprite* ambientSprite1 = nullptr;
   lumen::Sprite* ambientSprite2 = nullptr;
+  // The figure of the case, in the levels that show one (see createCaseFigure).
+  lumen::Sprite* caseFigure = nullptr;
 
  protected:
   PlayareaFrame() = default;
 
   // A new scene holding `playarea` at kSceneTag; an empty scene when it is null.
   static lumen::Scene* sceneWith(PlayareaFrame* playarea);
-  // The create() ending: `playarea` autoreleased when `built`, otherwise deleted and null.
-  template <class T>
-  static T* adoptBuilt(T* playarea, bool built) {
-    if (!built) {
-      delete playarea;
-      return nullptr;
-    }
-    playarea->autorelease();
-    return playarea;
-  }
 
   // Building blocks, in the order a play area usually calls them.
   // Adds an analytics child and reports the screen view `name`.
@@ -130,6 +122,8 @@ class PlayareaFrame : public lumen::Layer {
   // The hidden power bar with its frame, and the hidden power particle.
   void createPowerBar();
   void createAmbientAnimations();
+  // The case figure on the object layer.
+  void createCaseFigure();
   // ScaleMyView_Init and ScaleMyView every frame.
   void startViewSqueeze();
   void scheduleKeypadEnable();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "CaseFigure.h"
 #include "Customer.h"
 #include "HUDLayer.h"
 #include "NodeFactory.h"
@@ -38,7 +37,7 @@ lumen::Scene* SingleObjectPlayarea::scene() {
 
 SingleObjectPlayarea* SingleObjectPlayarea::create() {
   auto* playarea = new SingleObjectPlayarea();
-  return adoptBuilt(playarea, playarea->init());
+  return NodeFactory::adoptBuilt(playarea, playarea->init());
 }
 
 bool SingleObjectPlayarea::init() {
@@ -48,7 +47,7 @@ bool SingleObjectPlayarea::init() {
   panelPoint = NodeFactory::point(kPanelPoint.x, kPanelPoint.y);
   createBackground();
   placeHiddenObjects();
-  caseFigure = AddCaseFigure(objectLayer, currentBunch);
+  createCaseFigure();
   createPowerBar();
   if (askCount > 0) AddObjectToPanel(objectOrder[0], 1, false);
   createAmbientAnimations();

@@ -27,7 +27,6 @@ class SingleObjectPlayarea : public MainPlayarea {
 
   // Where the one client of the panel stands.
   lumen::Vec2 panelPoint;
-  lumen::Sprite* caseFigure = nullptr;
 
  protected:
   SingleObjectPlayarea() = default;

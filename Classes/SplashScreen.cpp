@@ -16,19 +16,12 @@
 using lumen::AudioEngine;
 
 lumen::Scene* SplashScreen::scene() {
-  lumen::Scene* scene = lumen::Scene::create();
-  if (SplashScreen* layer = create()) scene->addChild(layer);
-  return scene;
+  return NodeFactory::sceneWith(create());
 }
 
 SplashScreen* SplashScreen::create() {
   auto* layer = new SplashScreen();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 bool SplashScreen::init() {

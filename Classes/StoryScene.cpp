@@ -19,18 +19,11 @@
 
 StoryScene* StoryScene::create() {
   auto* layer = new StoryScene();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 lumen::Scene* StoryScene::scene() {
-  lumen::Scene* scene = lumen::Scene::create();
-  if (StoryScene* layer = create()) scene->addChild(layer);
-  return scene;
+  return NodeFactory::sceneWith(create());
 }
 
 bool StoryScene::init() {
@@ -43,12 +36,7 @@ bool StoryScene::init() {
   const lumen::Size win = NodeFactory::windowSize();
 
   // Takes every touch, so nothing reaches the case screen below.
-  backdrop = NodeFactory::imageItem(
-      "Complete_PopupBg.png", [](lumen::Ref*) {}, win);
-  NodeFactory::setStandardScale(backdrop);
-  widenForNarrowScreen(backdrop);
-  backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
-  addChild(backdropMenu);
+  backdrop = addModalBackdrop(backdropMenu);
 
   storyBoard = NodeFactory::imageItem(
       "StoryBoard.png", [](lumen::Ref*) {}, lumen::Size(600, 560));

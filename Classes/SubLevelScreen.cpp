@@ -36,12 +36,7 @@ int usableLevelCount(int bunch, int configured) {
 
 SubLevelScreen* SubLevelScreen::create() {
   auto* layer = new SubLevelScreen();
-  if (!layer->init()) {
-    layer->release();
-    return nullptr;
-  }
-  layer->autorelease();
-  return layer;
+  return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
 lumen::Scene* SubLevelScreen::scene() {
@@ -65,12 +60,7 @@ bool SubLevelScreen::init() {
   setTouchEnabled(true);
 
   // Takes every touch, so nothing reaches the case screen below.
-  backdrop = NodeFactory::imageItem(
-      "Complete_PopupBg.png", [](lumen::Ref*) {}, NodeFactory::windowSize());
-  NodeFactory::setStandardScale(backdrop);
-  widenForNarrowScreen(backdrop);
-  backdropMenu = NodeFactory::menuWith(backdrop, NodeFactory::windowCentre());
-  addChild(backdropMenu);
+  backdrop = addModalBackdrop(backdropMenu);
   backdrop->runAction(lumen::FadeIn::create(1.2f));
 
   panel = NodeFactory::sprite("SubLevel_Popup.png");

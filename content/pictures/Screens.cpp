@@ -174,25 +174,79 @@ void addScreenJobs(std::vector<Job>& jobs) {
   });
   for (bool on : {true, false}) {
     jobs.push_back([on](Context& ctx) {
-      // Effects: a gramophone horn; music: a ribbon microphone. A red bar crosses them when off.
-      for (int kind = 0; kind < 2; ++kind) {
-        int w = kind == 0 ? 120 : 110, h = kind == 0 ? 150 : 160;
-        Surface s(w, h);
-        cairo_t* cr = s.cr();
-        Surface ic = ctx.icon(kind == 0 ? "speaker-high-volume" : "studio-microphone", w - 10);
-        if (!on) desaturate(ic, 0.8);
-        drawWithShadow(cr, ic, 5, h - w - 5.0, 2, 4, 4, 0.5);
+      // The sound switch (a speaker) and the music switch (a microphone) are placed so low that the
+      // lower half of each picture is below the window: each is a brass-rimmed dial on a post that
+      // stands up from the bottom edge, drawn high in its picture so the dial is on screen. The music
+      // picture is rotated -10 on screen, so its dial sits right of centre to keep clear of the globe.
+      struct Switch {
+        const char* onFile;
+        const char* offFile;
+        const char* icon;
+        int w, h;
+        double cx, cy;
+      };
+      const Switch switches[] = {
+          {"MainScreen_SoundOn.png", "MainScreen_SoundOff.png", "speaker-high-volume", 140, 150, 51, 55},
+          {"vocal-on.png", "vocal-off.png", "studio-microphone", 140, 216, 88, 51}};
+      for (const Switch& sw : switches) {
+        const double r = 45;
+        Surface art(sw.w, sw.h);
+        cairo_t* cr = art.cr();
+        // Post from under the dial down to the picture's bottom edge, shaded as a round rod.
+        cairo_rectangle(cr, sw.cx - 6, sw.cy + r - 4, 12, sw.h - (sw.cy + r - 4));
+        cairo_pattern_t* rod = cairo_pattern_create_linear(sw.cx - 6, 0, sw.cx + 6, 0);
+        cairo_pattern_add_color_stop_rgb(rod, 0, 0.54, 0.38, 0.14);
+        cairo_pattern_add_color_stop_rgb(rod, 0.4, 0.96, 0.84, 0.5);
+        cairo_pattern_add_color_stop_rgb(rod, 1, 0.42, 0.28, 0.1);
+        cairo_set_source(cr, rod);
+        cairo_fill(cr);
+        cairo_pattern_destroy(rod);
+        roundRect(cr, sw.cx - 11, sw.cy + r - 6, 22, 10, 4);
+        fillVertical(cr, sw.cy + r - 6, sw.cy + r + 4, kBrass, kBrassDark);
+        // Dial: brass rim around a dark face; the face is warm when on and grey when off.
+        ellipse(cr, sw.cx, sw.cy, r, r);
+        fillVertical(cr, sw.cy - r, sw.cy + r, kBrass, kBrassDark);
+        ellipse(cr, sw.cx, sw.cy, r - 6, r - 6);
+        if (on)
+          fillRadial(cr, sw.cx - 10, sw.cy - 12, r, hex(0x6a2a1c), hex(0x2a0c08));
+        else
+          fillRadial(cr, sw.cx - 10, sw.cy - 12, r, hex(0x4a4644), hex(0x1c1a1a));
+        Surface ic = ctx.icon(sw.icon, 60);
         if (!on) {
-          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-          cairo_move_to(cr, 18, h - w + 10.0);
-          cairo_line_to(cr, w - 18.0, h - 22.0);
-          cairo_set_source_rgba(cr, 0.75, 0.08, 0.08, 0.95);
-          cairo_set_line_width(cr, 10);
-          cairo_stroke(cr);
+          desaturate(ic, 0.9);
+          fade(ic, 0.55);
         }
-        std::string name = kind == 0 ? (on ? "MainScreen_SoundOn.png" : "MainScreen_SoundOff.png")
-                                     : (on ? "vocal-on.png" : "vocal-off.png");
-        ctx.save(s, name);
+        cairo_set_source_surface(cr, ic.get(), sw.cx - 30, sw.cy - 30);
+        cairo_paint(cr);
+        // Lamp on the rim: green when on, dark red when off.
+        const double lx = sw.cx + r * 0.7, ly = sw.cy - r * 0.7;
+        ellipse(cr, lx, ly, 9, 9);
+        setColor(cr, kBrassDark);
+        cairo_fill(cr);
+        ellipse(cr, lx, ly, 6.5, 6.5);
+        if (on)
+          fillRadial(cr, lx - 2, ly - 2, 7, hex(0xd8ffb0), hex(0x2a9a2a));
+        else
+          fillRadial(cr, lx - 2, ly - 2, 7, hex(0x8a3030), hex(0x3a0808));
+        if (!on) {
+          // Red bar across the dial, with a pale edge so it reads on the dark face.
+          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+          const double d = (r - 10) * 0.7071;
+          for (int pass = 0; pass < 2; ++pass) {
+            cairo_move_to(cr, sw.cx - d, sw.cy - d);
+            cairo_line_to(cr, sw.cx + d, sw.cy + d);
+            if (pass == 0)
+              cairo_set_source_rgba(cr, 1, 0.9, 0.8, 0.9);
+            else
+              cairo_set_source_rgba(cr, 0.8, 0.08, 0.08, 1);
+            cairo_set_line_width(cr, pass == 0 ? 13 : 9);
+            cairo_stroke(cr);
+          }
+        }
+        art.finishDrawing();
+        Surface s(sw.w, sw.h);
+        drawWithShadow(s.cr(), art, 0, 0, 2, 4, 3, 0.5);
+        ctx.save(s, on ? sw.onFile : sw.offFile);
       }
     });
   }

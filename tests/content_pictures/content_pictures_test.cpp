@@ -511,6 +511,77 @@ TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {
   EXPECT_GT(alphaAt(grid, 132, 45 / 1.2), 200);
 }
 
+TEST(ContentPictures, MainScreenSwitchesShowOnScreenOverTheirHitAreasAndClearOfTheirNeighbours) {
+  struct Placed {
+    const char* on;
+    const char* off;
+    double x, y, rotation;                      // where the main screen puts the switch (degrees, clockwise)
+    double hitX, hitY, hitScaleY, hitRotation;  // its hidden touch panel (100 x 32, x scale 0.9)
+  };
+  struct Neighbour {
+    const char* picture;
+    double x, y;
+  };
+  const Neighbour neighbours[] = {{"MainScreen_Multilanguage.png", 237, 131},
+                                  {"MainScreen_Play.png", 787, 231},
+                                  {"play-hand.png", 680, 184}};
+  for (const Placed& p :
+       {Placed{"MainScreen_SoundOn.png", "MainScreen_SoundOff.png", 147, 54, 0, 135, 75, 5, -10},
+        Placed{"vocal-on.png", "vocal-off.png", 330, 13, -10, 330, 50, 4.5, 15}}) {
+    SCOPED_TRACE(p.on);
+    auto on = loadPng(p.on);
+    auto off = loadPng(p.off);
+    ASSERT_TRUE(on.valid() && off.valid());
+    ASSERT_EQ(on.width(), off.width());
+    ASSERT_EQ(on.height(), off.height());
+    const double a = p.rotation * M_PI / 180, hitA = p.hitRotation * M_PI / 180;
+    const double hw = 45, hh = 16 * p.hitScaleY;
+    const double hitHalfW = hw * std::abs(std::cos(hitA)) + hh * std::abs(std::sin(hitA));
+    const double hitHalfH = hw * std::abs(std::sin(hitA)) + hh * std::abs(std::cos(hitA));
+    for (auto* s : {&on, &off}) {
+      int opaque = 0, shown = 0, overlaps = 0;
+      double sumX = 0, sumY = 0;
+      for (int py = 0; py < s->height(); ++py)
+        for (int px = 0; px < s->width(); ++px) {
+          if ((s->pixel(px, py) >> 24) < 128) continue;
+          const double lx = px + 0.5 - s->width() / 2.0, ly = s->height() / 2.0 - py - 0.5;
+          const double sx = p.x + lx * std::cos(a) + ly * std::sin(a);
+          const double sy = p.y - lx * std::sin(a) + ly * std::cos(a);
+          ++opaque;
+          if (sy < 0) continue;
+          ++shown;
+          sumX += sx;
+          sumY += sy;
+          for (const Neighbour& n : neighbours) {
+            static std::map<std::string, qb::art::Surface> cache;
+            auto& ns = cache[n.picture];
+            if (!ns.valid()) ns = loadPng(n.picture);
+            if (alphaAt(ns, sx - n.x, sy - n.y) > 40) ++overlaps;
+          }
+        }
+      ASSERT_GT(opaque, 0);
+      // Most of the drawn switch is inside the window, centred within the reach of its touch panel.
+      EXPECT_GT(shown, opaque * 3 / 4);
+      EXPECT_LT(std::abs(sumX / shown - p.hitX), hitHalfW);
+      EXPECT_LT(std::abs(sumY / shown - p.hitY), hitHalfH);
+      EXPECT_EQ(overlaps, 0);
+    }
+    // Off looks clearly different from on.
+    int changed = 0, opaqueOn = 0;
+    for (int py = 0; py < on.height(); ++py)
+      for (int px = 0; px < on.width(); ++px) {
+        const uint32_t u = on.pixel(px, py), v = off.pixel(px, py);
+        if ((u >> 24) < 128) continue;
+        ++opaqueOn;
+        int diff = 0;
+        for (int c = 0; c < 24; c += 8)
+          diff += std::abs(static_cast<int>((u >> c) & 0xff) - static_cast<int>((v >> c) & 0xff));
+        if (diff > 90) ++changed;
+      }
+    EXPECT_GT(changed, opaqueOn / 5);
+  }
+}
+
 TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
   fs::path dir = fs::temp_directory_path() / ("qb_picgen_test_" + std::to_string(::getpid()));
   fs::create_directories(dir);
