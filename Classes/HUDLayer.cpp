@@ -113,7 +113,7 @@ void HUDLayer::createActor() {
     coinPanel->addChild(coin);
   }
 
-  timerBox = NodeFactory::spriteOrEmpty("Timer_Bg.png", lumen::Size(150, 50));
+  timerBox = NodeFactory::spriteOrEmpty("Timer_Bg.png", lumen::Size(260, 50));
   NodeFactory::setStandardScale(timerBox);
   timerBox->setPosition(NodeFactory::point(567, 741));
   addChild(timerBox);

@@ -152,7 +152,7 @@ bool LevelScreen::init() {
     const float xs[kStarsPerCase] = {size.width / 3.3f, size.width / 2, size.width / 1.4f};
     std::vector<lumen::Sprite*> row;
     for (float x : xs) {
-      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(36, 36));
+      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(30, 30));
       star->setPosition(x, size.height / 7.5f);
       star->setVisible(false);
       picture->addChild(star);

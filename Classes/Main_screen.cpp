@@ -163,7 +163,7 @@ void Main_screen::buildSwitches() {
   AudioEngine& audio = AudioEngine::instance();
   const bool musicOn = Sound_Music == 1;
   musicButton =
-      placedOrEmpty(this, musicOn ? "vocal-on.png" : "vocal-off.png", 330, 13, lumen::Size(110, 160));
+      placedOrEmpty(this, musicOn ? "vocal-on.png" : "vocal-off.png", 330, 13, lumen::Size(140, 216));
   musicButton->setRotation(-10);
   if (musicOn) {
     audio.stopBackgroundMusic();
@@ -176,7 +176,7 @@ void Main_screen::buildSwitches() {
 
   const bool effectsOn = Sound_Effect == 1;
   soundButton = placedOrEmpty(this, effectsOn ? "MainScreen_SoundOn.png" : "MainScreen_SoundOff.png", 147, 54,
-                              lumen::Size(120, 150));
+                              lumen::Size(140, 150));
   audio.setEffectsVolume(effectsOn ? 1.0f : 0.0f);
 }
 

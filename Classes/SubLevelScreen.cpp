@@ -108,7 +108,7 @@ void SubLevelScreen::buildLevels() {
     }
     std::vector<lumen::Sprite*> stars;
     for (float x : {size.width / 3.3f, size.width / 2, size.width / 1.4f}) {
-      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(36, 36));
+      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(30, 30));
       star->setPosition(x, size.height / 6.5f);
       star->setVisible(false);
       button->addChild(star);
