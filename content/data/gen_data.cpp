@@ -22,6 +22,7 @@
 #include "CaseWords.h"
 #include "DataTables.h"
 #include "Placement.h"
+#include "base/Utf8.h"
 #include "data/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -401,43 +402,6 @@ bool isCjk(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-// Decodes UTF-8; malformed bytes are skipped.
-std::set<char32_t> codePoints(const std::string& s) {
-  std::set<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-      ++i;
-      continue;
-    }
-    char32_t c = len == 1 ? b : (b & (0xFF >> (len + 1)));
-    for (int k = 1; k < len; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-    out.insert(c);
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
-
-void appendUtf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 int runCjkText(const std::vector<std::string>& args) {
   const fs::path out = arg(args, "--out");
   if (out.empty()) {
@@ -461,11 +425,11 @@ int runCjkText(const std::vector<std::string>& args) {
                    args[i].c_str());
       continue;
     }
-    for (char32_t c : codePoints(text))
+    for (char32_t c : lumen::decodeUtf8(text))
       if (isCjk(c)) chars.insert(c);
   }
   std::string utf8;
-  for (char32_t c : chars) appendUtf8(utf8, c);
+  for (char32_t c : chars) lumen::appendUtf8(utf8, c);
   fs::create_directories(out.parent_path());
   return writeIfChanged(out, utf8) ? 0 : 1;
 }

@@ -70,21 +70,22 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
   }
 
   std::string error;
-  auto pos = plist::parseFile(contentDir + "/ObjectPosition.plist", &error);
+  auto pos = plist::readFile(contentDir + "/ObjectPosition.plist", &error);
   if (!pos) {
     lumen::logf(lumen::LogLevel::Warning,
                 "picgen: no object positions yet (%s); overlays and sheets skip them", error.c_str());
   } else {
     for (const char* table : {"SimpleHiddenObject", "FindByName", "FindByNumber"}) {
       for (int c = 1; c <= 10; ++c) {
-        const plist::Value* px = pos->path({table, "Bunch" + std::to_string(c), "PositionX"});
-        const plist::Value* py = pos->path({table, "Bunch" + std::to_string(c), "PositionY"});
+        const std::string bunch = "Bunch" + std::to_string(c);
+        const lumen::PlistValue* px = pos->valueAtPath({table, bunch, "PositionX"});
+        const lumen::PlistValue* py = pos->valueAtPath({table, bunch, "PositionY"});
         if (!px || !py) continue;
         std::vector<Point> pts;
-        for (size_t n = 1; n <= px->dict.size(); ++n) {
-          const plist::Value* x = px->get(std::to_string(n));
-          const plist::Value* y = py->get(std::to_string(n));
-          pts.push_back({x ? x->asNumber() : 0, y ? y->asNumber() : 0});
+        for (size_t n = 1; n <= px->entries().size(); ++n) {
+          const lumen::PlistValue* x = px->valueForKey(std::to_string(n));
+          const lumen::PlistValue* y = py->valueForKey(std::to_string(n));
+          pts.push_back({x ? x->asDouble() : 0, y ? y->asDouble() : 0});
         }
         positions[table][c] = std::move(pts);
       }
@@ -92,14 +93,14 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
     havePositions = true;
   }
 
-  auto ml = plist::parseFile(contentDir + "/MultiLanguage.plist", &error);
+  auto ml = plist::readFile(contentDir + "/MultiLanguage.plist", &error);
   if (!ml) {
     lumen::logf(lumen::LogLevel::Warning, "picgen: no translations yet (%s); titles fall back to English",
                 error.c_str());
   } else {
-    for (const auto& [key, arr] : ml->dict) {
+    for (const auto& [key, arr] : ml->entries()) {
       std::vector<std::string> t;
-      for (const auto& v : arr.array) t.push_back(v.text);
+      for (const auto& v : arr.items()) t.push_back(v.asString());
       texts[key] = std::move(t);
     }
   }

@@ -1,23 +1,67 @@
 // The particle effects and their particle pictures (format: docs/content-formats.md).
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "Generator.h"
-#include "PlistLite.h"
+#include "data/PropertyList.h"
 
 namespace qb::gen {
 
 using namespace art;
-using plist::Value;
+using lumen::PlistValue;
 
 namespace {
 
-Value colour(double r, double g, double b, double a) {
-  return Value::arr({Value::real(r), Value::real(g), Value::real(b), Value::real(a)});
+PlistValue real(double d) {
+  return PlistValue::makeReal(d);
 }
-Value pair(double x, double y) {
-  return Value::arr({Value::real(x), Value::real(y)});
+PlistValue integer(int i) {
+  return PlistValue::makeInteger(i);
+}
+PlistValue reals(std::initializer_list<double> items) {
+  PlistValue a = PlistValue::makeArray();
+  for (double d : items) a.push(real(d));
+  return a;
+}
+PlistValue colour(double r, double g, double b, double a) {
+  return reals({r, g, b, a});
+}
+PlistValue pair(double x, double y) {
+  return reals({x, y});
+}
+
+// Particle files keep a fixed real format for stable output: whole numbers as "N.0", others with
+// up to six significant digits.
+std::string particleReal(double d) {
+  if (std::fabs(d - std::round(d)) < 1e-9) return std::to_string(std::llround(d)) + ".0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", d);
+  return buf;
+}
+
+// The engine writes reals in their shortest exact form; each one is read back and written again in
+// the particle form.
+std::string withParticleReals(const std::string& xml) {
+  static constexpr std::string_view kOpen = "<real>", kClose = "</real>";
+  std::string out;
+  size_t from = 0;
+  for (size_t open; (open = xml.find(kOpen, from)) != std::string::npos;) {
+    size_t start = open + kOpen.size();
+    size_t close = xml.find(kClose, start);
+    double d = 0;
+    std::from_chars(xml.data() + start, xml.data() + close, d);
+    out.append(xml, from, start - from);
+    out += particleReal(d);
+    from = close;
+  }
+  out.append(xml, from);
+  return out;
 }
 
 struct Effect {
@@ -39,52 +83,52 @@ struct Effect {
 };
 
 std::string toPlist(const Effect& e) {
-  Value d;
-  d.set("format", Value::str("quillbrook-particle"));
-  d.set("version", Value::integer(1));
-  d.set("texture", Value::str(e.texture));
-  d.set("duration", Value::real(e.duration));
-  d.set("emitterMode", Value::integer(e.mode));
-  d.set("emissionRate", Value::real(e.rate > 0 ? e.rate : e.maxParticles / e.life));
-  d.set("maxParticles", Value::integer(e.maxParticles));
-  d.set("life", Value::real(e.life));
-  d.set("lifeVariance", Value::real(e.lifeVar));
-  d.set("angle", Value::real(e.angle));
-  d.set("angleVariance", Value::real(e.angleVar));
+  PlistValue d = PlistValue::makeDict();
+  d.set("format", PlistValue::makeString("quillbrook-particle"));
+  d.set("version", integer(1));
+  d.set("texture", PlistValue::makeString(e.texture));
+  d.set("duration", real(e.duration));
+  d.set("emitterMode", integer(e.mode));
+  d.set("emissionRate", real(e.rate > 0 ? e.rate : e.maxParticles / e.life));
+  d.set("maxParticles", integer(e.maxParticles));
+  d.set("life", real(e.life));
+  d.set("lifeVariance", real(e.lifeVar));
+  d.set("angle", real(e.angle));
+  d.set("angleVariance", real(e.angleVar));
   d.set("sourcePositionVariance", pair(e.posVarX, e.posVarY));
-  d.set("positionType", Value::integer(e.positionType));
-  d.set("startSize", Value::real(e.startSize));
-  d.set("startSizeVariance", Value::real(e.startSizeVar));
-  d.set("endSize", Value::real(e.endSize));
-  d.set("endSizeVariance", Value::real(e.endSizeVar));
-  d.set("startSpin", Value::real(e.startSpin));
-  d.set("startSpinVariance", Value::real(e.startSpinVar));
-  d.set("endSpin", Value::real(e.endSpin));
-  d.set("endSpinVariance", Value::real(e.endSpinVar));
+  d.set("positionType", integer(e.positionType));
+  d.set("startSize", real(e.startSize));
+  d.set("startSizeVariance", real(e.startSizeVar));
+  d.set("endSize", real(e.endSize));
+  d.set("endSizeVariance", real(e.endSizeVar));
+  d.set("startSpin", real(e.startSpin));
+  d.set("startSpinVariance", real(e.startSpinVar));
+  d.set("endSpin", real(e.endSpin));
+  d.set("endSpinVariance", real(e.endSpinVar));
   auto c4 = [](const std::array<double, 4>& c) { return colour(c[0], c[1], c[2], c[3]); };
   d.set("startColor", c4(e.startColor));
   d.set("startColorVariance", c4(e.startColorVar));
   d.set("endColor", c4(e.endColor));
   d.set("endColorVariance", c4(e.endColorVar));
-  d.set("blendAdditive", Value::boolean(e.additive));
-  d.set("autoRemoveOnFinish", Value::boolean(e.autoRemove));
+  d.set("blendAdditive", PlistValue::makeBool(e.additive));
+  d.set("autoRemoveOnFinish", PlistValue::makeBool(e.autoRemove));
   if (e.mode == 0) {
-    d.set("speed", Value::real(e.speed));
-    d.set("speedVariance", Value::real(e.speedVar));
+    d.set("speed", real(e.speed));
+    d.set("speedVariance", real(e.speedVar));
     d.set("gravity", pair(e.gx, e.gy));
-    d.set("radialAccel", Value::real(e.radial));
-    d.set("radialAccelVariance", Value::real(0));
-    d.set("tangentialAccel", Value::real(e.tangential));
-    d.set("tangentialAccelVariance", Value::real(0));
+    d.set("radialAccel", real(e.radial));
+    d.set("radialAccelVariance", real(0));
+    d.set("tangentialAccel", real(e.tangential));
+    d.set("tangentialAccelVariance", real(0));
   } else {
-    d.set("startRadius", Value::real(e.startRadius));
-    d.set("startRadiusVariance", Value::real(e.startRadiusVar));
-    d.set("endRadius", Value::real(e.endRadius));
-    d.set("endRadiusVariance", Value::real(0));
-    d.set("rotatePerSecond", Value::real(e.rotatePerSecond));
-    d.set("rotatePerSecondVariance", Value::real(e.rotatePerSecondVar));
+    d.set("startRadius", real(e.startRadius));
+    d.set("startRadiusVariance", real(e.startRadiusVar));
+    d.set("endRadius", real(e.endRadius));
+    d.set("endRadiusVariance", real(0));
+    d.set("rotatePerSecond", real(e.rotatePerSecond));
+    d.set("rotatePerSecondVariance", real(e.rotatePerSecondVar));
   }
-  return plist::write(d);
+  return withParticleReals(d.toXml());
 }
 
 std::vector<Effect> effects() {

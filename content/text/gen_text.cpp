@@ -9,68 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "TextTables.h"
+#include "data/PropertyList.h"
 
 namespace {
 
-void escapeInto(std::string& out, const std::string& s) {
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-struct PlistWriter {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-      "<plist version=\"1.0\">\n<dict>\n";
-
-  void key(const std::string& k) {
-    xml += "\t<key>";
-    escapeInto(xml, k);
-    xml += "</key>\n";
-  }
-  void stringArray(const std::vector<std::string>& items) {
-    xml += "\t<array>\n";
-    for (const std::string& s : items) {
-      xml += "\t\t<string>";
-      escapeInto(xml, s);
-      xml += "</string>\n";
-    }
-    xml += "\t</array>\n";
-  }
-  std::string finish() { return xml + "</dict>\n</plist>\n"; }
-};
-
-// Writes through a temporary file so a reader never sees half a file.
-bool writeFile(const std::filesystem::path& path, const std::string& data) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+lumen::PlistValue stringArray(const std::vector<std::string>& items) {
+  lumen::PlistValue array = lumen::PlistValue::makeArray();
+  for (const std::string& s : items) array.push(lumen::PlistValue::makeString(s));
+  return array;
 }
 
 }  // namespace
@@ -96,30 +45,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  PlistWriter texts;
+  lumen::PlistValue texts = lumen::PlistValue::makeDict();
   for (const std::string& key : src.keys) {
     std::vector<std::string> row;
     for (const qb::text::Language& lang : src.languages) row.push_back(src.text(lang, key));
-    texts.key(key);
-    texts.stringArray(row);
+    texts.set(key, stringArray(row));
   }
 
-  PlistWriter names;
+  lumen::PlistValue names = lumen::PlistValue::makeDict();
   std::vector<std::string> nameRow, codeRow;
   for (const qb::text::Language& lang : src.languages) {
     nameRow.push_back(lang.name);
     codeRow.push_back(lang.code);
   }
-  names.key("Name");
-  names.stringArray(nameRow);
-  names.key("LanguageCode");
-  names.stringArray(codeRow);
+  names.set("Name", stringArray(nameRow));
+  names.set("LanguageCode", stringArray(codeRow));
 
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  for (const auto& [file, data] :
-       {std::pair{"MultiLanguage.plist", texts.finish()}, std::pair{"LanguageName.plist", names.finish()}}) {
-    if (!writeFile(std::filesystem::path(out) / file, data)) {
+  for (const auto& [file, plist] :
+       {std::pair{"MultiLanguage.plist", &texts}, std::pair{"LanguageName.plist", &names}}) {
+    if (!plist->writeToFile((std::filesystem::path(out) / file).string())) {
       std::fprintf(stderr, "qb_gen_text: cannot write %s/%s\n", out.c_str(), file);
       return 1;
     }
