@@ -1,6 +1,7 @@
 // The grid level's cover as drawn on the offscreen GL context (skipped when none can be made): the
 // mask cuts the window out of the background copy, the cut follows the window, and on the screen
-// the case figure shows only through the window.
+// the case figure shows only through the window; and the mask node's own operations on plain
+// one-colour sprites.
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "GridTestSupport.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
+#include "render/Texture2D.h"
 #include "scene/RenderTexture.h"
 
 namespace {
@@ -69,6 +71,26 @@ class GridCoverTest : public GridTest {
   std::unique_ptr<lumen::OffscreenGraphics> graphics;
 };
 
+// A `size` x `size` sprite of one colour at `centre`, not part of any scene.
+lumen::RefPtr<lumen::Sprite> solid(Rgba colour, int size, Vec2 centre) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < size * size; ++i) rgba.insert(rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+  lumen::RefPtr<lumen::Sprite> sprite = lumen::Sprite::createWithTexture(
+      lumen::Texture2D::createWithPixels(std::move(rgba), size, size), lumen::Rect(0, 0, size, size));
+  sprite->setPosition(centre);
+  return sprite;
+}
+
+std::vector<uint8_t> pixelsOf(CCMask* node) {
+  std::vector<uint8_t> px;
+  EXPECT_TRUE(node->getMasked()->readPixels(px));
+  return px;
+}
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kOpaque{0, 0, 0, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+
 TEST_F(GridCoverTest, TheMaskCutsTheWindowOutOfTheBackgroundAndFollowsIt) {
   ASSERT_NE(start(1), nullptr);
   driver->frames(2);
@@ -89,6 +111,105 @@ TEST_F(GridCoverTest, TheMaskCutsTheWindowOutOfTheBackgroundAndFollowsIt) {
   px = cover();
   EXPECT_EQ(at(px, 512, 389), at(background, 512, 389));
   EXPECT_EQ(at(px, 800, 305).a, 0);
+}
+
+TEST_F(GridCoverTest, AClearMaskLeavesTheObjectAndAnOpaqueOneErasesIt) {
+  ASSERT_NE(start(1), nullptr);
+  struct Case {
+    Rgba mask;
+    uint8_t alphaUnderMask;
+  };
+  for (const Case& c : {Case{kClear, 255}, Case{kOpaque, 0}, Case{Rgba{0, 0, 0, 128}, 127}}) {
+    lumen::RefPtr<lumen::Sprite> object = solid(kRed, 64, Vec2(200, 200));
+    lumen::RefPtr<CCMask> node =
+        CCMask::createMaskForObject(object.get(), solid(c.mask, 32, Vec2(200, 200)).get());
+    ASSERT_TRUE(node);
+    node->maskWithClear(0, 0, 0, 0);
+    const std::vector<uint8_t> px = pixelsOf(node.get());
+    const int alpha = at(px, 200, 200).a;
+    EXPECT_NEAR(alpha, c.alphaUnderMask, 1) << "mask alpha " << int(c.mask.a);
+    // The colours are never written by the mask, and the object outside the mask is untouched.
+    EXPECT_EQ(at(px, 200, 200).r, 255) << "mask alpha " << int(c.mask.a);
+    EXPECT_EQ(at(px, 225, 200), kRed) << "mask alpha " << int(c.mask.a);
+    EXPECT_EQ(at(px, 300, 300), kClear) << "mask alpha " << int(c.mask.a);
+  }
+}
+
+TEST_F(GridCoverTest, WithoutAClearAMovedObjectLeavesItsEarlierDrawing) {
+  ASSERT_NE(start(1), nullptr);
+  lumen::RefPtr<lumen::Sprite> object = solid(kRed, 40, Vec2(100, 100));
+  lumen::RefPtr<CCMask> node =
+      CCMask::createMaskForObject(object.get(), solid(kClear, 8, Vec2(600, 600)).get());
+  ASSERT_TRUE(node);
+  node->maskWithClear(0, 0, 0, 0);
+  object->setPosition(300, 300);
+  node->mask();
+  std::vector<uint8_t> px = pixelsOf(node.get());
+  EXPECT_EQ(at(px, 100, 100), kRed);
+  EXPECT_EQ(at(px, 300, 300), kRed);
+
+  node->maskWithClear(0, 0, 0, 0);
+  px = pixelsOf(node.get());
+  EXPECT_EQ(at(px, 100, 100), kClear);
+  EXPECT_EQ(at(px, 300, 300), kRed);
+}
+
+TEST_F(GridCoverTest, ErasedAreasStayTransparentUntilDrawnOverAgain) {
+  ASSERT_NE(start(1), nullptr);
+  lumen::RefPtr<lumen::Sprite> object = solid(kRed, 100, Vec2(500, 500));
+  lumen::RefPtr<lumen::Sprite> mask = solid(kOpaque, 20, Vec2(470, 500));
+  lumen::RefPtr<CCMask> node = CCMask::createMaskForObject(object.get(), mask.get());
+  ASSERT_TRUE(node);
+  node->maskWithClear(0, 0, 0, 0);
+  EXPECT_EQ(at(pixelsOf(node.get()), 470, 500).a, 0);
+
+  // The mask alone, moved: both places are erased, the object is not drawn again.
+  mask->setPosition(530, 500);
+  node->reDrawMask();
+  std::vector<uint8_t> px = pixelsOf(node.get());
+  EXPECT_EQ(at(px, 470, 500).a, 0);
+  EXPECT_EQ(at(px, 530, 500).a, 0);
+  EXPECT_EQ(at(px, 500, 500), kRed);
+
+  // Drawing the object again fills the old hole; the mask's current place stays cut.
+  node->mask();
+  px = pixelsOf(node.get());
+  EXPECT_EQ(at(px, 470, 500), kRed);
+  EXPECT_EQ(at(px, 530, 500).a, 0);
+}
+
+TEST_F(GridCoverTest, TheMaskNodeKeepsItsPartsAndSwapsItsPicture) {
+  ASSERT_NE(start(1), nullptr);
+  lumen::RefPtr<lumen::Sprite> object = solid(kRed, 16, Vec2(50, 50));
+  lumen::RefPtr<lumen::Sprite> mask = solid(kOpaque, 16, Vec2(50, 50));
+  lumen::RefPtr<CCMask> node = CCMask::createMaskForObject(object.get(), mask.get());
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->getObject(), object.get());
+  EXPECT_EQ(node->maskSprite(), mask.get());
+  EXPECT_EQ(node->getChildrenCount(), 1u);
+  lumen::RefPtr<lumen::RenderTexture> first = node->getMasked();
+  EXPECT_EQ(first->getParent(), node.get());
+  EXPECT_EQ(first->getPosition(), Vec2(512, 384));
+
+  // The same picture again changes nothing.
+  node->setMasked(first.get());
+  EXPECT_EQ(node->getMasked(), first.get());
+  EXPECT_EQ(node->getChildrenCount(), 1u);
+
+  lumen::RefPtr<lumen::RenderTexture> second = lumen::RenderTexture::create(64, 64);
+  node->setMasked(second.get());
+  EXPECT_EQ(node->getMasked(), second.get());
+  EXPECT_EQ(second->getParent(), node.get());
+  EXPECT_EQ(first->getParent(), nullptr);
+  EXPECT_EQ(node->getChildrenCount(), 1u);
+
+  // A new object and a new mask replace the old ones.
+  lumen::RefPtr<lumen::Sprite> otherObject = solid(kRed, 8, Vec2(10, 10));
+  lumen::RefPtr<lumen::Sprite> otherMask = solid(kOpaque, 8, Vec2(10, 10));
+  node->setObject(otherObject.get());
+  node->setMask(otherMask.get());
+  EXPECT_EQ(node->getObject(), otherObject.get());
+  EXPECT_EQ(node->maskSprite(), otherMask.get());
 }
 
 TEST_F(GridCoverTest, TheCaseFigureShowsOnlyThroughTheWindow) {
