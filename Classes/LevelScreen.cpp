@@ -29,7 +29,8 @@ namespace {
 constexpr const char* kButtonSound = "Other button.mp3";
 constexpr int kStarsPerCase = 3;
 const lumen::Size kCasePictureSize(196, 240);
-const lumen::Color3B kCaptionInk(58, 36, 20);
+// White on the dark title band at the top of every case picture.
+const lumen::Color3B kCaptionInk(255, 255, 255);
 
 std::string numbered(const char* format, int n) {
   char name[96];
@@ -132,7 +133,6 @@ bool LevelScreen::init() {
     const lumen::Size size = picture->getContentSize();
     char text[256];
     std::snprintf(text, sizeof text, "%s %d", OrlMultiLanguageString("Case"), i + 1);
-    // Dark ink: the pictures' caption band is light paper, on which white cannot be read.
     lumen::Label* label = NodeFactory::label(text, 20, kCaptionInk);
     label->setPosition(size.width / 3, size.height / 1.12f);
     picture->addChild(label);
@@ -246,14 +246,15 @@ void LevelScreen::buildPageDots() {
   if (pages < 2) return;
   const float scale = uniformScale();
   const lumen::Size win = NodeFactory::windowSize();
-  const float y = NodeFactory::point(0, 200).y;
+  // Below the pictures, so no picture hides a dot and no dot covers a picture.
+  const float y = NodeFactory::point(0, kPageDotsY).y;
   float x = win.width / 2 - static_cast<float>(pages) * 20 * NodeFactory::scaleX();
   for (int p = 0; p < pages; ++p) {
     lumen::Sprite* dot = NodeFactory::spriteOrEmpty(p == 0 ? "LevelScreen_dot2.png" : "LevelScreen_dot1.png",
                                                     lumen::Size(24, 24));
     dot->setScale(scale);
     dot->setPosition(x, y);
-    addChild(dot);
+    addChild(dot, kPageDotsZ);
     pageDots.push_back(dot);
     x += 40 * NodeFactory::scaleY();
   }

@@ -26,6 +26,9 @@ class LevelScreen : public NavigationLayer {
   static constexpr int kPopupZ = 35;
   static constexpr int kScrollZ = 20;
   static constexpr int kTapParticleZ = 50;
+  // The page dots lie over the pages, in the free band under the second row of pictures.
+  static constexpr int kPageDotsZ = kScrollZ + 1;
+  static constexpr float kPageDotsY = 60;
   static constexpr int kCasesPerPage = 10;
   static constexpr int kMaxCases = 499;
   // From a case tap to the story popup, and from the popup opening to touches coming back.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CCScrollLayer.h"
 #include "DesktopHostBridge.h"
 #include "MainPlayarea.h"
 #include "NavigationTestSupport.h"
@@ -122,6 +123,15 @@ TEST_F(NavigationTest, PlayLeadsToTheCaseScreenAndBackLeadsHome) {
   ASSERT_NE(levels, nullptr);
   EXPECT_EQ(levels->caseCount, 10);
   EXPECT_TRUE(levels->pageDots.empty());  // one page, no indicator
+  // Each caption names its case, in white on the picture's dark title band near the top.
+  ASSERT_EQ(levels->caseLabels.size(), 10u);
+  for (int c = 0; c < 10; ++c) {
+    const lumen::Label* caption = levels->caseLabels[c];
+    EXPECT_EQ(caption->getString(),
+              std::string(OrlMultiLanguageString("Case")) + " " + std::to_string(c + 1));
+    EXPECT_EQ(caption->getColor(), lumen::Color3B(255, 255, 255)) << "case " << c + 1;
+    EXPECT_GT(caption->getPositionY(), levels->casePictures[c]->getContentSize().height * 0.85f);
+  }
   driver->back();
   ASSERT_NE(screen<Main_screen>(), nullptr);
 
@@ -299,6 +309,13 @@ TEST_F(NavigationTest, PageIndicatorFollowsSwipesAndDotTaps) {
     return page;
   };
   EXPECT_EQ(lit(), 1);
+  // The dots are drawn over the pages and clear of every picture in view.
+  for (lumen::Sprite* dot : levels->pageDots) {
+    EXPECT_GT(dot->getZOrder(), levels->scrollLayer->getZOrder());
+    for (int c = 0; c < 10; ++c)
+      EXPECT_FALSE(dot->getWorldBoundingBox().intersectsRect(levels->casePictures[c]->getWorldBoundingBox()))
+          << "case " << c + 1;
+  }
   driver->drag(900, 500, 300, 500, 0.3);
   driver->wait(0.5);
   EXPECT_EQ(lit(), 2);
