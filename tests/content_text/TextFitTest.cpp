@@ -78,7 +78,8 @@ class TextFit : public ::testing::Test {
 
   // Lines of a wrapped text, from its height and the height of one line of the same text's script.
   int lines(const std::string& s, float size, float wrapWidth) {
-    float one = measure(s.substr(0, std::min<size_t>(s.size(), s.find(' '))), size, 0).height;
+    // One line of the same text: lines are as tall as the tallest glyphs the text uses.
+    float one = measure(s, size, 0).height;
     float all = measure(s, size, wrapWidth).height;
     return static_cast<int>(std::lround(all / std::max(1.0f, one)));
   }

@@ -141,16 +141,48 @@ bool inRanges(const Face& face, char32_t cp) {
   return false;
 }
 
+// The first face (the label's own, then fallbacks meant for the characters, then any fallback)
+// that has every character of cps[0..count), or -1.
+int faceForAll(const std::vector<Face>& faces, const char32_t* cps, size_t count) {
+  auto hasAll = [&](size_t f) {
+    for (size_t i = 0; i < count; ++i)
+      if (!TTF_GlyphIsProvided32(faces[f].font, cps[i])) return false;
+    return true;
+  };
+  if (hasAll(0)) return 0;
+  for (size_t f = 1; f < faces.size(); ++f)
+    if (inRanges(faces[f], cps[0]) && hasAll(f)) return static_cast<int>(f);
+  for (size_t f = 1; f < faces.size(); ++f)
+    if (hasAll(f)) return static_cast<int>(f);
+  return -1;
+}
+
 Layout::Word makeWord(const std::vector<Face>& faces, const char32_t* cps, size_t count) {
   Layout::Word word;
   Layout::Run run;
   bool haveRun = false;
+  // A stretch of one script is drawn with one face when some face has all of it: splitting a
+  // joining script (Arabic, Indic) between faces breaks its letter forms.
+  size_t stretchEnd = 0;
+  int stretchFace = -1;
   for (size_t i = 0; i < count; ++i) {
     char32_t cp = cps[i];
     ScriptInfo info = scriptOf(cp);
-    int face = -1;
+    if (i >= stretchEnd) {
+      stretchFace = -1;
+      stretchEnd = i + 1;
+      if (info.tag) {
+        while (stretchEnd < count) {
+          ScriptInfo next = scriptOf(cps[stretchEnd]);
+          if (next.tag != info.tag && !isCombining(cps[stretchEnd])) break;
+          ++stretchEnd;
+        }
+        if (stretchEnd - i > 1) stretchFace = faceForAll(faces, cps + i, stretchEnd - i);
+      }
+    }
+    int face = stretchFace;
     // Shared characters stay in the current run when its face has them.
-    if (haveRun && (!info.tag || isCombining(cp)) && TTF_GlyphIsProvided32(faces[run.face].font, cp))
+    if (face < 0 && haveRun && (!info.tag || isCombining(cp)) && TTF_GlyphIsProvided32(faces[run.face].font, cp))
       face = run.face;
     // The label's own face; then a fallback meant for the character; then any fallback with it.
     if (face < 0 && TTF_GlyphIsProvided32(faces[0].font, cp)) face = 0;
@@ -479,15 +511,28 @@ bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, 
     start = end + 1;
   }
 
+  // Faces the text uses may reach higher or lower than the label's own face (Arabic and Indic
+  // faces do): the line grows to hold them, so nothing of theirs is cut off.
   out.ascent = TTF_FontAscent(faces[0].font);
+  int descent = -TTF_FontDescent(faces[0].font);
   for (auto& line : out.lines) {
     orderLine(line);
     out.textWidth = std::max(out.textWidth, line.width);
     for (const auto& word : line.words)
-      for (const auto& run : word.runs)
-        out.ascent = std::max(out.ascent, TTF_FontAscent(faces[static_cast<size_t>(run.face)].font));
+      for (const auto& run : word.runs) {
+        if (run.face == 0) continue;
+        // The ink of the fallback's glyphs, not its font-wide extremes (Arabic faces reserve room
+        // for stacks of marks that ordinary words never use).
+        TTF_Font* font = faces[static_cast<size_t>(run.face)].font;
+        for (char32_t cp : decodeUtf8(run.utf8)) {
+          int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+          if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+          out.ascent = std::max(out.ascent, maxy + 1);
+          descent = std::max(descent, -miny + 1);
+        }
+      }
   }
-  out.ascent = std::min(out.ascent, out.lineHeight);
+  out.lineHeight = std::max(out.lineHeight, out.ascent + descent);
   out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
   if (text.empty()) out.textHeight = out.textWidth = 0;
   out.boxWidth =

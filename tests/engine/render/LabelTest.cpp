@@ -141,6 +141,19 @@ TEST_F(LabelTest, NothingIsCutOffAtTheBottomOfTheBox) {
   EXPECT_EQ(inkBands(squeezed), 4);
 }
 
+TEST_F(LabelTest, FallbackGlyphsTallerThanTheLabelFaceAreNotCut) {
+  // Arabic marks reach above and below the Latin face's line: the line grows to hold them.
+  TextBitmap b = draw("\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0647\u0624\u0644\u0627\u0621", style(28));
+  ASSERT_GT(b.height, 2);
+  auto rowHasInk = [&](int y) {
+    for (int x = 0; x < b.width; ++x)
+      if (b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(rowHasInk(0));
+  EXPECT_FALSE(rowHasInk(b.height - 1));
+}
+
 TEST_F(LabelTest, AlignsLinesInsideTheBox) {
   int left = inkOf(draw("Hi", style(24, Size(300, 40), TextHAlignment::Left))).minX;
   int center = inkOf(draw("Hi", style(24, Size(300, 40), TextHAlignment::Center))).minX;
