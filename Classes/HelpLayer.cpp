@@ -168,6 +168,7 @@ bool HelpLayer::init() {
   lumen::Label* okText = NodeFactory::label(OrlMultiLanguageString("Ok"), 25);
   okText->setPosition(ok->getContentSize().width / 2, ok->getContentSize().height / 2);
   ok->addChild(okText);
+  okButton = ok;
   okMenu = NodeFactory::menuWith(ok, Vec2());
   addChild(okMenu);
 
@@ -188,7 +189,8 @@ void HelpLayer::popIn(lumen::Node* node) {
 void HelpLayer::Ok_Method() {
   NodeFactory::playEffect("Ok button.mp3");
   popIn(bubble);
-  popIn(okMenu);
+  // The button grows in place; its menu fills the window and would pivot on the window centre.
+  popIn(okButton);
 
   if (tutorialStep >= 1 && tutorialStep <= 10) {
     const Screen& screen = kScreens[tutorialStep - 1];

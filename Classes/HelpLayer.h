@@ -33,6 +33,7 @@ class HelpLayer : public PopupLayer {
   lumen::Sprite* overlay = nullptr;
   lumen::Sprite* bubble = nullptr;
   lumen::Menu* okMenu = nullptr;
+  lumen::MenuItem* okButton = nullptr;
   lumen::Label* text = nullptr;
   lumen::Vec2 lastTouch;
   int tutorialStep = 1;

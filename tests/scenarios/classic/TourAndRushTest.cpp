@@ -45,7 +45,15 @@ void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
     EXPECT_EQ(now.ok, kTour[screen].ok) << "screen " << screen + 1;
     EXPECT_EQ(help->getTutorialStep(), screen + 1);
     driver.tap(now.ok.x, now.ok.y);
-    driver.wait(0.3);  // the bubble pops in again
+    // Mid pop-in the OK button grows where it stands on the next screen.
+    driver.frames(3);
+    lumen::Node* okMenu = help->getChildren()[3];
+    lumen::Node* ok = okMenu->getChildren().front();
+    const Vec2 centre = okMenu->convertToWorldSpace(ok->getPosition());
+    EXPECT_NEAR(centre.x, kTour[screen + 1].ok.x, 0.5) << "screen " << screen + 2;
+    EXPECT_NEAR(centre.y, kTour[screen + 1].ok.y, 0.5) << "screen " << screen + 2;
+    EXPECT_LT(ok->getScaleY(), ok->getScaleX()) << "screen " << screen + 2;
+    driver.wait(0.25);  // the bubble and the button have popped in
   }
 }
 
