@@ -1,6 +1,7 @@
 #include "core/Director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "action/ActionManager.h"
 #include "base/EngineThread.h"
@@ -205,7 +206,11 @@ void Director::deliverInput() {
 }
 
 void Director::stepFrame(float dt) {
-  if (!(dt >= 0)) dt = 0;  // also catches NaN
+  // A step that is negative, infinite or NaN would run time backwards or never end a catch-up.
+  if (!(dt >= 0) || !std::isfinite(dt)) {
+    LUMEN_WARN("Ignoring frame step %g: the frame advances no time", static_cast<double>(dt));
+    dt = 0;
+  }
   deltaTime_ = dt;
   totalTime_ += dt;
   ++totalFrames_;

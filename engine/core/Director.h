@@ -78,6 +78,7 @@ class Director {
   void setDisplayStats(bool on) { displayStats_ = on; }
   bool isDisplayStats() const { return displayStats_; }
 
+  // A negative, infinite or NaN step is logged and advances no time.
   void stepFrame(float dt);
   double getTotalTime() const { return totalTime_; }
   unsigned long getTotalFrames() const { return totalFrames_; }

@@ -1,10 +1,18 @@
 #include "core/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "action/Action.h"
+#include "base/Log.h"
 
 namespace lumen {
+
+namespace {
+// Calls one timer may make to catch up within a single step. Only a step that is absurdly long for
+// the interval (a clock that jumped) reaches it; the whole intervals beyond are skipped.
+constexpr unsigned long long kMaxCatchUpCalls = 100000;
+}  // namespace
 
 struct Scheduler::Timer {
   Ref* target = nullptr;
@@ -212,7 +220,20 @@ bool Scheduler::runTimer(Timer& timer, float dt) {
     call(arg);
     return !timer.removed && !exhausted();
   }
+  unsigned long long calls = 0;
   while (timer.elapsed >= timer.interval - kTimeEpsilon) {
+    if (++calls > kMaxCatchUpCalls) {
+      // Skip the remaining whole intervals, keeping the phase; a bounded timer that would have
+      // finished within them is finished.
+      double skipped = std::floor(timer.elapsed / timer.interval);
+      timer.elapsed = std::max(0.0, timer.elapsed - skipped * timer.interval);
+      LUMEN_WARN("Scheduler: a step of many intervals skips %.0f calls of \"%s\"", skipped,
+                 timer.key.c_str());
+      if (!timer.forever && skipped >= static_cast<double>(timer.repeat + 1ULL - timer.timesExecuted))
+        return false;
+      timer.timesExecuted += static_cast<unsigned long long>(std::min(skipped, 1e18));
+      return true;
+    }
     timer.elapsed = std::max(0.0, timer.elapsed - timer.interval);
     call(timer.interval);
     if (!stillRunning()) return !timer.removed;
@@ -222,6 +243,7 @@ bool Scheduler::runTimer(Timer& timer, float dt) {
 }
 
 void Scheduler::update(float dt) {
+  if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
   updating_ = true;
 
   // Per-frame updates, in priority order. Entries added during this pass have `fresh` set.

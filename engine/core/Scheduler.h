@@ -4,7 +4,8 @@
 // A timed selector fires every `interval` seconds, `repeat + 1` times, first after `delay` (or after
 // `interval` when there is no delay). Left-over time carries over, so sixty steps of 1/60 s make
 // exactly one second. Interval 0 fires once per frame. Scheduling a key that a target already has
-// replaces that timer and starts its delay afresh.
+// replaces that timer and starts its delay afresh. A single step covering more than 100000
+// intervals of one timer (a clock that jumped) makes that many calls and skips the rest, logged.
 //
 // Work scheduled while the scheduler is updating first runs in the next frame. A paused target keeps
 // its timers and update but they do not run; new work scheduled on a paused target waits as well.

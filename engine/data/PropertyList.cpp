@@ -1,5 +1,6 @@
 #include "data/PropertyList.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -259,6 +260,15 @@ PlistValue PlistValue::makeBool(bool value) {
 }
 
 PlistValue PlistValue::makeDate(int64_t secondsSinceEpoch) {
+  // The text form has four-digit years: keep dates within 0000-01-01 .. 9999-12-31, so every date
+  // can be written and read back (and the calendar arithmetic cannot overflow).
+  constexpr int64_t kFirst = -62167219200;  // 0000-01-01T00:00:00Z
+  constexpr int64_t kLast = 253402300799;   // 9999-12-31T23:59:59Z
+  if (secondsSinceEpoch < kFirst || secondsSinceEpoch > kLast) {
+    LUMEN_WARN("PropertyList: date %lld is outside years 0000..9999 and is clamped",
+               static_cast<long long>(secondsSinceEpoch));
+    secondsSinceEpoch = std::clamp(secondsSinceEpoch, kFirst, kLast);
+  }
   PlistValue v;
   v.type_ = Type::Date;
   v.integer_ = secondsSinceEpoch;

@@ -54,21 +54,31 @@ bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled
   return true;
 }
 
-void MenuItemSprite::replaceImage(Node*& slot, Node* image, int z) {
-  if (slot == image) return;
+Node* MenuItemSprite::held(const RefPtr<Node>& image) const {
+  return image && image->getParent() == this ? image.get() : nullptr;
+}
+
+void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int z) {
+  if (slot == image && held(slot)) return;
+  if (image && image->getParent()) {
+    // One node cannot be two images, nor belong to another parent as well.
+    LUMEN_ERROR("Menu item image already has a parent; the image is not used");
+    return;
+  }
   if (image) {
     addChild(image, z);
     image->setAnchorPoint(Vec2());
     image->setPosition(Vec2());
   }
-  if (slot) removeChild(slot, true);
+  RefPtr<Node> old = std::move(slot);
   slot = image;
+  if (held(old)) removeChild(old.get(), true);
   updateImagesVisibility();
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
   replaceImage(normal_, image, 0);
-  if (normal_) setContentSize(normal_->getContentSize());
+  if (Node* normal = held(normal_)) setContentSize(normal->getContentSize());
 }
 
 void MenuItemSprite::setSelectedImage(Node* image) {
@@ -80,12 +90,15 @@ void MenuItemSprite::setDisabledImage(Node* image) {
 
 void MenuItemSprite::updateImagesVisibility() {
   // Exactly one image shows: disabled, selected or normal, falling back to normal when missing.
-  Node* shown = normal_;
-  if (!isEnabled() && disabled_)
-    shown = disabled_;
-  else if (isEnabled() && isSelected() && selected_)
-    shown = selected_;
-  for (Node* image : {normal_, selected_, disabled_})
+  Node* normal = held(normal_);
+  Node* selected = held(selected_);
+  Node* disabled = held(disabled_);
+  Node* shown = normal;
+  if (!isEnabled() && disabled)
+    shown = disabled;
+  else if (isEnabled() && isSelected() && selected)
+    shown = selected;
+  for (Node* image : {normal, selected, disabled})
     if (image) image->setVisible(image == shown);
 }
 
@@ -111,7 +124,7 @@ void MenuItemSprite::setOpacity(uint8_t opacity) {
 
 void MenuItemSprite::setColor(const Color3B& color) {
   MenuItem::setColor(color);
-  for (Node* image : {normal_, selected_, disabled_})
+  for (Node* image : {held(normal_), held(selected_), held(disabled_)})
     if (image) image->setColor(color);
 }
 

@@ -50,9 +50,10 @@ class MenuItemSprite : public MenuItem {
   void setNormalImage(Node* image);
   void setSelectedImage(Node* image);
   void setDisabledImage(Node* image);
-  Node* getNormalImage() const { return normal_; }
-  Node* getSelectedImage() const { return selected_; }
-  Node* getDisabledImage() const { return disabled_; }
+  // Null once the image has been removed from the item.
+  Node* getNormalImage() const { return held(normal_); }
+  Node* getSelectedImage() const { return held(selected_); }
+  Node* getDisabledImage() const { return held(disabled_); }
 
   void setEnabled(bool enabled) override;
   void selected() override;
@@ -66,11 +67,14 @@ class MenuItemSprite : public MenuItem {
   void updateImagesVisibility();
 
  private:
-  void replaceImage(Node*& slot, Node* image, int z);
+  void replaceImage(RefPtr<Node>& slot, Node* image, int z);
+  // The image if it is still this item's child.
+  Node* held(const RefPtr<Node>& image) const;
 
-  Node* normal_ = nullptr;
-  Node* selected_ = nullptr;
-  Node* disabled_ = nullptr;
+  // Retained, so an image removed from the item by other means never dangles here.
+  RefPtr<Node> normal_;
+  RefPtr<Node> selected_;
+  RefPtr<Node> disabled_;
 };
 
 // An item made of picture files. A missing normal picture makes create() return null; a missing

@@ -205,6 +205,22 @@ TEST_F(ActionTest, ACallBackMayRemoveItsOwnNodeWithCleanup) {
   step(10);
 }
 
+TEST_F(ActionTest, ACallBackMayStopItsOwnRepeatingActionAndStartAnother) {
+  Node* node = runningNode();
+  int calls = 0;
+  node->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                                            ++calls;
+                                                            node->stopAllActions();
+                                                            node->runAction(
+                                                                MoveBy::create(0.5f, Vec2(10, 0)));
+                                                          }),
+                                                          MoveBy::create(1, Vec2(100, 0))})));
+  step(60);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 10);  // the rest of the stopped sequence never ran
+  EXPECT_EQ(node->numberOfRunningActions(), 0u);
+}
+
 TEST_F(ActionTest, AnActionRunsOnOneNodeAtATime) {
   Scene* scene = runScene();
   Node* a = Node::create();

@@ -1,5 +1,7 @@
 // The Director's frame: phase order, scene replacement, fading transitions, reset.
 
+#include <limits>
+
 #include "CoreTestSupport.h"
 #include "action/Actions.h"
 #include "base/EngineThread.h"
@@ -70,6 +72,30 @@ TEST_F(DirectorTest, OneFrameRunsItsPhasesInOrder) {
                                            "after replace", "next enter"}));
   EXPECT_EQ(renderer.flushes, 1);
   EXPECT_EQ(director().getTotalFrames(), 1u);
+}
+
+TEST_F(DirectorTest, AnUnusableFrameStepIsLoggedAndAdvancesNothing) {
+  Scene* scene = runScene();
+  Node* node = Node::create();
+  scene->addChild(node);
+  node->runAction(MoveBy::create(1, Vec2(60, 0)));
+  int calls = 0;
+  scene->schedule([&](float) { ++calls; }, "tick", 0.1f);
+  const float steps[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), -1.0f};
+  for (float dt : steps) {
+    SCOPED_TRACE(dt);
+    errors.clear();
+    director().stepFrame(dt);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(director().getTotalTime(), 0.0);
+    EXPECT_EQ(director().getDeltaTime(), 0.0f);
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(node->getPositionX(), 0.0f);
+  step(60);  // and time runs normally afterwards
+  EXPECT_EQ(calls, 10);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 60);
 }
 
 TEST_F(DirectorTest, ASecondReplacementInOneFrameSupersedesTheFirst) {

@@ -242,6 +242,57 @@ TEST_F(InputTest, AnItemActivatesOnlyWhenTheTouchEndsOnIt) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(InputTest, AnItemWhoseImagesAreRemovedOrReusedFallsBackSafely) {
+  struct Case {
+    const char* name;
+    // Builds the item from two fresh nodes, then changes it.
+    std::function<MenuItemSprite*(Node* normal, Node* selected)> make;
+    bool normalShownWhenSelected;
+  };
+  const Case cases[] = {
+      {"selected image removed",
+       [](Node* n, Node* s) {
+         MenuItemSprite* item = MenuItemSprite::create(n, s);
+         item->removeChild(s);
+         return item;
+       },
+       true},
+      {"all images removed",
+       [](Node* n, Node* s) {
+         MenuItemSprite* item = MenuItemSprite::create(n, s);
+         item->removeAllChildren();
+         return item;
+       },
+       true},  // no longer the item's: left as it was
+      {"one node as normal and selected", [](Node* n, Node*) { return MenuItemSprite::create(n, n); }, true},
+      {"selected image owned elsewhere",
+       [](Node* n, Node* s) {
+         Node::create()->addChild(s);
+         return MenuItemSprite::create(n, s);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Director::getInstance().reset();
+    RefPtr<Node> normal = Node::create();
+    RefPtr<MenuItemSprite> item = c.make(normal.get(), Node::create());
+    ASSERT_TRUE(item);
+    step();  // the pool lets go of every node the item does not hold
+    item->selected();
+    EXPECT_EQ(normal->isVisible(), c.normalShownWhenSelected);
+    item->unselected();
+    item->setEnabled(false);
+    item->setEnabled(true);
+    item->setColor(Color3B(1, 2, 3));
+    // The item never points at a node it does not hold.
+    for (Node* image : {item->getNormalImage(), item->getSelectedImage(), item->getDisabledImage()})
+      if (image) {
+        EXPECT_EQ(image->getParent(), item.get());
+      }
+  }
+}
+
 TEST_F(InputTest, PausedLayersAndPopupsStillTakeTouches) {
   Scene* scene = runScene();
   RecordingLayer* play = standard(scene, "play");
@@ -267,6 +318,32 @@ TEST_F(InputTest, AMenuWhoseTouchEndWasLostWorksAgain) {
   EXPECT_TRUE(log.empty());
   tap(200, 200);
   EXPECT_EQ(log, (std::vector<std::string>{"item:pressed"}));
+}
+
+TEST_F(InputTest, AMenuRemovedWhileItsTouchIsDownDoesNotActivateAndWorksWhenBack) {
+  struct Case {
+    const char* name;
+    bool cleanup;
+  };
+  for (const Case c : {Case{"with cleanup", true}, Case{"without cleanup", false}}) {
+    SCOPED_TRACE(c.name);
+    Director::getInstance().reset();
+    log.clear();
+    Scene* scene = runScene();
+    MenuItem* item = button(scene, Vec2(200, 200), Size(50, 50), "item");
+    RefPtr<Menu> menu = static_cast<Menu*>(item->getParent());
+    touch(TouchPhase::Began, 200, 200);
+    step();
+    EXPECT_TRUE(item->isSelected());
+    menu->removeFromParentAndCleanup(c.cleanup);
+    EXPECT_FALSE(item->isSelected());
+    touch(TouchPhase::Ended, 200, 200);
+    step();
+    EXPECT_TRUE(log.empty());
+    scene->addChild(menu.get());
+    tap(200, 200);
+    EXPECT_EQ(log, (std::vector<std::string>{"item:pressed"}));
+  }
 }
 
 TEST_F(InputTest, ALayerMayRemoveItselfInItsOwnHandler) {
@@ -317,6 +394,31 @@ TEST_F(InputTest, BackKeyReachesEveryEnabledLayerInEnablingOrderFromASnapshot) {
   // Keypad registration ends when a layer exits.
   c->removeFromParent();
   EXPECT_EQ(director().getKeypadDispatcher()->count(), 2u);
+}
+
+TEST_F(InputTest, BackHandlersMayToggleTheirOwnKeypadDuringADelivery) {
+  Scene* scene = runScene();
+  RecordingLayer* a = RecordingLayer::create("a", &log);
+  RecordingLayer* b = RecordingLayer::create("b", &log);
+  a->setKeypadEnabled(true);
+  b->setKeypadEnabled(true);
+  scene->addChild(a);
+  scene->addChild(b);
+  a->onBack = [a] {  // goes to the end of the order, not twice into this delivery
+    a->setKeypadEnabled(false);
+    a->setKeypadEnabled(true);
+  };
+  b->onBack = [b, this] {
+    b->setKeypadEnabled(false);
+    b->removeFromParent();
+    log.push_back("b still alive");
+  };
+  director().queueBackKey();
+  step();
+  director().queueBackKey();
+  step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:back", "b:back", "b still alive", "a:back"}));
+  EXPECT_EQ(director().getKeypadDispatcher()->count(), 1u);
 }
 
 TEST_F(InputTest, HandlersMayReplaceTheScene) {

@@ -219,6 +219,81 @@ TEST_F(SchedulerTest, DirectorPauseStopsTheSchedulerOnly) {
   EXPECT_EQ(calls, 5);
 }
 
+TEST_F(SchedulerTest, AStepFarLongerThanTheIntervalEndsAndKeepsThePhase) {
+  // A clock that jumped by days must not call a fast selector billions of times in one frame.
+  Scene* scene = runScene();
+  int fast = 0, bounded = 0;
+  scene->schedule([&](float) { ++fast; }, "fast", 0.001f);
+  scene->schedule([&](float) { ++bounded; }, "bounded", 0.001f, 4);
+  director().stepFrame(1e7f);
+  EXPECT_GT(fast, 0);
+  EXPECT_EQ(bounded, 5);  // a bounded selector still makes all of its calls
+  EXPECT_FALSE(scene->isScheduled("bounded"));
+  EXPECT_TRUE(scene->isScheduled("fast"));
+  EXPECT_FALSE(errors.empty());  // the skipped calls are logged
+  int before = fast;
+  director().stepFrame(0.0105f);  // the timer runs on at its own pace afterwards
+  EXPECT_GE(fast - before, 10);
+  EXPECT_LE(fast - before, 11);
+}
+
+TEST_F(SchedulerTest, ATimerUnscheduledInItsOwnCallbackStopsWithinACatchUp) {
+  Scene* scene = runScene();
+  int calls = 0;
+  scene->schedule(
+      [&](float) {
+        ++calls;
+        scene->unschedule("self");
+      },
+      "self", 0.1f);
+  director().stepFrame(0.5f);  // five intervals are due, but the first call ends the timer
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(scene->isScheduled("self"));
+  step(60);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SchedulerTest, ANodeRemovedAndReAddedInOneFrameKeepsOrLosesItsWorkByCleanup) {
+  Scene* scene = runScene();
+  Node* other = Node::create();
+  scene->addChild(other);
+  RefPtr<Node> node = Node::create();
+  scene->addChild(node.get());
+  int calls = 0;
+  node->schedule([&](float) { ++calls; }, "tick");
+  node->runAction(MoveBy::create(1, Vec2(60, 0)));
+  node->removeFromParentAndCleanup(false);  // exits (pauses), then enters again elsewhere
+  other->addChild(node.get());
+  step(60);
+  EXPECT_EQ(calls, 60);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 60);
+
+  node->runAction(MoveBy::create(1, Vec2(60, 0)));
+  node->removeFromParentAndCleanup(true);  // cleanup stops and unschedules everything
+  scene->addChild(node.get());
+  EXPECT_FALSE(node->isPaused());
+  EXPECT_FALSE(node->isScheduled("tick"));
+  EXPECT_EQ(node->numberOfRunningActions(), 0u);
+  step(10);
+  EXPECT_EQ(calls, 60);
+  EXPECT_FLOAT_EQ(node->getPositionX(), 60);
+  node->schedule([&](float) { ++calls; }, "tick");  // new work runs at once: it is in the scene
+  step(1);
+  EXPECT_EQ(calls, 61);
+}
+
+TEST_F(SchedulerTest, ANodeDestroyedOutsideTheSceneTakesItsWaitingWorkAlong) {
+  Node* node = Node::create();
+  node->schedule([](float) {}, "tick");
+  node->scheduleUpdate();
+  node->runAction(MoveBy::create(1, Vec2(1, 1)));
+  EXPECT_EQ(node->numberOfRunningActions(), 1u);
+  EXPECT_EQ(director().getScheduler()->timerCount(), 1u);
+  step(3);  // the pool drains: the node is gone
+  EXPECT_EQ(director().getScheduler()->timerCount(), 0u);
+  EXPECT_EQ(director().getActionManager()->totalActionCount(), 0u);
+}
+
 TEST_F(SchedulerTest, ASelectorMayRemoveAndReleaseItsOwnNode) {
   Scene* scene = runScene();
   Node* node = Node::create();

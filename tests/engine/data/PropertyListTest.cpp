@@ -279,6 +279,28 @@ TEST(PropertyList, ScalarReadsConvertLikeText) {
   }
 }
 
+TEST(PropertyList, DatesOutsideTheWritableYearsAreClampedSoTheyReadBack) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<int64_t>::max(), "9999-12-31T23:59:59Z"},
+      {std::numeric_limits<int64_t>::min(), "0000-01-01T00:00:00Z"},
+      {253402300800, "9999-12-31T23:59:59Z"},  // one second past the last writable one
+      {253402300799, "9999-12-31T23:59:59Z"},
+      {-62167219200, "0000-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PlistValue date = PlistValue::makeDate(c.seconds);
+    EXPECT_EQ(date.asString(), c.text);
+    auto back = PlistValue::fromString(date.toXml());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, date);
+  }
+}
+
 TEST(PropertyList, KeyedAndPathLookupsGiveAbsentResults) {
   auto v = PlistValue::fromString(
       wrap("<dict><key>Bunch_Detail</key><dict><key>Bunch1</key><dict><key>Level1</key><dict>"
