@@ -138,8 +138,15 @@ void TouchDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
   if (it == touches_.end()) return;
   RefPtr<Touch> touch = it->second;
   if (touch->getLocationInView() != viewPoint) touch->moveTo(viewPoint);
-  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touches_.erase(id);
-  if (dispatchEvents_) deliver(phase, touch.get());
+  const bool finished = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+  if (finished) touches_.erase(id);
+  if (dispatchEvents_) {
+    deliver(phase, touch.get());
+  } else if (finished) {
+    // An end that is not delivered (during a transition) must not leave the touch among a
+    // handler's claims: a later touch could reuse its address and reach the wrong handler.
+    for (const HandlerPtr& h : targeted_) std::erase(h->claimed, touch.get());
+  }
 }
 
 bool TouchDispatcher::isTouchActive(const Touch* touch) const {
