@@ -408,8 +408,11 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
   cl.put("oil-drum", 820, 560, 90);
   cl.put("package", 330, 560, 80);
   moreClutter(cl, 5);
-  lightScene(s, {{470, 240, 360, hex(0xffc070), 1.0}, {710, 330, 260, hex(0x6080b0), 0.5}}, hex(0x2e3440),
-             0.6, 1005);
+  lightScene(s,
+             {{470, 240, 400, hex(0xffc070), 1.1},
+              {710, 330, 280, hex(0x6080b0), 0.5},
+              {300, 560, 300, hex(0xffd8a0), 0.35}},
+             hex(0x464c58), 0.55, 1005);
 }
 
 void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
@@ -567,9 +570,49 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
       cairo_fill(cr);
     }
   }
+  // Headrest cloths, buttoned backs and armrests of the two seats.
+  for (double x : {60.0, 820.0}) {
+    roundRect(cr, x + 34, 244, 112, 46, 8);
+    fillVertical(cr, 244, 290, hex(0xf4eedc), hex(0xc8bea4));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 2; ++j) {
+        ellipse(cr, x + 50 + i * 40, 330 + j * 70, 3, 3);
+        setColor(cr, hex(0x0a2012));
+        cairo_fill(cr);
+      }
+    roundRect(cr, x + (x < 500 ? 150 : -6), 440, 36, 120, 12);
+    fillVertical(cr, 440, 560, hex(0x6a3a1a), hex(0x3a1a0a));
+  }
+  // Curtains drawn back at the sides of the window.
+  curtain(cr, 262, 96, 70, 290, hex(0x7a2020), true);
+  curtain(cr, 788, 96, 70, 290, hex(0x7a2020), false);
+  // Suitcases on the luggage rack, their handles over the rail.
+  for (auto [x, w, col] : {std::tuple{250.0, 110.0, 0x5a3a1e}, {520, 90, 0x2a3a5a}, {760, 100, 0x6a2a1a}}) {
+    roundRect(cr, x, 22, w, 40, 6);
+    fillVertical(cr, 22, 62, hex(col).lighter(0.15), hex(col).darker(0.3));
+    for (double sx : {x + w * 0.25, x + w * 0.7}) {
+      cairo_rectangle(cr, sx, 22, 5, 40);
+      setColor(cr, hex(0x2a1a0a, 0.7));
+      cairo_fill(cr);
+    }
+  }
+  // Brass wall lamps beside the window.
+  for (double x : {250.0, 870.0}) {
+    cairo_rectangle(cr, x - 3, 160, 6, 40);
+    setColor(cr, hex(0xc8a050));
+    cairo_fill(cr);
+    lampShade(cr, x, 130, 44, 34, hex(0xf0d8a0));
+  }
   cairo_rectangle(cr, 0, 600, 1024, 168);
   fillVertical(cr, 600, 768, hex(0x3a2418), hex(0x1a0e08));
   rug(cr, 520, 690, 300, 50, hex(0x5a1a1a), hex(0xa08040));
+  // The fold-down table hangs from a bracket under the window.
+  cairo_move_to(cr, 440, 360);
+  cairo_line_to(cr, 520, 404);
+  cairo_line_to(cr, 600, 360);
+  cairo_set_line_width(cr, 5);
+  setColor(cr, hex(0xb09050));
+  cairo_stroke(cr);
   table(cr, 420, 400, 200, 200, hex(0x6a3a1a), hex(0xe8e0c8));
   Clutter cl(ctx, cr, 8);
   cl.put("luggage", 400, 50, 80);
@@ -581,8 +624,13 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
   cl.put("womans-hat", 150, 220, 70);
   cl.put("coat", 900, 200, 90);
   moreClutter(cl, 8);
-  lightScene(s, {{520, 90, 420, hex(0xffd090), 0.9}, {560, 240, 260, hex(0x7080c0), 0.4}}, hex(0x3a3030), 0.6,
-             1008);
+  lightScene(s,
+             {{520, 90, 440, hex(0xffd090), 1.0},
+              {250, 170, 260, hex(0xffc880), 0.7},
+              {870, 170, 260, hex(0xffc880), 0.7},
+              {520, 500, 320, hex(0xffd8a0), 0.5},
+              {560, 240, 260, hex(0x7080c0), 0.4}},
+             hex(0x5a4a44), 0.5, 1008);
 }
 
 void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
@@ -676,8 +724,77 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.35);
     cairo_fill(cr);
   }
-  // Workbench.
+  // A fresh oil stain with a rainbow sheen.
+  ellipse(cr, 520, 700, 110, 24);
+  cairo_set_source_rgba(cr, 0.04, 0.04, 0.06, 0.55);
+  cairo_fill(cr);
+  ellipse(cr, 500, 696, 50, 9);
+  cairo_set_source_rgba(cr, 0.4, 0.3, 0.6, 0.25);
+  cairo_fill(cr);
+  // Wall shelves stocked with cans and bottles.
+  for (double y : {170.0, 280.0, 390.0}) {
+    for (double x = 30; x < 220; x += rng.range(30, 44)) {
+      double ch = rng.range(34, 56), cw = rng.range(20, 30);
+      static const uint32_t cans[] = {0xb03020, 0x2a5a9a, 0xd8a020, 0x3a7a3a, 0x8a8a8a};
+      Rgba col = hex(cans[rng.irange(0, 4)]);
+      cairo_rectangle(cr, x, y - ch, cw, ch);
+      cairo_pattern_t* p = cairo_pattern_create_linear(x, 0, x + cw, 0);
+      cairo_pattern_add_color_stop_rgb(p, 0, col.r * 0.5, col.g * 0.5, col.b * 0.5);
+      cairo_pattern_add_color_stop_rgb(p, 0.4, std::min(1.0, col.r * 1.2), std::min(1.0, col.g * 1.2),
+                                       std::min(1.0, col.b * 1.2));
+      cairo_pattern_add_color_stop_rgb(p, 1, col.r * 0.45, col.g * 0.45, col.b * 0.45);
+      cairo_set_source(cr, p);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
+      cairo_rectangle(cr, x + 2, y - ch * 0.65, cw - 4, ch * 0.3);
+      cairo_set_source_rgba(cr, 0.95, 0.92, 0.85, 0.7);
+      cairo_fill(cr);
+    }
+    cairo_rectangle(cr, 16, y, 216, 10);
+    fillVertical(cr, y, y + 10, hex(0x8a7a5a), hex(0x4a3a24));
+  }
+  // A car under a dust cover, its wheels showing below the hem.
+  for (double x : {690.0, 900.0}) {
+    ellipse(cr, x, 640, 44, 40);
+    setColor(cr, hex(0x141416));
+    cairo_fill(cr);
+    ellipse(cr, x, 640, 20, 18);
+    setColor(cr, hex(0x8a8a90));
+    cairo_fill(cr);
+  }
+  cairo_move_to(cr, 620, 640);
+  cairo_curve_to(cr, 610, 560, 650, 540, 700, 530);
+  cairo_curve_to(cr, 730, 470, 770, 450, 820, 452);
+  cairo_curve_to(cr, 880, 454, 910, 500, 930, 530);
+  cairo_curve_to(cr, 990, 540, 1010, 580, 1000, 640);
+  for (double x = 1000; x > 620; x -= 38) cairo_curve_to(cr, x - 10, 626, x - 28, 626, x - 38, 640);
+  cairo_close_path(cr);
+  fillVertical(cr, 450, 640, hex(0x6a7a6a), hex(0x34403a));
+  for (double x : {700.0, 760.0, 840.0, 920.0}) {
+    cairo_move_to(cr, x, 470 + std::abs(x - 820) * 0.4);
+    cairo_curve_to(cr, x + 10, 540, x - 6, 590, x + 4, 632);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+  }
+  // Workbench with a vice, and spanners hanging on the pegboard.
   table(cr, 250, 330, 330, 150, hex(0x6a4a2a));
+  cairo_rectangle(cr, 262, 310, 40, 22);
+  cairo_rectangle(cr, 276, 300, 12, 12);
+  setColor(cr, hex(0x3a4a5a));
+  cairo_fill(cr);
+  for (int k = 0; k < 5; ++k) {
+    double x = 400 + k * 26, len = 50 + k * 8;
+    cairo_move_to(cr, x, 200);
+    cairo_line_to(cr, x, 200 + len);
+    cairo_set_line_width(cr, 6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    setColor(cr, hex(0xa8acb4));
+    cairo_stroke(cr);
+    ellipse(cr, x, 200, 7, 7);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+  }
   cairo_move_to(cr, 512, 0);
   cairo_line_to(cr, 512, 160);
   setColor(cr, hex(0x101010));
@@ -685,7 +802,6 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cairo_stroke(cr);
   lampShade(cr, 512, 160, 90, 40, hex(0x3a6a3a));
   Clutter cl(ctx, cr, 10);
-  cl.put("racing-car", 800, 520, 320);
   cl.put("oil-drum", 120, 430, 110);
   cl.put("fuel-pump", 90, 560, 0);
   cl.put("hammer-and-wrench", 330, 160, 70, -20);
@@ -695,8 +811,12 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cl.put("wheel", 180, 640, 110);
   cl.put("gear", 540, 310, 40);
   moreClutter(cl, 10);
-  lightScene(s, {{512, 260, 400, hex(0xffe0a0), 1.0}, {820, 400, 260, hex(0x90a0c0), 0.4}}, hex(0x3a3a40),
-             0.6, 1010);
+  lightScene(s,
+             {{512, 260, 460, hex(0xffe0a0), 1.2},
+              {130, 280, 260, hex(0xfff0d0), 0.6},
+              {820, 400, 300, hex(0x90a0c0), 0.5},
+              {520, 620, 340, hex(0xffe8c0), 0.4}},
+             hex(0x5a5a60), 0.5, 1010);
 }
 
 }  // namespace
@@ -770,34 +890,257 @@ Surface paintScene(Context& ctx, int c) {
 
 namespace {
 
-// Foreground pieces that partly cover some objects: leaves, a lamp shade, a chair back.
+// A horizontal gradient across [x0, x1] of the current path: lit in the middle, shaded at the sides.
+void fillRound(cairo_t* cr, double x0, double x1, Rgba c) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(x0, 0, x1, 0);
+  Rgba a = c.darker(0.45), b = c.lighter(0.15);
+  cairo_pattern_add_color_stop_rgba(p, 0, a.r, a.g, a.b, a.a);
+  cairo_pattern_add_color_stop_rgba(p, 0.4, b.r, b.g, b.b, b.a);
+  cairo_pattern_add_color_stop_rgba(p, 1, a.r, a.g, a.b, a.a);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+void line(cairo_t* cr, double x0, double y0, double x1, double y1, double width, Rgba c) {
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  cairo_set_line_width(cr, width);
+  setColor(cr, c);
+  cairo_stroke(cr);
+}
+
+// Draws a painted foreground piece centred on the origin inside the square [-h, h]; false when the
+// name is not one of them.
+bool drawPiece(cairo_t* cr, const std::string& piece, double h) {
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  if (piece == "crate") {
+    crate(cr, -h * 0.95, -h * 0.7, h * 1.9, h * 1.7, hex(0x8a6a3e));
+  } else if (piece == "barrel") {
+    roundRect(cr, -h * 0.7, -h * 0.9, h * 1.4, h * 1.9, h * 0.35);
+    fillRound(cr, -h * 0.7, h * 0.7, hex(0x7a4a22));
+    for (double y : {-0.55, 0.55}) line(cr, -h * 0.7, h * y, h * 0.7, h * y, h * 0.1, hex(0x3a3a3a));
+    for (double x : {-0.3, 0.0, 0.3}) line(cr, h * x, -h * 0.8, h * x, h * 0.9, 1.2, hex(0x2a1608, 0.5));
+  } else if (piece == "rope") {
+    for (int k = 0; k < 4; ++k) {
+      double r = h * (0.85 - k * 0.13), y = h * (0.55 - k * 0.22);
+      ellipse(cr, 0, y, r, r * 0.38);
+      cairo_set_line_width(cr, h * 0.2);
+      setColor(cr, hex(0x3a2a14));
+      cairo_stroke_preserve(cr);
+      cairo_set_line_width(cr, h * 0.13);
+      setColor(cr, hex(0xb89a5a).darker(k * 0.06));
+      cairo_stroke(cr);
+    }
+  } else if (piece == "seat") {
+    roundRect(cr, -h * 0.9, -h * 0.75, h * 1.8, h * 1.75, h * 0.3);
+    fillRound(cr, -h * 0.9, h * 0.9, hex(0x2a6a42));
+    for (double x : {-0.3, 0.3}) line(cr, h * x, -h * 0.3, h * x, h * 0.9, 1.5, hex(0x0a2012, 0.5));
+    roundRect(cr, -h * 0.6, -h * 0.65, h * 1.2, h * 0.45, h * 0.08);
+    fillVertical(cr, -h * 0.65, -h * 0.2, hex(0xf4eedc), hex(0xc8bea4));
+  } else if (piece == "suitcase") {
+    cairo_move_to(cr, -h * 0.25, -h * 0.45);
+    cairo_curve_to(cr, -h * 0.25, -h * 0.75, h * 0.25, -h * 0.75, h * 0.25, -h * 0.45);
+    cairo_set_line_width(cr, h * 0.09);
+    setColor(cr, hex(0x2a1a0a));
+    cairo_stroke(cr);
+    roundRect(cr, -h * 0.95, -h * 0.45, h * 1.9, h * 1.35, h * 0.14);
+    fillVertical(cr, -h * 0.45, h * 0.9, hex(0x8a5a2a), hex(0x4a2a12));
+    for (double x : {-0.55, 0.45}) {
+      cairo_rectangle(cr, h * x, -h * 0.45, h * 0.12, h * 1.35);
+      setColor(cr, hex(0x3a2010));
+      cairo_fill(cr);
+    }
+    for (double x : {-0.95, 0.83})
+      for (double y : {-0.45, 0.78}) {
+        cairo_rectangle(cr, h * x, h * y, h * 0.12, h * 0.12);
+        setColor(cr, hex(0xd8b050));
+        cairo_fill(cr);
+      }
+  } else if (piece == "hatbox") {
+    cairo_rectangle(cr, -h * 0.75, -h * 0.2, h * 1.5, h * 1.0);
+    fillRound(cr, -h * 0.75, h * 0.75, hex(0x3a5a8a));
+    ellipse(cr, 0, h * 0.8, h * 0.75, h * 0.18);
+    fillRound(cr, -h * 0.75, h * 0.75, hex(0x3a5a8a));
+    cairo_rectangle(cr, -h * 0.75, -h * 0.05, h * 1.5, h * 0.12);
+    setColor(cr, hex(0xe8d8b0));
+    cairo_fill(cr);
+    ellipse(cr, 0, -h * 0.2, h * 0.8, h * 0.2);
+    fillVertical(cr, -h * 0.4, 0, hex(0x6a8ac0), hex(0x2a4a7a));
+  } else if (piece == "tyres") {
+    for (int k = 0; k < 3; ++k) {
+      double y = h * (0.55 - k * 0.5);
+      cairo_rectangle(cr, -h * 0.85, y - h * 0.25, h * 1.7, h * 0.5);
+      fillRound(cr, -h * 0.85, h * 0.85, hex(0x2a2a2c));
+      ellipse(cr, 0, y - h * 0.25, h * 0.85, h * 0.2);
+      setColor(cr, hex(0x3a3a3e));
+      cairo_fill(cr);
+      ellipse(cr, 0, y - h * 0.25, h * 0.45, h * 0.1);
+      setColor(cr, hex(0x0c0c0e));
+      cairo_fill(cr);
+      for (double x = -0.7; x <= 0.71; x += 0.2)
+        line(cr, h * x, y - h * 0.1, h * x, y + h * 0.2, 1.2, hex(0x000000, 0.4));
+    }
+  } else if (piece == "bench") {
+    for (double x : {-0.8, 0.8}) line(cr, h * x, h * 0.1, h * x * 1.05, h * 0.95, h * 0.1, hex(0x1a1a1e));
+    for (int k = 0; k < 3; ++k) {
+      roundRect(cr, -h, h * (-0.5 + k * 0.22), h * 2, h * 0.15, 2);
+      fillVertical(cr, h * (-0.5 + k * 0.22), h * (-0.35 + k * 0.22), hex(0x6a4a2a), hex(0x3a2412));
+    }
+    roundRect(cr, -h, h * 0.25, h * 2, h * 0.14, 2);
+    fillVertical(cr, h * 0.25, h * 0.39, hex(0x7a5a34), hex(0x4a2e16));
+  } else if (piece == "lamppost") {
+    cairo_rectangle(cr, -h * 0.09, -h, h * 0.18, h * 1.8);
+    fillRound(cr, -h * 0.09, h * 0.09, hex(0x2a2a30));
+    roundRect(cr, -h * 0.3, h * 0.6, h * 0.6, h * 0.4, 3);
+    fillRound(cr, -h * 0.3, h * 0.3, hex(0x2a2a30));
+    line(cr, -h * 0.2, h * 0.3, h * 0.2, h * 0.3, h * 0.08, hex(0x3a3a44));
+  } else if (piece == "chairback") {
+    for (double x : {-0.75, 0.75}) {
+      roundRect(cr, h * x - h * 0.1, -h * 0.9, h * 0.2, h * 1.9, h * 0.06);
+      fillRound(cr, h * x - h * 0.1, h * x + h * 0.1, hex(0x7a4a22));
+    }
+    roundRect(cr, -h * 0.85, -h * 0.95, h * 1.7, h * 0.3, h * 0.1);
+    fillVertical(cr, -h * 0.95, -h * 0.65, hex(0x9a6a3a), hex(0x5a3418));
+    for (double x : {-0.35, 0.0, 0.35}) {
+      cairo_rectangle(cr, h * x - h * 0.05, -h * 0.65, h * 0.1, h * 0.85);
+      fillRound(cr, h * x - h * 0.05, h * x + h * 0.05, hex(0x7a4a22));
+    }
+    cairo_rectangle(cr, -h * 0.75, h * 0.2, h * 1.5, h * 0.14);
+    fillVertical(cr, h * 0.2, h * 0.34, hex(0x8a5a2a), hex(0x4a2a10));
+  } else if (piece == "stanchion") {
+    cairo_move_to(cr, 0, -h * 0.55);
+    cairo_curve_to(cr, h * 0.4, -h * 0.1, h * 0.8, -h * 0.1, h * 1.0, -h * 0.35);
+    cairo_set_line_width(cr, h * 0.14);
+    setColor(cr, hex(0x8a1a2a));
+    cairo_stroke(cr);
+    cairo_rectangle(cr, -h * 0.07, -h * 0.6, h * 0.14, h * 1.45);
+    fillRound(cr, -h * 0.07, h * 0.07, hex(0xd0a848));
+    ellipse(cr, 0, -h * 0.7, h * 0.14, h * 0.14);
+    fillRadial(cr, -h * 0.04, -h * 0.74, h * 0.16, hex(0xffe8a0), hex(0x9a7420));
+    ellipse(cr, 0, h * 0.88, h * 0.35, h * 0.1);
+    fillRound(cr, -h * 0.35, h * 0.35, hex(0xc8a040));
+  } else if (piece == "plinth") {
+    cairo_rectangle(cr, -h * 0.6, -h * 0.2, h * 1.2, h * 1.2);
+    fillRound(cr, -h * 0.6, h * 0.6, hex(0xe4dcd0));
+    cairo_rectangle(cr, -h * 0.72, -h * 0.35, h * 1.44, h * 0.18);
+    cairo_rectangle(cr, -h * 0.72, h * 0.85, h * 1.44, h * 0.15);
+    fillRound(cr, -h * 0.72, h * 0.72, hex(0xc8c0b4));
+    line(cr, -h * 0.3, h * 0.1, -h * 0.1, h * 0.6, 1, hex(0x8a8478, 0.6));
+  } else if (piece == "lamp") {
+    cairo_rectangle(cr, -h * 0.05, -h * 0.45, h * 0.1, h * 1.35);
+    fillRound(cr, -h * 0.05, h * 0.05, hex(0xc8a050));
+    ellipse(cr, 0, h * 0.9, h * 0.35, h * 0.1);
+    fillRound(cr, -h * 0.35, h * 0.35, hex(0xb08a40));
+    lampShade(cr, 0, -h * 1.0, h * 1.2, h * 0.6, hex(0xe8d8a8));
+  } else if (piece == "globe-stand") {
+    for (double x : {-0.55, 0.55}) line(cr, h * x * 0.4, h * 0.2, h * x, h * 0.95, h * 0.09, hex(0x5a3418));
+    line(cr, 0, h * 0.2, 0, h * 0.95, h * 0.09, hex(0x5a3418));
+    cairo_arc(cr, 0, -h * 0.3, h * 0.66, M_PI * 0.15, M_PI * 0.85);
+    cairo_set_line_width(cr, h * 0.07);
+    setColor(cr, hex(0xc8a050));
+    cairo_stroke(cr);
+    ellipse(cr, 0, -h * 0.3, h * 0.56, h * 0.56);
+    fillRadial(cr, -h * 0.2, -h * 0.5, h * 0.7, hex(0xe8d8a0), hex(0x8a6a30));
+    for (auto [x, y, r] : {std::tuple{-0.2, -0.45, 0.18}, {0.15, -0.15, 0.22}, {0.25, -0.55, 0.1}}) {
+      ellipse(cr, h * x, h * y, h * r, h * r * 0.7);
+      setColor(cr, hex(0x5a7a4a, 0.8));
+      cairo_fill(cr);
+    }
+  } else if (piece == "trunk") {
+    roundRect(cr, -h * 0.95, -h * 0.5, h * 1.9, h * 1.45, h * 0.2);
+    fillVertical(cr, -h * 0.5, h * 0.95, hex(0x6a2a1a), hex(0x3a140a));
+    cairo_rectangle(cr, -h * 0.95, -h * 0.15, h * 1.9, h * 0.1);
+    for (double x : {-0.55, 0.45}) cairo_rectangle(cr, h * x, -h * 0.5, h * 0.1, h * 1.45);
+    setColor(cr, hex(0xc09040));
+    cairo_fill(cr);
+    roundRect(cr, -h * 0.1, -h * 0.12, h * 0.2, h * 0.25, 2);
+    setColor(cr, hex(0xe8c060));
+    cairo_fill(cr);
+  } else if (piece == "rocker") {
+    cairo_move_to(cr, -h, h * 0.7);
+    cairo_curve_to(cr, -h * 0.3, h * 1.0, h * 0.3, h * 1.0, h, h * 0.65);
+    cairo_set_line_width(cr, h * 0.1);
+    setColor(cr, hex(0x4a2a12));
+    cairo_stroke(cr);
+    for (double x : {-0.6, 0.6}) line(cr, h * x, -h * 0.85, h * x * 1.1, h * 0.85, h * 0.11, hex(0x6a3e1c));
+    line(cr, -h * 0.65, -h * 0.85, h * 0.65, -h * 0.85, h * 0.14, hex(0x7a4a22));
+    for (double x : {-0.3, 0.0, 0.3}) line(cr, h * x, -h * 0.8, h * x, h * 0.2, h * 0.06, hex(0x6a3e1c));
+    line(cr, -h * 0.7, h * 0.25, h * 0.7, h * 0.25, h * 0.14, hex(0x5a3418));
+  } else if (piece == "armback") {
+    roundRect(cr, -h * 0.95, -h * 0.8, h * 1.9, h * 1.8, h * 0.45);
+    fillRound(cr, -h * 0.95, h * 0.95, hex(0x2a4a3a));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 2; ++j) {
+        ellipse(cr, h * (-0.45 + 0.45 * i), h * (-0.35 + 0.45 * j), h * 0.05, h * 0.05);
+        setColor(cr, hex(0x0e1e16));
+        cairo_fill(cr);
+      }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Foreground pieces of each place that stand in front of a few objects (painted or emoji).
+const std::vector<std::string>& coverPieces(int c) {
+  static const std::vector<std::string> pieces[10] = {
+      {"potted-plant", "armback", "potted-plant", "armback"},
+      {"trunk", "rocker", "package", "trunk"},
+      {"lamppost", "wastebasket", "bench", "lamppost"},
+      {"chairback", "globe-stand", "books", "chairback"},
+      {"crate", "barrel", "rope", "oil-drum"},
+      {"chairback", "pot-of-food", "basket", "chairback"},
+      {"lamp", "chair", "luggage", "lamp"},
+      {"suitcase", "seat", "hatbox", "suitcase"},
+      {"stanchion", "plinth", "amphora", "stanchion"},
+      {"tyres", "toolbox", "bucket", "tyres"},
+  };
+  return pieces[std::clamp(c, 1, 10) - 1];
+}
+
 void paintUpper(Context& ctx, int c) {
   Surface s(1024, kSceneHeight);
   cairo_t* cr = s.cr();
   cairo_translate(cr, 0, kSceneMargin);
   const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
   const auto* def = ctx.tables.caseDef(c);
-  static const char* covers[] = {"potted-plant", "potted-plant", "potted-plant", "potted-plant",
-                                 "potted-plant"};
   if (pts && def && !pts->empty()) {
+    std::set<std::string> targets;
+    for (const auto& o : def->objects) targets.insert(o.icon);
+    const auto& pieces = coverPieces(c);
     // Cover a few objects in the scene's right part (clear of the HUD column) by a third or so.
     Rng rng(hashName("upper") + static_cast<uint64_t>(c));
     int covered = 0;
     for (size_t i = 0; i < pts->size() && covered < 4; ++i) {
       const auto& p = (*pts)[(i * 7 + static_cast<size_t>(c)) % pts->size()];
-      // Only objects on or near the floor: a plant stands in front of them instead of floating.
+      // Only objects on or near the floor: a piece stands in front of them instead of floating.
       if (p.x < 300 || p.y < 90 || p.y > 260) continue;
       double size = 48;
       for (const auto& o : def->objects)
         if (o.number == static_cast<int>((i * 7 + static_cast<size_t>(c)) % pts->size()) + 1) size = o.size;
       double cx = p.x + (rng.chance(0.5) ? 1 : -1) * size * 0.55, cy = (768 - p.y) + size * 0.5;
-      const char* icon = covers[(static_cast<size_t>(c) + i) % 5];
-      if (!ctx.emoji.has(icon)) continue;
-      Surface leaf = ctx.icon(icon, static_cast<int>(size * 1.3));
+      double rot = rng.range(-0.08, 0.08);
+      // The piece fills at most a square of 1.3 sizes offset by 0.55 sizes: under half of the object.
+      const double half = size * 0.65;
       cairo_save(cr);
       cairo_translate(cr, cx, cy);
-      cairo_rotate(cr, rng.range(-0.08, 0.08));
-      cairo_set_source_surface(cr, leaf.get(), -leaf.width() / 2.0, -leaf.height() / 2.0);
+      cairo_rotate(cr, rot);
+      cairo_rectangle(cr, -half, -half, 2 * half, 2 * half);
+      cairo_clip(cr);
+      cairo_push_group(cr);
+      const std::string& piece = pieces[static_cast<size_t>(covered) % pieces.size()];
+      bool drawn = drawPiece(cr, piece, half);
+      // An emoji piece that is one of the case's own objects would read as a target: paint one instead.
+      if (!drawn && (targets.count(piece) || !ctx.emoji.has(piece)))
+        for (const std::string& other : pieces)
+          if (!drawn) drawn = drawPiece(cr, other, half);
+      if (!drawn) {
+        Surface leaf = ctx.icon(piece, static_cast<int>(2 * half));
+        cairo_set_source_surface(cr, leaf.get(), -leaf.width() / 2.0, -leaf.height() / 2.0);
+        cairo_paint(cr);
+      }
+      cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, 0.96);
       cairo_restore(cr);
       ++covered;
