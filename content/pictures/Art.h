@@ -111,4 +111,19 @@ struct PlateStyle {
 };
 void plate(cairo_t* cr, double x, double y, double w, double h, const PlateStyle& st);
 
+// The house colours every UI piece shares.
+inline const Rgba kBrass = hex(0xf0cf78), kBrassDark = hex(0x8a6224), kCream = hex(0xfff4d8);
+
+// A plate of the given enamel with the house brass rim.
+inline PlateStyle brassPlate(Rgba top, Rgba bottom, double radius, double rimWidth = 4) {
+  PlateStyle st;
+  st.top = top;
+  st.bottom = bottom;
+  st.rim = kBrass;
+  st.rimDark = kBrassDark;
+  st.radius = radius;
+  st.rimWidth = rimWidth;
+  return st;
+}
+
 }  // namespace qb::art

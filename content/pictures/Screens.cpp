@@ -13,8 +13,6 @@ using namespace art;
 
 namespace {
 
-const Rgba kBrass = hex(0xf0cf78), kBrassDark = hex(0x8a6224), kCream = hex(0xfff4d8);
-
 // A moody desk at night: the backdrop of the splash and the menus.
 void noirBackdrop(Context& ctx, Surface& s, uint64_t seed, bool withProps) {
   cairo_t* cr = s.cr();
@@ -65,13 +63,7 @@ TextStyle titleStyle(double size) {
 void titlePicture(Context& ctx, const std::string& file, const std::string& title, bool withText) {
   Surface s(600, 240);
   cairo_t* cr = s.cr();
-  PlateStyle st;
-  st.top = hex(0x3a1410);
-  st.bottom = hex(0x1a0806);
-  st.rim = kBrass;
-  st.rimDark = kBrassDark;
-  st.radius = 40;
-  st.rimWidth = 7;
+  PlateStyle st = brassPlate(hex(0x3a1410), hex(0x1a0806), 40, 7);
   plate(cr, 10, 30, 580, 180, st);
   // Magnifier and quill crest on the left.
   Surface crest = ctx.icon("magnifying-glass-tilted-right", 110);
@@ -139,13 +131,7 @@ void addScreenJobs(std::vector<Job>& jobs) {
     // Play: a stamped brass plaque.
     Surface s(220, 110);
     cairo_t* cr = s.cr();
-    PlateStyle st;
-    st.top = hex(0x2f8a3a);
-    st.bottom = hex(0x134a1a);
-    st.rim = kBrass;
-    st.rimDark = kBrassDark;
-    st.radius = 40;
-    st.rimWidth = 6;
+    PlateStyle st = brassPlate(hex(0x2f8a3a), hex(0x134a1a), 40, 6);
     plate(cr, 4, 4, 212, 100, st);
     TextStyle t = titleStyle(52);
     t.fill = kCream;
@@ -283,13 +269,7 @@ void addScreenJobs(std::vector<Job>& jobs) {
   jobs.push_back([](Context& ctx) {
     Surface s(90, 90);
     cairo_t* cr = s.cr();
-    PlateStyle st;
-    st.top = hex(0x8a1a1a);
-    st.bottom = hex(0x4a0808);
-    st.rim = kBrass;
-    st.rimDark = kBrassDark;
-    st.radius = 45;
-    st.rimWidth = 5;
+    PlateStyle st = brassPlate(hex(0x8a1a1a), hex(0x4a0808), 45, 5);
     plate(cr, 3, 3, 84, 84, st);
     cairo_move_to(cr, 56, 26);
     cairo_line_to(cr, 32, 44);

@@ -14,17 +14,8 @@ namespace {
 
 // House style: dark walnut plates with brass rims, cream text, teal-green and oxblood accents.
 const Rgba kWalnutTop = hex(0x6b4326), kWalnutBottom = hex(0x2e1a0c);
-const Rgba kBrass = hex(0xf0cf78), kBrassDark = hex(0x8a6224);
-const Rgba kCream = hex(0xfff4d8);
-
 PlateStyle walnut(double radius = 16) {
-  PlateStyle st;
-  st.top = kWalnutTop;
-  st.bottom = kWalnutBottom;
-  st.rim = kBrass;
-  st.rimDark = kBrassDark;
-  st.radius = radius;
-  return st;
+  return brassPlate(kWalnutTop, kWalnutBottom, radius);
 }
 
 PlateStyle coloured(uint32_t top, uint32_t bottom, double radius = 16) {
@@ -371,28 +362,24 @@ void addUiJobs(std::vector<Job>& jobs) {
   });
   // Shop.
   jobs.push_back([](Context& ctx) {
-    Surface s = roundButton(56, hex(0x8a1a1a), 5);
-    cairo_t* cr = s.cr();
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 6);
-    setColor(cr, kCream);
-    cairo_move_to(cr, 19, 19);
-    cairo_line_to(cr, 37, 37);
-    cairo_move_to(cr, 37, 19);
-    cairo_line_to(cr, 19, 37);
-    cairo_stroke(cr);
-    ctx.save(s, "ShopScreen_close.png");
-    Surface p = roundButton(64, hex(0x8a1a1a), 6);
-    cr = p.cr();
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 7);
-    setColor(cr, kCream);
-    cairo_move_to(cr, 21, 21);
-    cairo_line_to(cr, 43, 43);
-    cairo_move_to(cr, 43, 21);
-    cairo_line_to(cr, 21, 43);
-    cairo_stroke(cr);
-    ctx.save(p, "PopUp_Close.png");
+    // A red round button with a cream cross from (lo, lo) to (hi, hi).
+    auto closeButton = [](int diameter, double rimWidth, double lineWidth, double lo, double hi) {
+      Surface s = roundButton(diameter, hex(0x8a1a1a), rimWidth);
+      cairo_t* cr = s.cr();
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_width(cr, lineWidth);
+      setColor(cr, kCream);
+      cairo_move_to(cr, lo, lo);
+      cairo_line_to(cr, hi, hi);
+      cairo_move_to(cr, hi, lo);
+      cairo_line_to(cr, lo, hi);
+      cairo_stroke(cr);
+      return s;
+    };
+    Surface shopClose = closeButton(56, 5, 6, 19, 37);
+    ctx.save(shopClose, "ShopScreen_close.png");
+    Surface popupClose = closeButton(64, 6, 7, 21, 43);
+    ctx.save(popupClose, "PopUp_Close.png");
   });
   jobs.push_back([](Context& ctx) {
     Surface s = plateOnly(200, 64, coloured(0xf8dc8a, 0xc89a3a, 24));
