@@ -141,7 +141,8 @@ void renderFrame(int64_t frameTimeNanos) {
   Director& director = Director::getInstance();
   if (!director.isAnimating()) return;
   double step = director.getAnimationInterval();
-  if (lastFrameNanos >= 0) step = std::clamp(static_cast<double>(frameTimeNanos - lastFrameNanos) / 1e9, 0.0, kLongestStep);
+  if (lastFrameNanos >= 0)
+    step = std::clamp(static_cast<double>(frameTimeNanos - lastFrameNanos) / 1e9, 0.0, kLongestStep);
   lastFrameNanos = frameTimeNanos;
   director.stepFrame(static_cast<float>(step));
 }
@@ -202,16 +203,23 @@ bool receiveHostCallback(const std::string& name, const std::string& arg) {
     return false;
   }
   if (!gameLaunched)
-    LUMEN_LOG("host callback %s arrived before the game was launched; it runs with the first frame", name.c_str());
+    LUMEN_LOG("host callback %s arrived before the game was launched; it runs with the first frame",
+              name.c_str());
   else if (background)
     LUMEN_LOG("host callback %s arrived in the background; it runs when the game comes back", name.c_str());
   return true;
 }
 
-bool launched() { return gameLaunched; }
+bool launched() {
+  return gameLaunched;
+}
 
-bool inBackground() { return background; }
+bool inBackground() {
+  return background;
+}
 
-bool onEngineThread() { return engineThread.load() == std::this_thread::get_id(); }
+bool onEngineThread() {
+  return engineThread.load() == std::this_thread::get_id();
+}
 
 }  // namespace quillbrook::android

@@ -59,7 +59,9 @@ void onLoad(JavaVM* vm) {
   }
 }
 
-JavaVM* vm() { return theVM; }
+JavaVM* vm() {
+  return theVM;
+}
 
 JNIEnv* env() {
   if (!theVM) {
@@ -133,7 +135,8 @@ std::optional<std::string> toUtf8(JNIEnv* e, jstring text) {
   out.reserve(static_cast<size_t>(length));
   for (jsize i = 0; i < length; ++i) {
     char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       lumen::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {

@@ -22,7 +22,8 @@ void JniHostBridge::callStatic(const std::string& classPath, const std::string& 
 }
 
 void JniHostBridge::callStaticWithStrings(const std::string& classPath, const std::string& method,
-                                          const std::string& signature, const std::vector<std::string>& args) {
+                                          const std::string& signature,
+                                          const std::vector<std::string>& args) {
   JNIEnv* e = env();
   if (!e) return;
   LocalFrame frame(e, static_cast<jint>(args.size()) + 4);
@@ -35,7 +36,8 @@ void JniHostBridge::callStaticWithStrings(const std::string& classPath, const st
   jmethodID id = e->GetStaticMethodID(cls, method.c_str(), signature.c_str());
   if (!id) {
     e->ExceptionClear();
-    LUMEN_LOG("host call skipped: %s has no static %s %s", classPath.c_str(), method.c_str(), signature.c_str());
+    LUMEN_LOG("host call skipped: %s has no static %s %s", classPath.c_str(), method.c_str(),
+              signature.c_str());
     return;
   }
   std::vector<jvalue> values(args.size());
@@ -71,14 +73,16 @@ void JniHostBridge::callOnStaticResult(const std::string& classPath, const std::
   jobject target = e->CallStaticObjectMethod(cls, getterId);
   if (clearException(e, "calling " + classPath + "." + getter)) return;
   if (!target) {
-    LUMEN_LOG("host call %s skipped: %s.%s returned no object", method.c_str(), classPath.c_str(), getter.c_str());
+    LUMEN_LOG("host call %s skipped: %s.%s returned no object", method.c_str(), classPath.c_str(),
+              getter.c_str());
     return;
   }
   jclass targetClass = e->GetObjectClass(target);
   jmethodID id = targetClass ? e->GetMethodID(targetClass, method.c_str(), "()V") : nullptr;
   if (!id) {
     e->ExceptionClear();
-    LUMEN_LOG("host call skipped: the object %s returned has no method %s ()V", getter.c_str(), method.c_str());
+    LUMEN_LOG("host call skipped: the object %s returned has no method %s ()V", getter.c_str(),
+              method.c_str());
     return;
   }
   e->CallVoidMethod(target, id);

@@ -70,19 +70,23 @@ JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSetContentPath(JNIEn
   host::setContentDirectory(stringArgument(env, dir, "content folder"));
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSetWritablePath(JNIEnv* env, jclass, jstring dir) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSetWritablePath(JNIEnv* env, jclass,
+                                                                            jstring dir) {
   host::setWritableDirectory(stringArgument(env, dir, "writable folder"));
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSetDeviceLanguage(JNIEnv* env, jclass, jstring code) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSetDeviceLanguage(JNIEnv* env, jclass,
+                                                                              jstring code) {
   host::setDeviceLanguage(stringArgument(env, code, "device language"));
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSurfaceCreated(JNIEnv*, jclass, jint width,
+                                                                           jint height) {
   host::surfaceCreated(width, height);
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSurfaceChanged(JNIEnv*, jclass, jint width, jint height) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeSurfaceChanged(JNIEnv*, jclass, jint width,
+                                                                           jint height) {
   host::surfaceChanged(width, height);
 }
 
@@ -90,7 +94,8 @@ JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeRender(JNIEnv*, jcla
   host::renderFrame(frameTimeNanos);
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
+                                                                         jfloat y) {
   host::touch(lumen::TouchPhase::Began, id, x, y);
 }
 
@@ -99,7 +104,8 @@ JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesMove(JNIEnv* 
   touches(env, lumen::TouchPhase::Moved, ids, xs, ys);
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x, jfloat y) {
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
+                                                                       jfloat y) {
   host::touch(lumen::TouchPhase::Ended, id, x, y);
 }
 
@@ -108,11 +114,17 @@ JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeTouchesCancel(JNIEnv
   touches(env, lumen::TouchPhase::Cancelled, ids, xs, ys);
 }
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeBackKey(JNIEnv*, jclass) { host::backKey(); }
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeBackKey(JNIEnv*, jclass) {
+  host::backKey();
+}
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeOnPause(JNIEnv*, jclass) { host::pause(); }
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeOnPause(JNIEnv*, jclass) {
+  host::pause();
+}
 
-JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeOnResume(JNIEnv*, jclass) { host::resume(); }
+JNIEXPORT void JNICALL Java_org_lumen_lib_LumenNative_nativeOnResume(JNIEnv*, jclass) {
+  host::resume();
+}
 
 JNIEXPORT jstring JNICALL Java_org_lumen_lib_LumenNative_nativeDumpScene(JNIEnv* env, jclass) {
   return jni::toJava(env, host::dumpScene());

@@ -94,7 +94,12 @@ void ScaleTo::startWithTarget(Node* target) {
 }
 
 void ScaleTo::update(float t) {
-  if (target_) target_->setScale(startX_ + deltaX_ * t, startY_ + deltaY_ * t);
+  if (!target_) return;
+  // The end is set as given: start + delta rounds away from it when the start is huge.
+  if (t >= 1)
+    target_->setScale(endX_, endY_);
+  else
+    target_->setScale(startX_ + deltaX_ * t, startY_ + deltaY_ * t);
 }
 
 ScaleTo* ScaleTo::clone() const {

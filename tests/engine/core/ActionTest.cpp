@@ -57,6 +57,15 @@ TEST_F(ActionTest, IntervalActionsReachTheirEndAfterExactlyTheirDuration) {
   }
 }
 
+TEST_F(ActionTest, ScaleToLandsOnItsTargetFromAHugeScale) {
+  Node* node = runningNode();
+  node->setScale(1, 21474836.0f);
+  node->runAction(ScaleTo::create(0.5f, 1, 0.9f));
+  step(30);
+  EXPECT_EQ(node->getScaleY(), 0.9f);
+  EXPECT_EQ(node->getScaleX(), 1.0f);
+}
+
 TEST_F(ActionTest, FadeInAndOutUseFixedEndsWhateverTheCurrentOpacity) {
   Node* node = runningNode();
   node->setOpacity(100);
