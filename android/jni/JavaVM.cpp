@@ -112,8 +112,13 @@ bool clearException(JNIEnv* e, const std::string& what) {
     jclass throwable = e->FindClass("java/lang/Throwable");
     jmethodID toString = throwable ? e->GetMethodID(throwable, "toString", "()Ljava/lang/String;") : nullptr;
     if (toString) {
-      auto text = toUtf8(e, static_cast<jstring>(e->CallObjectMethod(thrown, toString)));
-      if (text) description = *text;
+      auto text = static_cast<jstring>(e->CallObjectMethod(thrown, toString));
+      // toString() itself may throw; then the exception's class is all the log gets.
+      if (!e->ExceptionCheck()) {
+        if (auto utf8 = toUtf8(e, text)) description = *utf8;
+      }
+      e->ExceptionClear();
+      if (text) e->DeleteLocalRef(text);
     }
     e->ExceptionClear();
     if (throwable) e->DeleteLocalRef(throwable);
