@@ -15,6 +15,10 @@
 #include "platform/Platform.h"
 #include "platform/sdl/SdlPlatform.h"
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 namespace host = quillbrook::android;
 namespace jni = quillbrook::jni;
 
@@ -55,6 +59,16 @@ void touches(JNIEnv* env, lumen::TouchPhase phase, jintArray ids, jfloatArray xs
 extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+#ifdef __ANDROID__
+  // A phone drops standard error: the log goes to logcat instead.
+  lumen::setStderrLogging(false);
+  lumen::addLogSink([](lumen::LogLevel level, const std::string& text) {
+    const int priority = level == lumen::LogLevel::Error     ? ANDROID_LOG_ERROR
+                         : level == lumen::LogLevel::Warning ? ANDROID_LOG_WARN
+                                                             : ANDROID_LOG_INFO;
+    __android_log_write(priority, "quillbrook", text.c_str());
+  });
+#endif
   jni::onLoad(vm);
   HostBridge::setInstance(std::make_unique<jni::JniHostBridge>());
   lumen::Platform::setMessageBoxHandler([](const std::string& title, const std::string& text) {
