@@ -37,7 +37,7 @@ public final class HostPlayTest {
     Path content = Path.of(args[0]);
     Path driver = Path.of(args[1]);
     List<String> script = Game.readLines(Path.of(args[2]));
-    Path work = Files.createTempDirectory(Path.of(args[3]), "play");
+    Path work = Checks.scratchFolder(Path.of(args[3]), "play");
     writable = Files.createDirectories(work.resolve("jni"));
 
     // A player who has seen the first level's guided tour, so that level 1 runs (and squeezes) at once.

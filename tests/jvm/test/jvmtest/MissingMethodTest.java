@@ -27,7 +27,7 @@ public final class MissingMethodTest {
       return;
     }
     args = Checks.childArgs(args);
-    Path work = Files.createTempDirectory(Path.of(args[2]), "nomore");
+    Path work = Checks.scratchFolder(Path.of(args[2]), "nomore");
     Path writable = Files.createDirectories(work.resolve("jni"));
     List<String> script = List.of("wait 2.5", "tap 737 231", "wait 2.5");
     List<String> expected = new ArrayList<>();

@@ -25,7 +25,7 @@ public final class NoHostTest {
       return;
     }
     args = Checks.childArgs(args);
-    Path writable = Files.createDirectories(Files.createTempDirectory(Path.of(args[1]), "nohost").resolve("jni"));
+    Path writable = Files.createDirectories(Checks.scratchFolder(Path.of(args[1]), "nohost").resolve("jni"));
     Game game = new Game(Path.of(args[0]), writable, "f\uD800");
     expectLog("the host has no class com/morvane/Brackenfold/Brackenfold");
     expectLog("the host has no class org/lumen/lib/LumenActivity");

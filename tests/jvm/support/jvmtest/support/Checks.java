@@ -3,8 +3,12 @@ package jvmtest.support;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.List;
+import java.util.stream.Stream;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -42,11 +46,28 @@ public final class Checks {
     System.out.println(kExpectLog + text);
   }
 
+  private static final List<Path> scratch = new ArrayList<>();
+
+  /** A folder of this run, removed when every check passed (kept to look at otherwise). */
+  public static Path scratchFolder(Path parent, String prefix) throws IOException {
+    Path dir = Files.createTempDirectory(parent, prefix);
+    scratch.add(dir);
+    return dir;
+  }
+
   /** Prints the closing line and ends the child JVM with its outcome. */
-  public static void finish() {
+  public static void finish() throws IOException {
     System.out.println(passed + " passed, " + failed + " failed");
     System.out.flush();
-    System.exit(failed == 0 && passed > 0 ? 0 : 1);
+    boolean ok = failed == 0 && passed > 0;
+    if (ok) {
+      for (Path dir : scratch) {
+        try (Stream<Path> files = Files.walk(dir)) {
+          for (Path f : files.sorted(Comparator.reverseOrder()).toList()) Files.delete(f);
+        }
+      }
+    }
+    System.exit(ok ? 0 : 1);
   }
 
   public static boolean isChild(String[] args) {
