@@ -49,7 +49,7 @@ void onLoad(JavaVM* vm) {
   for (const char* path : kHostClasses) {
     jclass local = e->FindClass(path);
     if (!local) {
-      clearException(e, std::string("looking for host class ") + path);
+      e->ExceptionClear();
       LUMEN_WARN("the host has no class %s; its calls will do nothing", path);
       classes[path] = nullptr;
       continue;
@@ -86,20 +86,10 @@ JNIEnv* env() {
 }
 
 jclass hostClass(JNIEnv* e, const char* classPath) {
-  {
-    std::lock_guard lock(classMutex);
-    auto found = classes.find(classPath);
-    if (found != classes.end() && found->second) return static_cast<jclass>(e->NewLocalRef(found->second));
-  }
-  // Not there at load time: a thread that Java started can still find it through its own loader.
-  jclass local = e->FindClass(classPath);
-  if (!local) {
-    clearException(e, std::string("looking for host class ") + classPath);
-    return nullptr;
-  }
   std::lock_guard lock(classMutex);
-  classes[classPath] = static_cast<jclass>(e->NewGlobalRef(local));
-  return local;
+  auto found = classes.find(classPath);
+  if (found == classes.end() || !found->second) return nullptr;
+  return static_cast<jclass>(e->NewLocalRef(found->second));
 }
 
 bool clearException(JNIEnv* e, const std::string& what) {

@@ -20,8 +20,8 @@ JavaVM* vm();
 // there is no VM or the thread cannot be attached.
 JNIEnv* env();
 
-// A local reference to the host class at `classPath`; null when the host has no such class. The
-// caller deletes it.
+// A local reference to the host class at `classPath` as JNI_OnLoad found it; null when the host
+// has no such class. The caller deletes it.
 jclass hostClass(JNIEnv* env, const char* classPath);
 
 // Clears a pending Java exception; true (and logged with `what`) when there was one.
