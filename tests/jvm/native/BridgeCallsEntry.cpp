@@ -53,9 +53,13 @@ JNIEXPORT void JNICALL Java_jvmtest_BridgeCallsTest_callEveryOutgoing(JNIEnv*, j
   callEveryOutgoing();
 }
 
-// The same from a thread the VM does not know, which the bridge attaches.
-JNIEXPORT void JNICALL Java_jvmtest_BridgeCallsTest_callEveryOutgoingFromNativeThread(JNIEnv*, jclass) {
-  std::thread(callEveryOutgoing).join();
+// The same `rounds` times from a thread the VM does not know, which the bridge attaches. The
+// thread never returns to Java, so a local reference left behind by any call would pile up.
+JNIEXPORT void JNICALL Java_jvmtest_BridgeCallsTest_callEveryOutgoingFromNativeThread(JNIEnv*, jclass,
+                                                                                      jint rounds) {
+  std::thread([rounds] {
+    for (jint i = 0; i < rounds; ++i) callEveryOutgoing();
+  }).join();
 }
 
 }  // extern "C"

@@ -21,7 +21,7 @@ public final class BridgeCallsTest {
 
   static native void callEveryOutgoing();
 
-  static native void callEveryOutgoingFromNativeThread();
+  static native void callEveryOutgoingFromNativeThread(int rounds);
 
   public static void main(String[] args) throws Exception {
     if (!Checks.isChild(args)) {
@@ -44,9 +44,12 @@ public final class BridgeCallsTest {
     checkEqual(expected, Game.describe(calls), "calls from a Java thread");
     for (HostCalls.Call c : calls) check(c.thread == Thread.currentThread(), c.method + " on the calling thread");
 
-    callEveryOutgoingFromNativeThread();
+    final int rounds = 40;
+    callEveryOutgoingFromNativeThread(rounds);
     calls = HostCalls.take();
-    checkEqual(expected, Game.describe(calls), "calls from a native thread");
+    List<String> repeated = new ArrayList<>();
+    for (int i = 0; i < rounds; i++) repeated.addAll(expected);
+    checkEqual(repeated, Game.describe(calls), "calls from a native thread");
     for (HostCalls.Call c : calls)
       checkEqual("quillbrook-engine", c.thread.getName(), c.method + " on the attached native thread");
     Checks.finish();
