@@ -323,6 +323,24 @@ void PlayareaFrame::levelFailed() {
   unscheduleUpdate();
 }
 
+// The player's lens -------------------------------------------------------------------------------
+
+void PlayareaFrame::onEnter() {
+  if (!lens_ && objectLayer) {
+    lens_ = PlayerLens::create(objectLayer);
+    // The looping decorations alone never make the lens take a new picture.
+    lens_->setQuietNodes({ambientSprite1, ambientSprite2});
+    lens_->setAllowed([this] { return !hasModalPopup(); });
+  }
+  if (lens_) lens_->attach();
+  Layer::onEnter();
+}
+
+void PlayareaFrame::onExit() {
+  if (lens_) lens_->detach();
+  Layer::onExit();
+}
+
 void PlayareaFrame::update(float) {
   if (hudLayer && hudLayer->secondsLeft == 0 && !levelEnded) levelFailed();
 }

@@ -2,7 +2,7 @@
 // The frame every play area is built on: the HUD and the rush warning, the power bar and its
 // particle, the view squeeze, the vertical drag of the scene, pausing and resuming, popups opened
 // inside the play area (pause, shop, completed, failed), coin flights and their landing, grading and
-// storing the stars, the failure on the clock, the six powers and the Back key.
+// storing the stars, the failure on the clock, the six powers, the Back key and the player's lens.
 //
 // A play area says which objects it has through a few hooks (which are asked for now, which are
 // placed, which have entered play, how one is served by the automatic find) and overrides whatever
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Globals.h"
+#include "PlayerLens.h"
 #include "scene/Layer.h"
 
 namespace lumen {
@@ -80,10 +81,14 @@ class PlayareaFrame : public lumen::Layer {
   static int StarsForCoins(int coins, int count);
 
   HUDLayer* hud() const { return hudLayer; }
+  // The player's magnifying lens over the scene layer; null while the play area is not running.
+  PlayerLens* playerLens() const { return lens_.get(); }
   int getFoundCount() const { return foundCount; }
   int getLevelCoins() const { return levelCoins; }
 
   void update(float dt) override;
+  void onEnter() override;
+  void onExit() override;
   void keyBackClicked() override;
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
@@ -189,4 +194,7 @@ class PlayareaFrame : public lumen::Layer {
   std::vector<int> superNovaObjects;
   bool superNovaRunning = false;
   bool levelEnded = false;
+
+ private:
+  lumen::RefPtr<PlayerLens> lens_;
 };

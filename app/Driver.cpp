@@ -158,6 +158,21 @@ void Driver::back() {
   step();
 }
 
+void Driver::lens(float x, float y) {
+  auto& director = Director::getInstance();
+  lensX_ = x;
+  lensY_ = y;
+  // Pressing again where the lens is open moves it.
+  director.queueSecondaryButton(true, director.convertToUI({x, y}));
+  step();
+}
+
+void Driver::lensOff() {
+  auto& director = Director::getInstance();
+  director.queueSecondaryButton(false, director.convertToUI({lensX_, lensY_}));
+  step();
+}
+
 void Driver::background() {
   if (auto* app = lumen::Application::getInstance()) app->applicationDidEnterBackground();
 }
@@ -248,6 +263,14 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
   } else if (cmd == "back") {
     if (auto e = noArgs()) return e;
     back();
+  } else if (cmd == "lens") {
+    if (args.size() == 2 && args[1] == "off") {
+      lensOff();
+    } else {
+      if (args.size() != 3) return std::string("lens takes X Y, or off");
+      if (auto e = numbers(2)) return e;
+      lens(static_cast<float>(nums[0]), static_cast<float>(nums[1]));
+    }
   } else if (cmd == "background") {
     if (auto e = noArgs()) return e;
     background();

@@ -53,6 +53,10 @@ class Driver {
   void up(float x, float y);
   void drag(float x1, float y1, float x2, float y2, double seconds);
   void back();
+  // The player's lens, as the right mouse button held at (x, y), then one frame; lensOff()
+  // releases it, then one frame.
+  void lens(float x, float y);
+  void lensOff();
   void background();
   void foreground();
   // The host creating its surface again: graphics are restored, nothing relaunches.
@@ -86,6 +90,7 @@ class Driver {
   double time_ = 0;
   bool launched_ = false;
   int logSink_ = 0;
+  float lensX_ = 0, lensY_ = 0;
 };
 
 }  // namespace quillbrook

@@ -499,6 +499,36 @@ void addUiJobs(std::vector<Job>& jobs) {
     cairo_restore(cr);
     ctx.save(g, "GridView_Grid.png");
   });
+
+  // The player's lens: a brass rim round a clear glass, as wide as the lens. The magnified disc
+  // reaches the picture's edge, so the rim covers its border; a faint glint sits on the glass.
+  jobs.push_back([](Context& ctx) {
+    const double D = 256, c = D / 2;
+    Surface s(static_cast<int>(D), static_cast<int>(D));
+    cairo_t* cr = s.cr();
+    cairo_arc(cr, c, c, c - 1, 0, 2 * M_PI);
+    cairo_arc_negative(cr, c, c, c - 13, 2 * M_PI, 0);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, D, D);
+    cairo_pattern_add_color_stop_rgb(p, 0, kBrass.r, kBrass.g, kBrass.b);
+    cairo_pattern_add_color_stop_rgb(p, 0.55, kBrassDark.r, kBrassDark.g, kBrassDark.b);
+    cairo_pattern_add_color_stop_rgb(p, 1, kBrass.r, kBrass.g, kBrass.b);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // A dark line on each edge of the rim, so it reads on light and dark scenes.
+    cairo_set_source_rgba(cr, 0.16, 0.09, 0.03, 0.8);
+    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, c, c, c - 2, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_arc(cr, c, c, c - 13, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_arc(cr, c, c, c - 30, 1.05 * M_PI, 1.45 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 7);
+    cairo_stroke(cr);
+    ctx.save(s, "Lens_Rim.png");
+  });
   jobs.push_back([](Context& ctx) {
     for (bool vertical : {false, true}) {
       Surface s(11, 11);

@@ -6,6 +6,7 @@
 #include "action/ActionManager.h"
 #include "base/EngineThread.h"
 #include "base/Log.h"
+#include "core/DeviceInputDispatcher.h"
 #include "core/KeypadDispatcher.h"
 #include "core/Scheduler.h"
 #include "core/TouchDispatcher.h"
@@ -27,7 +28,8 @@ Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
       touchDispatcher_(std::make_unique<TouchDispatcher>()),
-      keypadDispatcher_(std::make_unique<KeypadDispatcher>()) {
+      keypadDispatcher_(std::make_unique<KeypadDispatcher>()),
+      deviceInputDispatcher_(std::make_unique<DeviceInputDispatcher>()) {
   registerSystemUpdates();
   updateViewport();
 }
@@ -186,6 +188,29 @@ void Director::queueMenuKey() {
   input_.push_back(e);
 }
 
+void Director::queuePointerMoved(Vec2 viewPoint) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Pointer;
+  e.point = viewPoint;
+  input_.push_back(e);
+}
+
+void Director::queueSecondaryButton(bool pressed, Vec2 viewPoint) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Secondary;
+  e.pressed = pressed;
+  e.point = viewPoint;
+  input_.push_back(e);
+}
+
+void Director::queueKey(int key, bool pressed) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Key;
+  e.id = key;
+  e.pressed = pressed;
+  input_.push_back(e);
+}
+
 void Director::deliverInput() {
   // Only what arrived before this frame; input queued by the handlers waits for the next one.
   std::deque<InputEvent> events;
@@ -200,6 +225,15 @@ void Director::deliverInput() {
         break;
       case InputEvent::Kind::Menu:
         keypadDispatcher_->dispatchMenuClicked();
+        break;
+      case InputEvent::Kind::Pointer:
+        deviceInputDispatcher_->dispatchPointerMoved(convertToGL(e.point));
+        break;
+      case InputEvent::Kind::Secondary:
+        deviceInputDispatcher_->dispatchSecondaryButton(e.pressed, convertToGL(e.point));
+        break;
+      case InputEvent::Kind::Key:
+        deviceInputDispatcher_->dispatchKey(e.id, e.pressed);
         break;
     }
   }
@@ -239,6 +273,7 @@ void Director::reset() {
   input_.clear();
   touchDispatcher_->clear();
   keypadDispatcher_->removeAllDelegates();
+  deviceInputDispatcher_->removeAllDelegates();
   actionManager_->removeAllActions();
   scheduler_->unscheduleAll();
   PoolManager::getInstance().drain();

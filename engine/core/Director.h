@@ -3,7 +3,8 @@
 //
 // One frame (stepFrame), in this order:
 //   1. tasks posted to the engine thread run;
-//   2. input queued since the last frame is delivered (touches, Back key), in arrival order;
+//   2. input queued since the last frame is delivered (touches, Back key, pointer and keys), in
+//      arrival order;
 //   3. unless paused, the scheduler updates: actions first, then per-frame updates, then timers;
 //   4. a pending scene replacement takes effect (old scene exits, new one enters);
 //   5. with a renderer set and the animation running, the scene is drawn;
@@ -24,6 +25,7 @@ class Scheduler;
 class ActionManager;
 class TouchDispatcher;
 class KeypadDispatcher;
+class DeviceInputDispatcher;
 
 enum class ResolutionPolicy {
   // Design area stretched to the window with independent x and y factors.
@@ -92,11 +94,17 @@ class Director {
   ActionManager* getActionManager() const { return actionManager_.get(); }
   TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_.get(); }
   KeypadDispatcher* getKeypadDispatcher() const { return keypadDispatcher_.get(); }
+  DeviceInputDispatcher* getDeviceInputDispatcher() const { return deviceInputDispatcher_.get(); }
 
   // Input for the next frame, in window pixels.
   void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
   void queueBackKey();
   void queueMenuKey();
+  // Mouse and keyboard extras (see core/DeviceInputDispatcher.h), in window pixels; `key` is a
+  // KeyCode.
+  void queuePointerMoved(Vec2 viewPoint);
+  void queueSecondaryButton(bool pressed, Vec2 viewPoint);
+  void queueKey(int key, bool pressed);
   size_t queuedInputCount() const { return input_.size(); }
 
   // Tears everything down: the scenes exit and are released, dispatchers, scheduler, actions,
@@ -113,9 +121,10 @@ class Director {
   void registerSystemUpdates();
 
   struct InputEvent {
-    enum class Kind { Touch, Back, Menu } kind = Kind::Touch;
+    enum class Kind { Touch, Back, Menu, Pointer, Secondary, Key } kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
-    int id = 0;
+    int id = 0;  // touch id, or the key
+    bool pressed = false;
     Vec2 point;
   };
 
@@ -125,6 +134,7 @@ class Director {
   std::unique_ptr<ActionManager> actionManager_;
   std::unique_ptr<TouchDispatcher> touchDispatcher_;
   std::unique_ptr<KeypadDispatcher> keypadDispatcher_;
+  std::unique_ptr<DeviceInputDispatcher> deviceInputDispatcher_;
   std::deque<InputEvent> input_;
   Renderer* renderer_ = nullptr;
 

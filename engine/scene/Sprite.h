@@ -52,7 +52,8 @@ class Sprite : public Node {
 
  protected:
   Sprite();
-  bool initWithTexture(Texture2D* texture, const Rect& rect);
+  // Every way of making a sprite ends here, so a subclass can add its own set-up.
+  virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
   bool initWithFile(const std::string& file, const Rect& rect);
 
  private:

@@ -60,7 +60,9 @@ bool askYesNo(const std::string& title, const std::string& question) {
   return chosen == 1;
 }
 
-void requestWindowClose() { windowCloseRequested = true; }
+void requestWindowClose() {
+  windowCloseRequested = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Offscreen graphics
@@ -150,6 +152,11 @@ struct WindowLoop {
     return id;
   }
 
+  // Letters and digits are passed on as keys (SDL names them by their lower-case ASCII code).
+  static bool isKeyCode(SDL_Keycode sym) {
+    return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9);
+  }
+
   void handle(const SDL_Event& e) {
     Director& director = Director::getInstance();
     switch (e.type) {
@@ -186,10 +193,15 @@ struct WindowLoop {
           mouseDown = true;
           director.queueTouch(TouchPhase::Began, 0,
                               Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        } else if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_RIGHT) {
+          director.queueSecondaryButton(true,
+                                        Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
       case SDL_MOUSEMOTION:
-        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        director.queuePointerMoved(Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        if (mouseDown)
           director.queueTouch(TouchPhase::Moved, 0,
                               Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
@@ -198,6 +210,9 @@ struct WindowLoop {
           mouseDown = false;
           director.queueTouch(TouchPhase::Ended, 0,
                               Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        } else if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_RIGHT) {
+          director.queueSecondaryButton(false,
+                                        Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
       case SDL_FINGERDOWN:
@@ -216,8 +231,18 @@ struct WindowLoop {
         if (e.type == SDL_FINGERUP) fingers.erase(e.tfinger.fingerId);
         break;
       }
+      case SDL_KEYUP:
+        if (isKeyCode(e.key.keysym.sym)) director.queueKey(e.key.keysym.sym, false);
+        break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
+        if (isKeyCode(e.key.keysym.sym)) {
+          // Where the pointer is, for aids that follow it from the moment the key goes down.
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          director.queuePointerMoved(Vec2(static_cast<float>(x), static_cast<float>(y)));
+          director.queueKey(e.key.keysym.sym, true);
+        }
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
           director.queueBackKey();
         } else if (e.key.keysym.scancode == SDL_SCANCODE_F11) {

@@ -37,7 +37,9 @@ struct WindowOptions {
 // its first scene) and runs frames at the Director's interval until the window is closed.
 //
 // Input: the left mouse button is touch 0, touch-screen fingers are touches with ids from 1;
-// Escape and the Android Back key are the Back key; F11 toggles fullscreen. Minimising, hiding
+// Escape and the Android Back key are the Back key; F11 toggles fullscreen. The mouse pointer's
+// position, its right button and the letter and digit keys go to the Director's device-input
+// dispatcher. Minimising, hiding
 // or losing focus calls Application::applicationDidEnterBackground, getting it back calls
 // applicationWillEnterForeground. Closing flushes the store. Returns the process exit status;
 // without a display it explains how to run the game instead and returns 1.

@@ -1,7 +1,11 @@
-// Touch delivery (targeted, standard, menus) and the Back key, including handlers that change
-// the tree while they are being called.
+// Touch delivery (targeted, standard, menus), the Back key and the mouse and keyboard extras,
+// including handlers that change the tree while they are being called.
+
+#include <cmath>
+#include <functional>
 
 #include "CoreTestSupport.h"
+#include "core/DeviceInputDispatcher.h"
 #include "core/KeypadDispatcher.h"
 #include "core/TouchDispatcher.h"
 #include "scene/Menu.h"
@@ -471,6 +475,63 @@ TEST_F(InputTest, WindowPointsAreConvertedToDesignPoints) {
   Vec2 back = director().convertToUI(p);
   EXPECT_NEAR(back.x, 640, 1e-3);
   EXPECT_NEAR(back.y, 180, 1e-3);
+}
+
+
+// Records the mouse and keyboard extras it receives; `onEvent` runs after each one.
+class DeviceRecorder : public Ref, public DeviceInputDelegate {
+ public:
+  DeviceRecorder(const char* name, std::vector<std::string>* log) : name_(name), log_(log) {}
+  void pointerMoved(Vec2 p) override { note("move", p); }
+  void secondaryButton(bool pressed, Vec2 p) override { note(pressed ? "secondary-down" : "secondary-up", p); }
+  void keyChanged(KeyCode key, bool pressed) override {
+    log_->push_back(name_ + ":key-" + static_cast<char>(key) + (pressed ? "-down" : "-up"));
+    if (onEvent) onEvent();
+  }
+  std::function<void()> onEvent;
+
+ private:
+  void note(const char* what, Vec2 p) {
+    log_->push_back(name_ + ":" + what + "@" + std::to_string(std::lround(p.x)) + "," +
+                    std::to_string(std::lround(p.y)));
+    if (onEvent) onEvent();
+  }
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+TEST_F(InputTest, PointerAndKeysReachEveryHandlerInDesignPointsFromASnapshot) {
+  director().setFrameSize(2048, 1536);
+  DeviceInputDispatcher& dispatcher = *director().getDeviceInputDispatcher();
+  RefPtr<DeviceRecorder> first(new DeviceRecorder("a", &log));
+  first->release();
+  RefPtr<DeviceRecorder> second(new DeviceRecorder("b", &log));
+  second->release();
+  dispatcher.addDelegate(first.get());
+  dispatcher.addDelegate(second.get());
+  dispatcher.addDelegate(first.get());  // once only
+
+  // The first handler drops the second during the first event: the second still gets that event
+  // (and stays alive for it) but no later one.
+  DeviceRecorder* raw = second.get();
+  second.reset();
+  first->onEvent = [&] {
+    dispatcher.removeDelegate(raw);
+    first->onEvent = nullptr;
+  };
+  director().queuePointerMoved(Vec2(1024, 0));  // window pixels, y down
+  director().queueSecondaryButton(true, Vec2(0, 1536));
+  director().queueKey('z', true);
+  director().queueSecondaryButton(false, Vec2(200, 768));
+  director().queueKey('z', false);
+  EXPECT_TRUE(log.empty());  // delivered with the next frame
+  step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:move@512,768", "b:move@512,768", "a:secondary-down@0,0",
+                                           "a:key-z-down", "a:secondary-up@100,384", "a:key-z-up"}));
+  EXPECT_EQ(dispatcher.count(), 1u);
+
+  director().reset();
+  EXPECT_EQ(dispatcher.count(), 0u);
 }
 
 }  // namespace

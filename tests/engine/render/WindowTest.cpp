@@ -1,15 +1,20 @@
 // The desktop window's loop on SDL's offscreen driver: input mapping to design points, the Back
-// key, background/foreground hooks and the store flush on close. SDL events are injected.
+// key, the pointer, right button and keys, background/foreground hooks and the store flush on
+// close. SDL events are injected.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/Application.h"
+#include "core/DeviceInputDispatcher.h"
 #include "core/Director.h"
 #include "core/KeypadDispatcher.h"
 #include "core/TouchDispatcher.h"
@@ -28,9 +33,10 @@ struct Seen {
   Vec2 at;
 };
 
-struct Recorder : TargetedTouchDelegate, KeypadDelegate {
+struct Recorder : TargetedTouchDelegate, KeypadDelegate, DeviceInputDelegate {
   std::vector<Seen> touches;
   int backs = 0;
+  std::vector<std::string> device;
   bool touchBegan(Touch* t, Event*) override {
     touches.push_back({TouchPhase::Began, t->getID(), t->getLocation()});
     return true;
@@ -42,6 +48,16 @@ struct Recorder : TargetedTouchDelegate, KeypadDelegate {
     touches.push_back({TouchPhase::Ended, t->getID(), t->getLocation()});
   }
   void keyBackClicked() override { ++backs; }
+  void pointerMoved(Vec2 p) override { device.push_back("move@" + where(p)); }
+  void secondaryButton(bool pressed, Vec2 p) override {
+    device.push_back(std::string(pressed ? "right-down@" : "right-up@") + where(p));
+  }
+  void keyChanged(KeyCode k, bool pressed) override {
+    device.push_back(std::string("key-") + static_cast<char>(k) + (pressed ? "-down" : "-up"));
+  }
+  static std::string where(Vec2 p) {
+    return std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y));
+  }
 };
 
 void push(SDL_Event e) {
@@ -79,10 +95,17 @@ SDL_Event windowEvent(Uint8 what) {
   return e;
 }
 
-SDL_Event key(SDL_Scancode code) {
+SDL_Event key(SDL_Scancode code, Uint32 type = SDL_KEYDOWN) {
   SDL_Event e{};
-  e.type = SDL_KEYDOWN;
+  e.type = type;
   e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  return e;
+}
+
+SDL_Event rightButton(Uint32 type, int x, int y) {
+  SDL_Event e = mouse(type, x, y);
+  e.button.button = SDL_BUTTON_RIGHT;
   return e;
 }
 
@@ -95,6 +118,7 @@ struct TestApp : Application {
     Scene* scene = Scene::create();
     director.getTouchDispatcher()->addTargetedDelegate(recorder, 0, true);
     director.getKeypadDispatcher()->addDelegate(recorder);
+    director.getDeviceInputDispatcher()->addDelegate(recorder);
     scene->schedule(
         [this](float) {
           ++frames;
@@ -107,6 +131,10 @@ struct TestApp : Application {
             push(finger(SDL_FINGERUP, 77, 0.25f, 0.25f));
             push(key(SDL_SCANCODE_ESCAPE));
             push(key(SDL_SCANCODE_AC_BACK));
+            push(rightButton(SDL_MOUSEBUTTONDOWN, 128, 96));
+            push(key(SDL_SCANCODE_Z));
+            push(key(SDL_SCANCODE_Z, SDL_KEYUP));
+            push(rightButton(SDL_MOUSEBUTTONUP, 130, 100));
           }
           if (frames == 4) {
             push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
@@ -158,6 +186,13 @@ TEST(WindowTest, InputLifecycleAndCloseGoThroughTheGame) {
   EXPECT_TRUE(recorder.touches[3].at.fuzzyEquals(Vec2(256, 576), 0.01f));
   EXPECT_EQ(recorder.touches[4].phase, TouchPhase::Ended);
   EXPECT_EQ(recorder.backs, 2);
+  // The right button is no touch; the pointer moves with or without a button.
+  std::vector<std::string> device;
+  for (const std::string& e : recorder.device)
+    if (e.rfind("move@", 0) != 0) device.push_back(e);
+  EXPECT_EQ(device,
+            (std::vector<std::string>{"right-down@256,576", "key-z-down", "key-z-up", "right-up@260,568"}));
+  EXPECT_NE(std::find(recorder.device.begin(), recorder.device.end(), "move@600,384"), recorder.device.end());
   EXPECT_EQ(app->background, 1);
   EXPECT_EQ(app->foreground, 1);
 

@@ -1,0 +1,202 @@
+#include "PlayerLens.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CMagnifier.h"
+#include "NodeFactory.h"
+#include "base/Log.h"
+#include "core/Director.h"
+#include "core/Scheduler.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+constexpr const char* kRimPicture = "Lens_Rim.png";
+// After every node's own per-frame work (the grid redraws its cover in its update), so a picture
+// taken in a frame shows that frame's scene.
+constexpr int kTickPriority = 1 << 20;
+
+void mixBytes(uint64_t& hash, const void* data, size_t size) {
+  // FNV-1a: a cheap fingerprint; a collision only delays a picture until the next change.
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= bytes[i];
+    hash *= 0x100000001b3ull;
+  }
+}
+
+template <class T>
+void mix(uint64_t& hash, const T& value) {
+  mixBytes(hash, &value, sizeof value);
+}
+
+}  // namespace
+
+PlayerLens* PlayerLens::create(lumen::Node* scene) {
+  if (!scene) {
+    LUMEN_WARN("player lens: no scene to magnify");
+    return nullptr;
+  }
+  auto* lens = new PlayerLens(scene);
+  lens->autorelease();
+  return lens;
+}
+
+PlayerLens::PlayerLens(lumen::Node* scene) : scene_(scene) {}
+
+PlayerLens::~PlayerLens() {
+  if (ticking_) lumen::Director::getInstance().getScheduler()->unscheduleUpdate(this);
+  if (magnifier_ && magnifier_->getParent()) magnifier_->removeFromParentAndCleanup(true);
+}
+
+void PlayerLens::attach() {
+  if (attached_) return;
+  attached_ = true;
+  lumen::Director::getInstance().getDeviceInputDispatcher()->addDelegate(this);
+}
+
+void PlayerLens::detach() {
+  hide();
+  buttonHeld_ = keyHeld_ = false;
+  if (!attached_) return;
+  attached_ = false;
+  lumen::Director::getInstance().getDeviceInputDispatcher()->removeDelegate(this);
+}
+
+bool PlayerLens::isOpen() const {
+  return magnifier_ && magnifier_->getParent() == scene_.get();
+}
+
+// Input ---------------------------------------------------------------------------------------------
+
+void PlayerLens::pointerMoved(lumen::Vec2 location) {
+  pointer_ = location;
+  // Held through a popup, the lens comes back with the next move once play goes on.
+  if (buttonHeld_ || keyHeld_) showAt(location);
+}
+
+void PlayerLens::secondaryButton(bool pressed, lumen::Vec2 location) {
+  pointer_ = location;
+  buttonHeld_ = pressed;
+  followHeldInput();
+}
+
+void PlayerLens::keyChanged(lumen::KeyCode key, bool pressed) {
+  if (key != kLensKey) return;
+  keyHeld_ = pressed;
+  followHeldInput();
+}
+
+void PlayerLens::followHeldInput() {
+  if (buttonHeld_ || keyHeld_)
+    showAt(pointer_);
+  else
+    hide();
+}
+
+// Showing -------------------------------------------------------------------------------------------
+
+void PlayerLens::showAt(lumen::Vec2 location) {
+  centre_ = location;
+  if (isOpen()) {
+    place();
+    return;
+  }
+  if (allowed_ && !allowed_()) return;
+  buildMagnifier();
+  scene_->addChild(magnifier_.get(), kLensZ);
+  takePicture();
+  place();
+  if (!ticking_) {
+    lumen::Director::getInstance().getScheduler()->scheduleUpdate(
+        this, kTickPriority, [this](float) { tick(); }, false);
+    ticking_ = true;
+  }
+}
+
+void PlayerLens::hide() {
+  if (ticking_) {
+    lumen::Director::getInstance().getScheduler()->unscheduleUpdate(this);
+    ticking_ = false;
+  }
+  // Kept for the next opening, which reuses its picture's texture.
+  if (isOpen()) magnifier_->removeFromParentAndCleanup(true);
+}
+
+void PlayerLens::buildMagnifier() {
+  if (magnifier_) return;
+  magnifier_ = CMagnifier::create();
+  magnifier_->setSize(lumen::Size(kLensSize, kLensSize));
+  magnifier_->setScaleFactor(kScaleFactor);
+  magnifier_->setRound(true);
+  // Gives the magnifier its content size (the lens size over the factor) before the rim is placed.
+  magnifier_->showAround(lumen::Vec2());
+  if (lumen::Sprite* rim = NodeFactory::sprite(kRimPicture)) {
+    const lumen::Size inner = magnifier_->getContentSize();
+    const float width = rim->getContentSize().width;
+    rim->setPosition(inner.width / 2, inner.height / 2);
+    // The rim's picture is as wide as the lens; the magnifier's own scale is undone.
+    if (width > 0) rim->setScale(kLensSize / width / kScaleFactor);
+    magnifier_->addChild(rim);
+  }
+}
+
+void PlayerLens::takePicture() {
+  magnifier_->initWithCurrentScreen();
+  signature_ = sceneSignature();
+  ++pictures_;
+}
+
+void PlayerLens::place() {
+  // The picture is of the scene as its parent sees it; the lens itself sits in the scene.
+  const lumen::Node* space = scene_->getParent();
+  const lumen::Vec2 picturePoint = space ? space->convertToNodeSpace(centre_) : centre_;
+  magnifier_->setPosition(scene_->convertToNodeSpace(centre_));
+  magnifier_->showAround(picturePoint);
+}
+
+void PlayerLens::tick() {
+  if (!isOpen()) return;
+  if (allowed_ && !allowed_()) {
+    hide();
+    return;
+  }
+  if (sceneSignature() == signature_) return;
+  takePicture();
+  // The scene may have moved under a lens that stayed where it was.
+  place();
+}
+
+// Changes -------------------------------------------------------------------------------------------
+
+uint64_t PlayerLens::sceneSignature() const {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  addToSignature(scene_.get(), hash);
+  return hash;
+}
+
+void PlayerLens::addToSignature(const lumen::Node* node, uint64_t& hash) const {
+  if (node == magnifier_.get() || std::find(quiet_.begin(), quiet_.end(), node) != quiet_.end()) return;
+  mix(hash, node);
+  mix(hash, node->getPosition());
+  mix(hash, node->getScaleX());
+  mix(hash, node->getScaleY());
+  mix(hash, node->getRotation());
+  mix(hash, node->getAnchorPoint());
+  mix(hash, node->getContentSize());
+  mix(hash, node->isVisible());
+  mix(hash, node->getOpacity());
+  mix(hash, node->getColor());
+  mix(hash, node->getZOrder());
+  mix(hash, node->getChildrenCount());
+  if (const auto* sprite = dynamic_cast<const lumen::Sprite*>(node)) {
+    mix(hash, sprite->getTexture());
+    mix(hash, sprite->getTextureRect());
+    mix(hash, sprite->isFlipX());
+    mix(hash, sprite->isFlipY());
+  }
+  // Invisible subtrees are not drawn: what changes below them cannot change the picture.
+  if (!node->isVisible()) return;
+  for (const lumen::Node* child : node->getChildren()) addToSignature(child, hash);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The player's magnifying lens over a play area's scene: while the right mouse button or the Z key
+// is held, a round 2x lens of 240 points follows the pointer over the scene; releasing hides it.
+// The HUD and the panels, which lie above the scene layer, stay as they are, and the lens takes no
+// touches: it finds nothing and changes nothing in the game.
+//
+// The lens is a CMagnifier added to the scene layer above everything in it while it shows, and
+// taken out of the tree when it hides. Its picture of the scene is taken when it opens and again
+// only in a frame in which the scene changed (a node of the scene moved, turned, scaled, faded,
+// showed or hid, changed its picture, or came or went: objects found, the scene dragged, the
+// grid's window moved). Looping decorations named as quiet nodes do not count as changes; the lens
+// shows them as they were at the last picture. Holding the lens still costs its own two draw calls
+// (the lens and its rim) and a walk over the scene's nodes per frame, no redraw of the scene.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/Geometry.h"
+#include "base/Ref.h"
+#include "core/DeviceInputDispatcher.h"
+
+namespace lumen {
+class Node;
+}  // namespace lumen
+
+class CMagnifier;
+
+class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
+ public:
+  static constexpr float kLensSize = 240;
+  static constexpr float kScaleFactor = 2;
+  // Above everything the play areas put into their scene layer.
+  static constexpr int kLensZ = 100000;
+  static constexpr lumen::KeyCode kLensKey = 'z';
+
+  // A lens over `scene` (a play area's scene layer, whose parent fills the window).
+  static PlayerLens* create(lumen::Node* scene);
+  ~PlayerLens() override;
+
+  // Nodes (with their children) whose own changes do not retake the picture.
+  void setQuietNodes(std::vector<lumen::Node*> nodes) { quiet_ = std::move(nodes); }
+  // Asked before the lens opens and every frame while it shows: false closes it (a popup is open).
+  void setAllowed(std::function<bool()> allowed) { allowed_ = std::move(allowed); }
+
+  // Starts or stops listening to the pointer and the keys; stopping also hides the lens and forgets
+  // what was held.
+  void attach();
+  void detach();
+
+  // Shows the lens centred on a design point of the window (opening it when it is hidden).
+  void showAt(lumen::Vec2 location);
+  void hide();
+  bool isOpen() const;
+  CMagnifier* magnifier() const { return magnifier_.get(); }
+  // Pictures taken so far (the first on opening).
+  int picturesTaken() const { return pictures_; }
+
+  void pointerMoved(lumen::Vec2 location) override;
+  void secondaryButton(bool pressed, lumen::Vec2 location) override;
+  void keyChanged(lumen::KeyCode key, bool pressed) override;
+
+ private:
+  explicit PlayerLens(lumen::Node* scene);
+  void followHeldInput();
+  void buildMagnifier();
+  void takePicture();
+  void place();
+  void tick();
+  uint64_t sceneSignature() const;
+  void addToSignature(const lumen::Node* node, uint64_t& hash) const;
+
+  lumen::RefPtr<lumen::Node> scene_;
+  lumen::RefPtr<CMagnifier> magnifier_;
+  std::vector<lumen::Node*> quiet_;
+  std::function<bool()> allowed_;
+  lumen::Vec2 pointer_;
+  lumen::Vec2 centre_;
+  bool buttonHeld_ = false;
+  bool keyHeld_ = false;
+  bool attached_ = false;
+  bool ticking_ = false;
+  uint64_t signature_ = 0;
+  int pictures_ = 0;
+};

@@ -1,0 +1,277 @@
+// The player's lens on the shipped content: it opens where the driver or the player asks, follows
+// the pointer, changes nothing in the game, retakes its picture only when the scene changed, gives
+// way to popups, and on the screen magnifies the scene under an unchanged HUD.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CMagnifier.h"
+#include "GridPlayarea.h"
+#include "HUDLayer.h"
+#include "PlayerLens.h"
+#include "ScenarioSupport.h"
+#include "core/DeviceInputDispatcher.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+using lumen::Vec2;
+
+PlayareaFrame* area() {
+  return runningPlayarea<PlayareaFrame>();
+}
+// The lens node in the running play area's scene layer, or null when it is not shown.
+CMagnifier* lensNode() {
+  return area() ? findChild<CMagnifier>(area()->objectLayer) : nullptr;
+}
+Vec2 centreOf(const lumen::Rect& r) {
+  return Vec2(r.getMidX(), r.getMidY());
+}
+
+class LensTest : public ScenarioTest {
+ protected:
+  LensTest() : ScenarioTest("lens") {}
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    if (HasFatalFailure()) return;
+    launchGame({}, 2468);
+  }
+
+  // Opens level `level` of case 1 with no tutorial or help card.
+  PlayareaFrame* start(int level) {
+    for (const char* key :
+         {StoreKey::kPlayAreaHelpGrid, StoreKey::kPlayAreaHelpName, StoreKey::kPlayAreaHelpNumber})
+      store().setBoolForKey(key, false);
+    store().setBoolForKey(StoreKey::kHelpLayerFirstTime, true);
+    currentBunch = 1;
+    currentLevel = level;
+    lumen::Director::getInstance().replaceScene(PlayareaFrame::sceneForLevel(level));
+    driver->frames(2);
+    return area();
+  }
+  // A point of the scene layer where the player sees it.
+  Vec2 onScreen(lumen::Node* node) { return area()->objectLayer->convertToWorldSpace(node->getPosition()); }
+  int pictures() { return area()->playerLens()->picturesTaken(); }
+};
+
+TEST_F(LensTest, EveryPlayAreaShowsTheLensOnlyWhileItIsAskedFor) {
+  for (int level = 1; level <= 5; ++level) {
+    ASSERT_NE(start(level), nullptr) << "level " << level;
+    EXPECT_EQ(lensNode(), nullptr) << "level " << level;
+    driver->lens(600, 400);
+    CMagnifier* lens = lensNode();
+    ASSERT_NE(lens, nullptr) << "level " << level;
+    EXPECT_EQ(lens->getZOrder(), PlayerLens::kLensZ);
+    EXPECT_EQ(lens->getSize(), lumen::Size(240, 240));
+    EXPECT_EQ(lens->getScaleFactor(), 2);
+    EXPECT_TRUE(lens->isRound());
+    EXPECT_EQ(lens->getWorldBoundingBox(), lumen::Rect(480, 280, 240, 240)) << "level " << level;
+    driver->lens(300, 250);  // moves it
+    EXPECT_EQ(centreOf(lensNode()->getWorldBoundingBox()), Vec2(300, 250)) << "level " << level;
+    driver->lensOff();
+    EXPECT_EQ(lensNode(), nullptr) << "level " << level;
+  }
+}
+
+TEST_F(LensTest, TheLensFindsNothingAndLeavesTheClockStoreAndTouchesAlone) {
+  MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
+  ASSERT_NE(classic, nullptr);
+  driver->wait(2);  // the first clients walk in
+  const int object = idleAskedObjectIn(classic);
+  ASSERT_NE(object, 0);
+  const Vec2 spot = onScreen(classic->objectLayer->getChildByTag(object));
+  const int seconds = classic->hud()->secondsLeft;
+  const lumen::Json before = driver->store();
+
+  driver->lens(spot.x, spot.y);
+  driver->wait(3);
+  driver->lens(spot.x + 5, spot.y - 5);
+  driver->lensOff();
+  EXPECT_EQ(classic->getFoundCount(), 0);
+  EXPECT_EQ(classic->hud()->secondsLeft, seconds - 3);
+  EXPECT_EQ(driver->store().dump(), before.dump());
+
+  // With the lens open a tap on the object still finds it.
+  driver->lens(spot.x, spot.y);
+  driver->tap(spot.x, spot.y);
+  EXPECT_EQ(classic->getFoundCount(), 1);
+  EXPECT_NE(lensNode(), nullptr);
+}
+
+TEST_F(LensTest, ThePictureIsRetakenOnlyWhenTheSceneChanged) {
+  MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
+  ASSERT_NE(classic, nullptr);
+  ASSERT_NE(classic->ambientSprite1, nullptr);  // case 1's bird keeps flapping
+  driver->wait(2);
+  driver->lens(600, 400);
+  EXPECT_EQ(pictures(), 1);
+  driver->wait(2);
+  EXPECT_EQ(pictures(), 1);
+
+  // Dragging the scene: new pictures, and the lens stays where the pointer is, over the moved scene.
+  const float sceneY = classic->objectLayer->getPositionY();
+  driver->drag(700, 300, 700, 330, 0.25);
+  ASSERT_NE(classic->objectLayer->getPositionY(), sceneY);
+  EXPECT_GT(pictures(), 1);
+  EXPECT_EQ(centreOf(lensNode()->getWorldBoundingBox()), Vec2(600, 400));
+  const lumen::Rect shown = lensNode()->getTextureRect();
+  EXPECT_EQ(centreOf(shown), Vec2(600, 400));  // the picture is of the play area as it is now
+  int settled = pictures();
+  driver->wait(1);
+  EXPECT_EQ(pictures(), settled);
+
+  // A find: pictures while the object fades and its client changes, then none.
+  const int object = idleAskedObjectIn(classic);
+  ASSERT_NE(object, 0);
+  const Vec2 spot = onScreen(classic->objectLayer->getChildByTag(object));
+  driver->tap(spot.x, spot.y);
+  ASSERT_EQ(classic->getFoundCount(), 1);
+  driver->wait(3);
+  EXPECT_GT(pictures(), settled);
+  settled = pictures();
+  driver->wait(1);
+  EXPECT_EQ(pictures(), settled);
+}
+
+TEST_F(LensTest, MovingTheGridWindowRetakesThePicture) {
+  auto* grid = dynamic_cast<GridPlayarea*>(start(2));
+  ASSERT_NE(grid, nullptr);
+  driver->lens(300, 300);
+  driver->wait(1);
+  EXPECT_EQ(pictures(), 1);
+  const Vec2 window = onScreen(grid->findArea);
+  driver->drag(window.x, window.y, window.x + 150, window.y - 60, 0.25);
+  ASSERT_NE(onScreen(grid->findArea), window);
+  EXPECT_GT(pictures(), 1);
+}
+
+TEST_F(LensTest, APopupClosesTheLensAndKeepsItClosed) {
+  PlayareaFrame* classic = start(1);
+  ASSERT_NE(classic, nullptr);
+  driver->wait(1.1);
+  driver->lens(600, 400);
+  ASSERT_NE(lensNode(), nullptr);
+  const Vec2 pause = classic->hud()->convertToWorldSpace(classic->hud()->pauseButton->getPosition());
+  driver->tap(pause.x, pause.y);
+  ASSERT_TRUE(classic->hasModalPopup());
+  driver->frames(1);
+  EXPECT_EQ(lensNode(), nullptr);
+  driver->lens(500, 300);
+  EXPECT_EQ(lensNode(), nullptr);
+
+  driver->wait(1.1);
+  driver->back();
+  ASSERT_FALSE(classic->hasModalPopup());
+  driver->lens(500, 300);
+  EXPECT_NE(lensNode(), nullptr);
+}
+
+TEST_F(LensTest, TheZKeyHoldsTheLensAtThePointerAsTheRightButtonDoes) {
+  ASSERT_NE(start(1), nullptr);
+  auto& director = lumen::Director::getInstance();
+  auto pointer = [&](float x, float y) { director.queuePointerMoved(director.convertToUI({x, y})); };
+  pointer(400, 300);
+  driver->frames(1);
+  EXPECT_EQ(lensNode(), nullptr);  // moving alone opens nothing
+  director.queueKey('x', true);
+  driver->frames(1);
+  EXPECT_EQ(lensNode(), nullptr);
+  director.queueKey(PlayerLens::kLensKey, true);
+  driver->frames(1);
+  ASSERT_NE(lensNode(), nullptr);
+  EXPECT_EQ(centreOf(lensNode()->getWorldBoundingBox()), Vec2(400, 300));
+  pointer(650, 500);
+  driver->frames(1);
+  EXPECT_EQ(centreOf(lensNode()->getWorldBoundingBox()), Vec2(650, 500));
+
+  // Both held: letting go of one keeps the lens.
+  driver->lens(650, 500);
+  director.queueKey(PlayerLens::kLensKey, false);
+  driver->frames(1);
+  EXPECT_NE(lensNode(), nullptr);
+  driver->lensOff();
+  EXPECT_EQ(lensNode(), nullptr);
+
+  // Leaving the play area forgets what was held.
+  director.queueKey(PlayerLens::kLensKey, true);
+  driver->frames(1);
+  ASSERT_NE(lensNode(), nullptr);
+  ASSERT_NE(start(1), nullptr);
+  EXPECT_EQ(lensNode(), nullptr);
+  pointer(500, 500);
+  driver->frames(1);
+  EXPECT_EQ(lensNode(), nullptr);
+}
+
+// On the offscreen context: the lens magnifies the scene and leaves the HUD's panels as they are.
+class LensPixelTest : public LensTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    LensTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string reason;
+    graphics = lumen::OffscreenGraphics::create(1024, 768, &reason);
+    if (!graphics) GTEST_SKIP() << "no offscreen GL ES context on this machine: " << reason;
+  }
+  void TearDown() override {
+    LensTest::TearDown();
+    graphics.reset();
+  }
+  std::vector<uint8_t> screen() {
+    int w = 0, h = 0;
+    std::vector<uint8_t> topDown = graphics->renderer().readScreenPixels(&w, &h);
+    return topDown;
+  }
+  // The colour of design point p (y up) on a screen read top row first.
+  static const uint8_t* at(const std::vector<uint8_t>& topDown, Vec2 p) {
+    return &topDown[((767 - static_cast<size_t>(p.y)) * 1024 + static_cast<size_t>(p.x)) * 4];
+  }
+  // Sum of absolute colour differences between `a` at the points `inA(q)` and `b` at `inB(q)`, for
+  // q on a 12 x 12 grid of points from `from`.
+  template <class MapA, class MapB>
+  static long difference(const std::vector<uint8_t>& a, MapA inA, const std::vector<uint8_t>& b, MapB inB,
+                         Vec2 from) {
+    long sum = 0;
+    for (int dy = 0; dy < 12; ++dy)
+      for (int dx = 0; dx < 12; ++dx) {
+        const Vec2 q = from + Vec2(dx, dy);
+        const uint8_t* pa = at(a, inA(q));
+        const uint8_t* pb = at(b, inB(q));
+        for (int c = 0; c < 3; ++c) sum += std::abs(static_cast<int>(pa[c]) - static_cast<int>(pb[c]));
+      }
+    return sum;
+  }
+  std::unique_ptr<lumen::OffscreenGraphics> graphics;
+};
+
+TEST_F(LensPixelTest, TheSceneIsMagnifiedUnderTheLensAndThePanelsStayAsTheyAre) {
+  PlayareaFrame* classic = start(1);
+  ASSERT_NE(classic, nullptr);
+  driver->wait(2);
+  const std::vector<uint8_t> before = screen();
+  // The lens reaches under the client panel on the left (which ends at x 235).
+  const Vec2 centre(300, 420);
+  driver->lens(centre.x, centre.y);
+  driver->frames(1);
+  const std::vector<uint8_t> after = screen();
+  if (const char* file = std::getenv("QB_LENS_SCREENSHOT")) {
+    std::string error;
+    EXPECT_TRUE(graphics->screenshot(file, &error)) << error;
+  }
+
+  // What was at q now shows at centre + 2 (q - centre); it matches far better than what was there.
+  const auto magnified = [centre](Vec2 q) { return centre + (q - centre) * 2; };
+  const auto same = [](Vec2 q) { return q; };
+  for (Vec2 from : {centre + Vec2(10, -30), centre + Vec2(20, 20)}) {
+    const long lens = difference(after, magnified, before, same, from);
+    const long unchanged = difference(after, magnified, before, magnified, from);
+    EXPECT_LT(lens * 4, unchanged) << from.x << "," << from.y;
+  }
+  // The client panel's pixels over the lens's left part are untouched.
+  EXPECT_EQ(difference(after, same, before, same, Vec2(196, 376)), 0);
+}
+
+}  // namespace
