@@ -217,8 +217,7 @@ void PlayareaFrame::ResumeAllActionsAndScheduler() {
 }
 
 void PlayareaFrame::Touch_On() {
-  // The automatic find keeps touches off until its last step.
-  if (!superNovaRunning) setTouchEnabled(true);
+  if (!superNovaRunning || !superNovaHoldsTouches) setTouchEnabled(true);
 }
 
 bool PlayareaFrame::hasModalPopup() const {
@@ -261,8 +260,7 @@ void PlayareaFrame::dragScene() {
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  // While a popup is open nothing below it may react, also where a squeezed popup's backdrop no
-  // longer reaches (the power buttons on the left edge).
+  // While a popup is open nothing below it may react.
   if (touches.empty() || hasModalPopup()) return;
   touchLocation = touches.front()->getLocation();
   touchPoint = convertToNodeSpace(touchLocation);
@@ -297,6 +295,7 @@ void PlayareaFrame::openPopup(PopupLayer* popup, int tag) {
     // The narrow-screen layout: a little narrower, shifted to the right.
     popup->setScaleX(popup->getScaleX() - 0.18f);
     popup->setPositionX(popup->getPositionX() + NodeFactory::point(100, 0).x);
+    popup->spreadBackdrop();
   }
 }
 

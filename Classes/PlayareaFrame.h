@@ -52,7 +52,8 @@ class PlayareaFrame : public lumen::Layer {
   virtual void ResumeAllActionsAndScheduler();
 
   void setKeypad_enable() { setKeypadEnabled(true); }
-  // Touches back on (after the pause that follows a find); not while the automatic find runs.
+  // Touches back on (after the pause that follows a find); not while an automatic find that keeps
+  // touches off runs.
   void Touch_On();
   void ScaleMyView_Init();
   void ScaleMyView();
@@ -188,5 +189,8 @@ class PlayareaFrame : public lumen::Layer {
   // The objects recorded by the current automatic find; its later steps serve nothing.
   std::vector<int> superNovaObjects;
   bool superNovaRunning = false;
+  // Whether touches stay off from the start of the automatic find to its last step; otherwise each
+  // step's find switches them off for a moment, like a tap's.
+  bool superNovaHoldsTouches = true;
   bool levelEnded = false;
 };
