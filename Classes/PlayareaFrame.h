@@ -39,8 +39,8 @@ class PlayareaFrame : public lumen::Layer {
   // Seconds a timed power (2 to 5) runs.
   static constexpr float kPowerSeconds = 10;
 
-  // A new scene with the play area of `level` (1 classic ... 5 single object); null when that mode is
-  // not part of this build.
+  // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
+  // level.
   static lumen::Scene* sceneForLevel(int level);
   // A new case screen scene.
   static lumen::Scene* caseScreen();
