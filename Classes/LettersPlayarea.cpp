@@ -26,6 +26,8 @@ constexpr float kTouchPauseAfterFind = 0.5f;
 // A highlighted letter pulses to this much of its scale.
 constexpr float kPulseScale = 1.25f;
 constexpr float kPulseSeconds = 0.15f;
+// The centre of the card under the word, design units.
+constexpr lumen::Vec2 kCardPoint(120, 480);
 // Letters that powers 2 and 3 highlight.
 constexpr size_t kPulseLetters[2] = {2, 4};
 
@@ -129,6 +131,8 @@ void LettersPlayarea::placeLetters() {
 }
 
 void LettersPlayarea::createLetterLabels() {
+  // The word stands on a card of the HUD column, so both its pale and its found letters read.
+  NodeFactory::placed(this, "Letters_Card.png", kCardPoint.x, kCardPoint.y, kLetterZ);
   nameLetters.clear();
   for (char c : word_) {
     lumen::Label* label = NodeFactory::label(std::string(1, c), kLetterFontSize, mode_.colour,
