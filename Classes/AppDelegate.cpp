@@ -10,12 +10,9 @@
 #include "core/Director.h"
 #include "demoClass.h"
 #include "gameConfig.h"
-#include "scene/Scene.h"
-
-#ifdef QB_HAVE_RENDERER
 #include "render/GLRenderer.h"
 #include "render/ShaderProgram.h"
-#endif
+#include "scene/Scene.h"
 
 using lumen::AudioEngine;
 using lumen::Director;
@@ -28,14 +25,13 @@ std::unique_ptr<AppDelegate>& application() {
 }
 
 void restoreGraphics() {
-#ifdef QB_HAVE_RENDERER
   if (lumen::GLRenderer* renderer = lumen::GLRenderer::current()) {
     renderer->restoreGraphics();
     lumen::ShaderCache::instance().reloadDefaultShaders();
     LUMEN_LOG("graphics restored after the surface was created again");
     return;
   }
-#endif
+  // Logic-only runs have no renderer.
   LUMEN_LOG("surface created again; nothing to restore without a renderer");
 }
 

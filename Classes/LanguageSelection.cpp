@@ -20,7 +20,6 @@
 
 namespace {
 
-const lumen::Color3B kRowTint(27, 181, 247);
 const lumen::Color3B kBlack(0, 0, 0);
 
 // Element i of one of the file's arrays, when it is there and is text.
@@ -100,7 +99,7 @@ void LanguageSelection::buildRows() {
     lumen::Sprite* cell = NodeFactory::spriteOrEmpty("RoundBox.png", lumen::Size(580, 70));
     NodeFactory::setStandardScale(cell);
     cell->setTag(kRowTagBase + i);
-    cell->setColor(kRowTint);
+    // The row picture carries its own colours (cream card, brass rim); a tint would turn it cyan.
     const lumen::Size size = cell->getContentSize();
 
     char flag[32];

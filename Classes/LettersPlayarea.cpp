@@ -26,6 +26,8 @@ constexpr float kTouchPauseAfterFind = 0.5f;
 // A highlighted letter pulses to this much of its scale.
 constexpr float kPulseScale = 1.25f;
 constexpr float kPulseSeconds = 0.15f;
+// The centre of the card under the word, design units.
+constexpr lumen::Vec2 kCardPoint(120, 480);
 // Letters that powers 2 and 3 highlight.
 constexpr size_t kPulseLetters[2] = {2, 4};
 
@@ -53,6 +55,8 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
 
   foundCount = 0;
   superNovaStep = 1;
+  // Each letter the automatic find serves pauses touches for half a second, as a tapped one does.
+  superNovaHoldsTouches = false;
   setKeypadEnabled(false);
   setTouchEnabled(true);
   letterCount = gameConfig::noOfObjectInBunch(currentBunch, mode_.table);
@@ -63,7 +67,15 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   const std::string_view word = wordOfCase(currentBunch);
   const int inPlay = std::max(0, std::min(letterCount, static_cast<int>(word.size())));
   if (word.empty())
-    LUMEN_ERROR("case %d has no word for level %d; there is nothing to find", currentBunch, mode_.level);
+    LUMEN_ERROR(
+        "case %d has no word for level %d: nothing to find, the level cannot be completed and ends "
+        "when the clock runs out",
+        currentBunch, mode_.level);
+  else if (inPlay == 0)
+    LUMEN_ERROR(
+        "case %d: the %s table lists no letters of \"%.*s\": nothing to find, the level cannot be "
+        "completed and ends when the clock runs out",
+        currentBunch, tableName(mode_.table), static_cast<int>(word.size()), word.data());
   else if (letterCount != static_cast<int>(word.size()))
     LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
                 tableName(mode_.table), letterCount, static_cast<int>(word.size()), word.data(), word.size(),
@@ -85,13 +97,9 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   rewardCountdown = kRewardCountdownStart;
   scheduleUpdate();
   schedule([this](float) { Timer(); }, "Timer", 1.0f);
-  if (word_.empty()) {
-    // A level without letters has nothing left to find: it completes rather than leave the player
-    // waiting for the clock.
-    scheduleOnce([this](float) { level_completed_called(); }, 1.0f, "level_completed_called");
-  } else {
-    openHelpCard();
-  }
+  // Only the last letter's coin completes the level: one without letters (logged above) plays on until
+  // its clock runs out.
+  openHelpCard();
   createAmbientAnimations();
   startViewSqueeze();
   scheduleKeypadEnable();
@@ -123,6 +131,8 @@ void LettersPlayarea::placeLetters() {
 }
 
 void LettersPlayarea::createLetterLabels() {
+  // The word stands on a card of the HUD column, so both its pale and its found letters read.
+  NodeFactory::placed(this, "Letters_Card.png", kCardPoint.x, kCardPoint.y, kLetterZ);
   nameLetters.clear();
   for (char c : word_) {
     lumen::Label* label = NodeFactory::label(std::string(1, c), kLetterFontSize, mode_.colour,

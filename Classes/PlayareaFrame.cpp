@@ -5,15 +5,20 @@
 
 #include "AmbientAnimations.h"
 #include "CaseFigure.h"
+#include "FindByName.h"
+#include "FindByNumber.h"
 #include "GoogleAnalytics.h"
+#include "GridPlayarea.h"
 #include "HUDLayer.h"
 #include "LevelCompleted.h"
 #include "LevelFailed.h"
 #include "LevelPause.h"
+#include "LevelScreen.h"
 #include "MainPlayarea.h"
 #include "NodeFactory.h"
 #include "PopupLayer.h"
 #include "ShopScreen_Playarea.h"
+#include "SingleObjectPlayarea.h"
 #include "TouchHandlingLayer.h"
 #include "ViewSqueeze.h"
 #include "action/Actions.h"
@@ -26,27 +31,6 @@
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-
-#if __has_include("LevelScreen.h")
-#include "LevelScreen.h"
-#define QB_HAVE_LEVEL_SCREEN 1
-#endif
-#if __has_include("GridPlayarea.h")
-#include "GridPlayarea.h"
-#define QB_HAVE_GRID_PLAYAREA 1
-#endif
-#if __has_include("FindByName.h")
-#include "FindByName.h"
-#define QB_HAVE_FIND_BY_NAME 1
-#endif
-#if __has_include("FindByNumber.h")
-#include "FindByNumber.h"
-#define QB_HAVE_FIND_BY_NUMBER 1
-#endif
-#if __has_include("SingleObjectPlayarea.h")
-#include "SingleObjectPlayarea.h"
-#define QB_HAVE_SINGLE_OBJECT_PLAYAREA 1
-#endif
 
 using lumen::Director;
 using lumen::Node;
@@ -73,37 +57,23 @@ lumen::Scene* PlayareaFrame::sceneForLevel(int level) {
   switch (level) {
     case 1:
       return MainPlayarea::scene();
-#ifdef QB_HAVE_GRID_PLAYAREA
     case 2:
       return GridPlayarea::scene();
-#endif
-#ifdef QB_HAVE_FIND_BY_NAME
     case 3:
       return FindByName::scene();
-#endif
-#ifdef QB_HAVE_FIND_BY_NUMBER
     case 4:
       return FindByNumber::scene();
-#endif
-#ifdef QB_HAVE_SINGLE_OBJECT_PLAYAREA
     case 5:
       return SingleObjectPlayarea::scene();
-#endif
     default:
       break;
   }
-  LUMEN_WARN("no play area for level %d in this build", level);
+  LUMEN_WARN("there is no play area for level %d", level);
   return nullptr;
 }
 
 lumen::Scene* PlayareaFrame::caseScreen() {
-#ifdef QB_HAVE_LEVEL_SCREEN
   return LevelScreen::scene();
-#else
-  // Until the case screen is part of the build, leaving a level shows an empty scene.
-  LUMEN_WARN("the case screen is not part of this build");
-  return lumen::Scene::create();
-#endif
 }
 
 lumen::Scene* PlayareaFrame::sceneWith(PlayareaFrame* playarea) {
@@ -217,8 +187,7 @@ void PlayareaFrame::ResumeAllActionsAndScheduler() {
 }
 
 void PlayareaFrame::Touch_On() {
-  // The automatic find keeps touches off until its last step.
-  if (!superNovaRunning) setTouchEnabled(true);
+  if (!superNovaRunning || !superNovaHoldsTouches) setTouchEnabled(true);
 }
 
 bool PlayareaFrame::hasModalPopup() const {
@@ -261,8 +230,7 @@ void PlayareaFrame::dragScene() {
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  // While a popup is open nothing below it may react, also where a squeezed popup's backdrop no
-  // longer reaches (the power buttons on the left edge).
+  // While a popup is open nothing below it may react.
   if (touches.empty() || hasModalPopup()) return;
   touchLocation = touches.front()->getLocation();
   touchPoint = convertToNodeSpace(touchLocation);
@@ -297,6 +265,7 @@ void PlayareaFrame::openPopup(PopupLayer* popup, int tag) {
     // The narrow-screen layout: a little narrower, shifted to the right.
     popup->setScaleX(popup->getScaleX() - 0.18f);
     popup->setPositionX(popup->getPositionX() + NodeFactory::point(100, 0).x);
+    popup->spreadBackdrop();
   }
 }
 

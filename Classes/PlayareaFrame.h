@@ -40,8 +40,8 @@ class PlayareaFrame : public lumen::Layer {
   // Seconds a timed power (2 to 5) runs.
   static constexpr float kPowerSeconds = 10;
 
-  // A new scene with the play area of `level` (1 classic ... 5 single object); null when that mode is
-  // not part of this build.
+  // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
+  // level.
   static lumen::Scene* sceneForLevel(int level);
   // A new case screen scene.
   static lumen::Scene* caseScreen();
@@ -53,7 +53,8 @@ class PlayareaFrame : public lumen::Layer {
   virtual void ResumeAllActionsAndScheduler();
 
   void setKeypad_enable() { setKeypadEnabled(true); }
-  // Touches back on (after the pause that follows a find); not while the automatic find runs.
+  // Touches back on (after the pause that follows a find); not while an automatic find that keeps
+  // touches off runs.
   void Touch_On();
   void ScaleMyView_Init();
   void ScaleMyView();
@@ -193,6 +194,9 @@ class PlayareaFrame : public lumen::Layer {
   // The objects recorded by the current automatic find; its later steps serve nothing.
   std::vector<int> superNovaObjects;
   bool superNovaRunning = false;
+  // Whether touches stay off from the start of the automatic find to its last step; otherwise each
+  // step's find switches them off for a moment, like a tap's.
+  bool superNovaHoldsTouches = true;
   bool levelEnded = false;
 
  private:

@@ -30,7 +30,17 @@ lumen::MenuItem* PopupLayer::addBackdrop() {
   lumen::MenuItem* item = NodeFactory::imageItem("Complete_PopupBg.png", {}, NodeFactory::windowSize());
   NodeFactory::setStandardScale(item);
   addChild(NodeFactory::menuWith(item, NodeFactory::windowCentre()));
+  backdrop_ = item;
   return item;
+}
+
+void PopupLayer::spreadBackdrop() {
+  if (!backdrop_ || !backdrop_->getParent()) return;
+  lumen::Node* menu = backdrop_->getParent();
+  // The menu's place in the popup that shows at the window centre in the parent's space.
+  menu->setPosition(parentToNodeTransform().apply(NodeFactory::windowCentre()));
+  if (getScaleX() != 0) backdrop_->setScaleX(NodeFactory::scaleX() / getScaleX());
+  if (getScaleY() != 0) backdrop_->setScaleY(NodeFactory::scaleY() / getScaleY());
 }
 
 lumen::MenuItem* PopupLayer::addPanel(const std::string& file) {

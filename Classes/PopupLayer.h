@@ -39,6 +39,12 @@ class PopupLayer : public lumen::Layer {
   // The play area of the running scene (tag 151617), whichever of the five kinds it is; null if none.
   static PlayareaFrame* currentPlayarea();
 
+  // The modal backdrop, once added; null before.
+  lumen::MenuItem* backdrop() const { return backdrop_; }
+  // Sets the backdrop against the popup's own scale and position, so that a popup placed narrower or
+  // shifted still dims and guards the whole of its parent's window.
+  void spreadBackdrop();
+
  protected:
   PopupLayer() = default;
 
@@ -72,4 +78,7 @@ class PopupLayer : public lumen::Layer {
   std::vector<lumen::Menu*> buttonMenus;
   lumen::Label* timeLabel = nullptr;
   lumen::Label* coinLabel = nullptr;
+
+ private:
+  lumen::MenuItem* backdrop_ = nullptr;
 };

@@ -6,14 +6,15 @@
 
 #include "AppDelegate.h"
 #include "DesktopHostBridge.h"
+#include "base/Log.h"
+#include "base/Random.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "data/UserDefault.h"
 #include "net/HttpClient.h"
 #include "platform/Platform.h"
-#include "base/Random.h"
-#include "render/GLRenderer.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
 
 namespace quillbrook {
 
@@ -27,6 +28,8 @@ std::unique_ptr<lumen::OffscreenGraphics>& offscreen() {
 }  // namespace
 
 int runDesktop(const DriverOptions& options) {
+  // A player sees what went wrong, not the game's progress lines.
+  lumen::setStderrLogLevel(options.verbose ? lumen::LogLevel::Debug : lumen::LogLevel::Warning);
   std::vector<std::string> paths = options.contentDirs;
   if (!options.defaultContentDir.empty()) paths.push_back(options.defaultContentDir);
   lumen::FileUtils::instance().setSearchPaths(paths);

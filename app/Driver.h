@@ -26,6 +26,8 @@ struct DriverOptions {
   std::string language;
   // Echo engine log lines to standard error.
   bool logToStderr = true;
+  // In the window, print every log line; otherwise only warnings and errors.
+  bool verbose = false;
 };
 
 // Draws the running scene into an offscreen context and writes it as PNG. Installed by the

@@ -16,8 +16,8 @@ namespace {
 
 const char* kUsage =
     "Usage:\n"
-    "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE]\n"
-    "      Starts the game in a window.\n"
+    "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--verbose]\n"
+    "      Starts the game in a window. Escape is the Back key, F11 switches to full screen.\n"
     "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--logic-only]\n"
     "             --script FILE|-\n"
     "      Runs the game with no window on a virtual clock at 1/60 s per frame, driven by a script\n"
@@ -31,6 +31,7 @@ const char* kUsage =
     "  --store FILE   keep the player's progress in FILE instead of the usual place\n"
     "  --seed N       seed the random generator (repeatable runs)\n"
     "  --lang CODE    report CODE (e.g. fr) as the device language\n"
+    "  --verbose      window: print every log line (default: warnings and errors only)\n"
     "  --logic-only   headless: draw nothing (faster; no screenshots, drawCalls 0)\n";
 
 std::string executableDir() {
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--logic-only") {
       logicOnly = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--content") {
       options.contentDirs.push_back(value("--content"));
     } else if (arg == "--store") {

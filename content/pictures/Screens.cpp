@@ -59,10 +59,9 @@ TextStyle titleStyle(double size) {
   return t;
 }
 
-// The title picture: a brass-framed sign with the game's name in the language.
-void titlePicture(Context& ctx, const std::string& file, const std::string& title, bool withText) {
-  Surface s(600, 240);
-  cairo_t* cr = s.cr();
+// The title sign, in the 600 x 240 space of a title picture: a brass-framed plate with the game's
+// name in the language (no text on the generic sign).
+void titleSign(Context& ctx, cairo_t* cr, const std::string& title, bool withText) {
   PlateStyle st = brassPlate(hex(0x3a1410), hex(0x1a0806), 40, 7);
   plate(cr, 10, 30, 580, 180, st);
   // Magnifier and quill crest on the left.
@@ -75,8 +74,18 @@ void titlePicture(Context& ctx, const std::string& file, const std::string& titl
   sub.fill = kBrass;
   sub.letterSpacing = 4;
   drawText(cr, "✦ ✦ ✦", 345, 188, sub);
+}
+
+void titlePicture(Context& ctx, const std::string& file, const std::string& title, bool withText) {
+  Surface s(600, 240);
+  titleSign(ctx, s.cr(), title, withText);
   ctx.save(s, file);
 }
+
+// The main screen stands 0.82 of its width about the window centre (the narrow-screen layout); the
+// title picture's centre is at (680, 589), y up.
+constexpr double kMainSqueeze = 0.82;
+constexpr double kTitleX = 680, kTitleY = 589;
 
 }  // namespace
 
@@ -98,6 +107,16 @@ void addScreenJobs(std::vector<Job>& jobs) {
   jobs.push_back([](Context& ctx) {
     Surface s(1024, 768);
     noirBackdrop(ctx, s, 62, true);
+    // The empty title sign where the title picture stands on the screen, so a title label shown
+    // with the invisible generic picture sits on a plate; a language's own title picture covers it.
+    // The background is stretched by as much as the screen is squeezed, so its pixels are the
+    // window's.
+    cairo_t* cr = s.cr();
+    cairo_save(cr);
+    cairo_translate(cr, 512 + (kTitleX - 300 - 512) * kMainSqueeze, 768 - kTitleY - 120);
+    cairo_scale(cr, kMainSqueeze, 1);
+    titleSign(ctx, cr, "", false);
+    cairo_restore(cr);
     ctx.save(s, "MainScreen_Bg.png");
   });
   jobs.push_back([](Context& ctx) {
@@ -128,39 +147,67 @@ void addScreenJobs(std::vector<Job>& jobs) {
     ctx.save(s, "LevelScreenBackground.png");
   });
   jobs.push_back([](Context& ctx) {
-    // Play: a stamped brass plaque.
+    // Play: a green brass plaque with the play sign, which reads in every language. The screen is
+    // squeezed to 0.82 of its width, so the sign is drawn that much wider to look equilateral.
     Surface s(220, 110);
     cairo_t* cr = s.cr();
     PlateStyle st = brassPlate(hex(0x2f8a3a), hex(0x134a1a), 40, 6);
     plate(cr, 4, 4, 212, 100, st);
-    TextStyle t = titleStyle(52);
-    t.fill = kCream;
-    t.gradientBottom = hex(0xe8c880);
-    t.outlineWidth = 3;
-    drawText(cr, "PLAY", 110, 52, t, 180);
+    const double half = 28, depth = half * 1.732 / kMainSqueeze, cx = 114, cy = 54;
+    for (int pass = 0; pass < 2; ++pass) {
+      const double shift = pass == 0 ? 4 : 0;
+      cairo_move_to(cr, cx - depth / 2 + shift, cy - half + shift * 1.5);
+      cairo_line_to(cr, cx + depth / 2 + shift, cy + shift * 1.5);
+      cairo_line_to(cr, cx - depth / 2 + shift, cy + half + shift * 1.5);
+      cairo_close_path(cr);
+      if (pass == 0) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+        cairo_fill(cr);
+        continue;
+      }
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      fillVertical(cr, cy - half, cy + half, kCream, hex(0xe8c880), true);
+      setColor(cr, hex(0x3a1a06));
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+    }
     ctx.save(s, "MainScreen_Play.png");
     Surface h = ctx.icon("backhand-index-pointing-right", 90);
     ctx.save(h, "play-hand.png");
   });
   jobs.push_back([](Context& ctx) {
-    // Language: a globe on a brass stand.
-    Surface s(150, 190);
+    // Language: a globe in a brass meridian on a low foot. The picture is centred at (237, 131) but
+    // the button's tap area is the box x 207..313, y 164..255 (y up) of its rotated hidden panel, so
+    // the canvas reaches up over that box and the globe is drawn inside it, no larger. The screen's
+    // 0.82 squeeze is undone in the drawing so the globe looks round.
+    Surface s(160, 250);  // x 157..317, y 6..256 on the layer
     cairo_t* cr = s.cr();
-    cairo_rectangle(cr, 70, 120, 10, 50);
-    fillVertical(cr, 120, 170, kBrass, kBrassDark);
-    ellipse(cr, 75, 176, 50, 10);
-    fillVertical(cr, 166, 186, kBrass, kBrassDark);
-    Surface g = ctx.icon("globe-showing-europe-africa", 120);
-    drawWithShadow(cr, g, 15, 4, 2, 4, 4, 0.5);
-    cairo_arc(cr, 75, 64, 64, M_PI * 0.6, M_PI * 2.4);
+    const double cx = 260 - 157, cy = 256 - 216, ry = 34, rx = ry / kMainSqueeze;
+    roundRect(cr, cx - 26, cy + ry + 10, 52, 10, 4);
+    fillVertical(cr, cy + ry + 10, cy + ry + 20, kBrass, kBrassDark);
+    cairo_rectangle(cr, cx - 4, cy + ry, 8, 12);
+    fillVertical(cr, cy + ry, cy + ry + 12, kBrass, kBrassDark);
+    Surface g = ctx.icon("globe-showing-europe-africa", 128);
+    Surface globe(static_cast<int>(2 * rx), static_cast<int>(2 * ry));
+    cairo_t* gc = globe.cr();
+    cairo_scale(gc, 2 * rx / 128, 2 * ry / 128);
+    cairo_set_source_surface(gc, g.get(), 0, 0);
+    cairo_paint(gc);
+    globe.finishDrawing();
+    drawWithShadow(cr, globe, cx - rx, cy - ry, 2, 3, 3, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx + 5, ry + 5);
+    cairo_arc(cr, 0, 0, 1, M_PI * 0.62, M_PI * 2.38);
+    cairo_restore(cr);
     setColor(cr, kBrass);
-    cairo_set_line_width(cr, 5);
+    cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
     ctx.save(s, "MainScreen_Multilanguage.png");
   });
   for (bool on : {true, false}) {
     jobs.push_back([on](Context& ctx) {
-      // The sound switch (a speaker) and the music switch (a microphone) are placed so low that the
+      // The sound switch (a speaker) and the music switch (a music note) are placed so low that the
       // lower half of each picture is below the window: each is a brass-rimmed dial on a post that
       // stands up from the bottom edge, drawn high in its picture so the dial is on screen. The music
       // picture is rotated -10 on screen, so its dial sits right of centre to keep clear of the globe.
@@ -170,10 +217,11 @@ void addScreenJobs(std::vector<Job>& jobs) {
         const char* icon;
         int w, h;
         double cx, cy;
+        bool cream;  // a dark icon is painted cream through its shape, so it reads on the dark face
       };
-      const Switch switches[] = {
-          {"MainScreen_SoundOn.png", "MainScreen_SoundOff.png", "speaker-high-volume", 140, 150, 51, 55},
-          {"vocal-on.png", "vocal-off.png", "studio-microphone", 140, 216, 88, 51}};
+      const Switch switches[] = {{"MainScreen_SoundOn.png", "MainScreen_SoundOff.png", "speaker-high-volume",
+                                  140, 150, 51, 55, false},
+                                 {"vocal-on.png", "vocal-off.png", "musical-notes", 140, 216, 88, 51, true}};
       for (const Switch& sw : switches) {
         const double r = 45;
         Surface art(sw.w, sw.h);
@@ -202,8 +250,13 @@ void addScreenJobs(std::vector<Job>& jobs) {
           desaturate(ic, 0.9);
           fade(ic, 0.55);
         }
-        cairo_set_source_surface(cr, ic.get(), sw.cx - 30, sw.cy - 30);
-        cairo_paint(cr);
+        if (sw.cream) {
+          setColor(cr, on ? kCream : hex(0xa8a49c, 0.6));
+          cairo_mask_surface(cr, ic.get(), sw.cx - 30, sw.cy - 30);
+        } else {
+          cairo_set_source_surface(cr, ic.get(), sw.cx - 30, sw.cy - 30);
+          cairo_paint(cr);
+        }
         // Lamp on the rim: green when on, dark red when off.
         const double lx = sw.cx + r * 0.7, ly = sw.cy - r * 0.7;
         ellipse(cr, lx, ly, 9, 9);

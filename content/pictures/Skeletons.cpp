@@ -20,6 +20,9 @@ struct Character {
   Rgba coat, trousers, skin;
   double scale;  // 1 = a client of about 100 points
   bool badge;
+  // An emoji that shows the shoulders too is drawn this much larger and this far down (fractions of
+  // the head part), so that only its head fills the part and the drawn torso is the only body.
+  double headZoom = 1, headDrop = 0;
 };
 
 std::vector<Character> characters() {
@@ -27,7 +30,8 @@ std::vector<Character> characters() {
           {"character_2", "old-man", "animation", hex(0x6a4a2a), hex(0x3a2a1a), hex(0xe8c098), 1.0, false},
           {"Character_3", "man", "idle", hex(0x2a4a6a), hex(0x22222a), hex(0xf0c8a0), 1.0, false},
           {"character_4", "old-woman", "idal", hex(0x4a5a3a), hex(0x3a3028), hex(0xe8c098), 1.0, false},
-          {"police", "police-officer", "Idle", hex(0x1a2a4a), hex(0x141c30), hex(0xf0c8a0), 4.4, true}};
+          {"police", "police-officer", "Idle", hex(0x1a2a4a), hex(0x141c30), hex(0xf0c8a0), 4.4, true, 1.6,
+           0.03}};
 }
 
 // Parts in skeleton points at scale 1; the atlas stores them at 2x (4x for the officer) for crispness.
@@ -42,8 +46,14 @@ Surface drawPart(Context& ctx, const Character& ch, const std::string& part, int
   cairo_t* cr = s.cr();
   double k = pw / (part == "head" ? 44.0 : part == "torso" ? 38.0 : part == "arm" ? 11.0 : 13.0);
   if (part == "head") {
-    Surface face = ctx.icon(ch.head, pw);
-    cairo_set_source_surface(cr, face.get(), 0, 0);
+    const int size = static_cast<int>(std::lround(pw * ch.headZoom));
+    Surface face = ctx.icon(ch.head, size);
+    if (ch.headZoom != 1) {
+      // Cut at the chin: the emoji's shoulders would be a second torso.
+      cairo_rectangle(cr, 0, 0, pw, ph * 0.975);
+      cairo_clip(cr);
+    }
+    cairo_set_source_surface(cr, face.get(), (pw - size) / 2.0, ph * ch.headDrop);
     cairo_paint(cr);
   } else if (part == "torso") {
     roundRect(cr, 1 * k, 1 * k, 36 * k, 41 * k, 9 * k);

@@ -178,6 +178,39 @@ void addUiJobs(std::vector<Job>& jobs) {
     ctx.save(s, "BottomPanel.png");
   });
   jobs.push_back([](Context& ctx) {
+    // The letter levels' card on the HUD column, under the word: kraft paper pinned at the top. Its
+    // tone lies between the pale letters still to find and the dark brown of the found ones, so
+    // both read on it (about 3.4:1 and 3.9:1 of contrast).
+    const int w = 216, h = 270;
+    Surface card(w, h);
+    cairo_t* cr = card.cr();
+    Rng rng(91);
+    roundRect(cr, 3, 6, w - 6, h - 9, 6);
+    fillVertical(cr, 6, h - 3, hex(0xb68a58), hex(0xa67a4c), true);
+    cairo_clip(cr);
+    for (int i = 0; i < 900; ++i) {
+      const double x = rng.range(0, w), y = rng.range(0, h), len = rng.range(2, 7);
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, x + len, y + rng.range(-1.5, 1.5));
+      const bool light = rng.chance(0.5);
+      cairo_set_source_rgba(cr, light ? 0.85 : 0.35, light ? 0.7 : 0.24, light ? 0.5 : 0.12, 0.18);
+      cairo_set_line_width(cr, rng.range(0.4, 1.0));
+      cairo_stroke(cr);
+    }
+    cairo_reset_clip(cr);
+    roundRect(cr, 3, 6, w - 6, h - 9, 6);
+    cairo_set_source_rgba(cr, 0.3, 0.18, 0.08, 0.6);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    // A brass pin at the top.
+    ellipse(cr, w / 2.0, 14, 7, 7);
+    fillRadial(cr, w / 2.0 - 2, 12, 8, kBrass, kBrassDark);
+    card.finishDrawing();
+    Surface s(w + 8, h + 8);
+    drawWithShadow(s.cr(), card, 2, 0, 2, 4, 4, 0.55);
+    ctx.save(s, "Letters_Card.png");
+  });
+  jobs.push_back([](Context& ctx) {
     Surface s = roundButton(64, hex(0x1f5a5a));
     ctx.save(s, "Power_Circle_Big.png");
   });
@@ -538,14 +571,20 @@ void addUiJobs(std::vector<Job>& jobs) {
       cairo_fill(cr);
       ctx.save(s, vertical ? "scrollbar_vertical.png" : "scrollbar_horizontal.png");
     }
-    // Language list row: light, so the blue tint reads clearly.
+    // Language list row: a cream card with a brass rim on the walnut list, light enough for the
+    // black code and name.
     Surface r(580, 70);
     cairo_t* cr = r.cr();
-    roundRect(cr, 2, 3, 576, 64, 20);
-    fillVertical(cr, 3, 67, hex(0xffffff), hex(0xd8d8d8));
-    roundRect(cr, 2, 3, 576, 64, 20);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-    cairo_set_line_width(cr, 2);
+    roundRect(cr, 3, 5, 574, 62, 14);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_fill(cr);
+    roundRect(cr, 2, 2, 576, 62, 14);
+    fillVertical(cr, 2, 64, kBrass, kBrassDark);
+    roundRect(cr, 5, 5, 570, 56, 11);
+    fillVertical(cr, 5, 61, hex(0xfff4d8), hex(0xe6d2a6));
+    roundRect(cr, 5, 5, 570, 56, 11);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+    cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     ctx.save(r, "RoundBox.png");
     Surface d(100, 32);

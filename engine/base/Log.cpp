@@ -14,6 +14,7 @@ struct LogState {
   std::map<int, LogSink> sinks;
   int nextId = 1;
   bool toStderr = true;
+  LogLevel stderrLeast = LogLevel::Debug;
 };
 
 LogState& state() {
@@ -23,10 +24,14 @@ LogState& state() {
 
 const char* levelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -53,13 +58,19 @@ void setStderrLogging(bool on) {
   s.toStderr = on;
 }
 
+void setStderrLogLevel(LogLevel least) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.stderrLeast = least;
+}
+
 void logMessage(LogLevel level, const std::string& text) {
   auto& s = state();
   std::vector<LogSink> sinks;
   bool toStderr;
   {
     std::lock_guard lock(s.mutex);
-    toStderr = s.toStderr;
+    toStderr = s.toStderr && level >= s.stderrLeast;
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
   }
   if (toStderr) {

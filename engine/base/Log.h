@@ -15,6 +15,9 @@ int addLogSink(LogSink sink);
 void removeLogSink(int id);
 // Turns the standard-error sink on or off (tests keep it on, the driver keeps it on).
 void setStderrLogging(bool on);
+// The least level the standard-error sink prints (default Debug: everything). Other sinks see
+// every line.
+void setStderrLogLevel(LogLevel least);
 
 void logMessage(LogLevel level, const std::string& text);
 // printf-style formatting into the log at the given level.
@@ -28,7 +31,7 @@ void assertFailed(const char* message, const char* file, const char* function, i
 #define LUMEN_LOG(...) ::lumen::logf(::lumen::LogLevel::Info, __VA_ARGS__)
 #define LUMEN_WARN(...) ::lumen::logf(::lumen::LogLevel::Warning, __VA_ARGS__)
 #define LUMEN_ERROR(...) ::lumen::logf(::lumen::LogLevel::Error, __VA_ARGS__)
-#define LUMEN_ASSERT(cond, message)                                             \
-  do {                                                                          \
+#define LUMEN_ASSERT(cond, message)                                              \
+  do {                                                                           \
     if (!(cond)) ::lumen::assertFailed((message), __FILE__, __func__, __LINE__); \
   } while (0)

@@ -452,7 +452,7 @@ TEST_F(ContentFonts, NameColumnLettersFitTheirLinesWithoutTouching) {
 TEST_F(ContentFonts, EveryTranslatedTextCanBeDrawn) {
   auto texts = loadPlist(kContent / "MultiLanguage.plist");
   auto names = loadPlist(kContent / "LanguageName.plist");
-  if (!texts && !names) GTEST_SKIP() << "translations not generated yet";
+  ASSERT_TRUE(texts && names) << "the translations were not generated";
   std::vector<FontPtr> ui = chain("AardvarkBold.ttf", true);
   std::vector<FontPtr> list = chain("Arial.ttf", false);
   auto check = [](const PlistValue& root, const std::vector<FontPtr>& fonts, const char* file) {

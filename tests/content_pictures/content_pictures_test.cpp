@@ -582,6 +582,81 @@ TEST(ContentPictures, MainScreenSwitchesShowOnScreenOverTheirHitAreasAndClearOfT
   }
 }
 
+TEST(ContentPictures, TheGlobeIsDrawnWhereItsTapAreaIs) {
+  // The language button stands at (237, 131); its tap area is the box of the hidden panel at
+  // (260, 209), 90 x 64 turned by 20 degrees.
+  auto globe = loadPng("MainScreen_Multilanguage.png");
+  ASSERT_TRUE(globe.valid());
+  const double a = 20 * M_PI / 180;
+  const double halfW = 45 * std::cos(a) + 32 * std::sin(a), halfH = 45 * std::sin(a) + 32 * std::cos(a);
+  int opaque = 0, inside = 0;
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (int py = 0; py < globe.height(); ++py)
+    for (int px = 0; px < globe.width(); ++px) {
+      if ((globe.pixel(px, py) >> 24) < 128) continue;
+      const double x = 237 + px + 0.5 - globe.width() / 2.0, y = 131 + globe.height() / 2.0 - py - 0.5;
+      ++opaque;
+      if (std::abs(x - 260) <= halfW && std::abs(y - 209) <= halfH) ++inside;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  ASSERT_GT(opaque, 0);
+  // What is drawn lies in the tap area and fills most of it.
+  EXPECT_GT(inside, opaque * 95 / 100);
+  EXPECT_GT(maxX - minX, 1.6 * halfW);
+  EXPECT_GT(maxY - minY, 1.6 * halfH);
+}
+
+TEST(ContentPictures, TheMainScreenBackgroundHoldsTheEmptyTitleSignWhereTheTitleStands) {
+  // The title picture stands at (680, 589) on a screen squeezed to 0.82 of its width; the background
+  // is stretched back to the window. Inside the sign, the background shows the generic sign.
+  auto bg = loadPng("MainScreen_Bg.png");
+  auto sign = loadPng("MainScreen_Title_title.png");
+  ASSERT_TRUE(bg.valid() && sign.valid());
+  int compared = 0;
+  for (int y = 50; y <= 200; y += 25)
+    for (int x = 40; x <= 560; x += 40) {
+      const uint32_t s = sign.pixel(x, y);
+      if ((s >> 24) < 250) continue;
+      const int bx = static_cast<int>(512 + (680 - 300 - 512 + x + 0.5) * 0.82);
+      const int by = 768 - 589 - 120 + y;
+      const uint32_t b = bg.pixel(bx, by);
+      for (int c = 0; c < 24; c += 8)
+        EXPECT_NEAR(static_cast<int>((b >> c) & 0xff), static_cast<int>((s >> c) & 0xff), 24)
+            << x << "," << y;
+      ++compared;
+    }
+  EXPECT_GT(compared, 40);
+}
+
+// Relative luminance of an 8-bit sRGB colour.
+double luminance(double r, double g, double b) {
+  auto lin = [](double c) {
+    c /= 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+TEST(ContentPictures, TheLetterCardLetsPaleAndFoundLettersRead) {
+  auto card = loadPng("Letters_Card.png");
+  ASSERT_TRUE(card.valid());
+  double sum = 0;
+  int n = 0;
+  for (int y = card.height() / 4; y < card.height() * 3 / 4; ++y)
+    for (int x = card.width() / 4; x < card.width() * 3 / 4; ++x) {
+      const uint32_t p = card.pixel(x, y);
+      ASSERT_EQ(p >> 24, 255u);
+      sum += luminance((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+      ++n;
+    }
+  const double surface = sum / n;
+  auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+  // The name's white, the number's cream and the found letters' brown, against the card.
+  EXPECT_GE(contrast(surface, luminance(255, 255, 255)), 3.0);
+  EXPECT_GE(contrast(surface, luminance(255, 244, 216)), 3.0);
+  EXPECT_GE(contrast(surface, luminance(90, 27, 6)), 3.0);
+}
+
 TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
   fs::path dir = fs::temp_directory_path() / ("qb_picgen_test_" + std::to_string(::getpid()));
   fs::create_directories(dir);

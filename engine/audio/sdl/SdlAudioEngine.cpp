@@ -2,8 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
@@ -15,9 +18,23 @@ constexpr int kChannels = 32;
 int mixerVolume(float volume) {
   return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME));
 }
+
+// ALSA writes its own errors to standard error (a machine without a sound card gets a screenful while
+// SDL probes it); they go to the log as debug lines instead. The failure that matters is logged as a
+// warning below.
+void alsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  logf(LogLevel::Debug, "ALSA %s:%d (%s): %s%s%s", file, line, function, text, err ? ": " : "",
+       err ? snd_strerror(err) : "");
+}
 }  // namespace
 
 SdlAudioEngine::SdlAudioEngine() {
+  snd_lib_error_set_handler(alsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     LUMEN_WARN("No sound: SDL audio unavailable (%s)", SDL_GetError());
     return;

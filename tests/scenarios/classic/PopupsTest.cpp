@@ -6,6 +6,7 @@
 #include "LevelCompleted.h"
 #include "LevelFailed.h"
 #include "LevelPause.h"
+#include "PopupLayer.h"
 #include "ShopScreen_Playarea.h"
 #include "scene/Label.h"
 
@@ -99,8 +100,9 @@ TEST_F(ClassicTest, BackKeyPaths) {
   EXPECT_EQ(playarea(), nullptr);
 }
 
-TEST_F(ClassicTest, NothingBelowAPopupReactsWhereItsBackdropDoesNotReach) {
-  // A squeezed popup's backdrop leaves the power buttons uncovered; they must stay dead under it.
+TEST_F(ClassicTest, APopupDimsAndGuardsTheWholeWindow) {
+  // The pause and result popups stand narrower and shifted right; their backdrop still covers the
+  // whole window, and the power buttons on the left edge stay dead under every popup.
   enum class Open { Pause, Shop, Failed, Completed };
   for (Open open : {Open::Pause, Open::Shop, Open::Failed, Open::Completed}) {
     store().setIntegerForKey(StoreKey::power(1), 2);
@@ -118,6 +120,20 @@ TEST_F(ClassicTest, NothingBelowAPopupReactsWhereItsBackdropDoesNotReach) {
       driver->wait(2.5);
     }
     ASSERT_TRUE(area->hasModalPopup()) << static_cast<int>(open);
+    if (open != Open::Shop) {
+      PopupLayer* popup = findChild<PopupLayer>(area);
+      ASSERT_NE(popup, nullptr) << static_cast<int>(open);
+      EXPECT_FLOAT_EQ(popup->getScaleX(), 0.82f);
+      EXPECT_FLOAT_EQ(popup->getPositionX(), 100);
+      ASSERT_NE(popup->backdrop(), nullptr);
+      const lumen::Size size = popup->backdrop()->getContentSize();
+      const lumen::Rect box =
+          popup->backdrop()->nodeToWorldTransform().apply(lumen::Rect(0, 0, size.width, size.height));
+      EXPECT_NEAR(box.getMinX(), 0, 0.5) << static_cast<int>(open);
+      EXPECT_NEAR(box.getMaxX(), 1024, 0.5) << static_cast<int>(open);
+      EXPECT_NEAR(box.getMinY(), 0, 0.5) << static_cast<int>(open);
+      EXPECT_NEAR(box.getMaxY(), 768, 0.5) << static_cast<int>(open);
+    }
     const size_t children = area->getChildrenCount();
     const int seconds = area->hud()->secondsLeft;
     driver->tap(50, 214);

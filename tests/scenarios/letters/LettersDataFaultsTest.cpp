@@ -3,6 +3,7 @@
 
 #include "LettersTestSupport.h"
 #include "LevelCompleted.h"
+#include "LevelFailed.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class LettersDataFaultsTest : public LettersTest {
   }
 };
 
-TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayedAndTheLevelStillCompletes) {
+TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayed) {
   struct Case {
     LetterMode mode;
     int bunch;
@@ -32,8 +33,8 @@ TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayedAndTheLevelStillCompl
   };
   for (const Case& c : {Case{LetterMode::Name, 10, 9, "IDAKANE", "table lists 9"},
                         Case{LetterMode::Number, 10, 6, "254769", "table lists 6"},
-                        Case{LetterMode::Name, 11, 4, "", "has no word"},
-                        Case{LetterMode::Number, 11, 10, "", "has no word"}}) {
+                        Case{LetterMode::Name, 11, 4, "", "cannot be completed"},
+                        Case{LetterMode::Number, 11, 10, "", "cannot be completed"}}) {
     const std::string what = std::string(modeName(c.mode)) + " case " + std::to_string(c.bunch);
     LettersPlayarea* area = start(c.mode, c.bunch);
     ASSERT_NE(area, nullptr) << what;
@@ -47,11 +48,35 @@ TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayedAndTheLevelStillCompl
       EXPECT_EQ(area->nameLetters[i]->getString(), std::string(1, c.inPlay[i])) << what;
     // Table entries beyond the word have no picture in the scene.
     EXPECT_EQ(area->objectLayer->getChildByTag(static_cast<int>(c.inPlay.size()) + 1), nullptr) << what;
+    if (c.inPlay.empty()) continue;
 
     for (int i = 1; i <= static_cast<int>(c.inPlay.size()); ++i) tapLetter(i);
     EXPECT_EQ(area->getFoundCount(), static_cast<int>(c.inPlay.size())) << what;
     driver->wait(2.1);
     EXPECT_NE(findChild<LevelCompleted>(area), nullptr) << what;
+  }
+}
+
+// With nothing to find, nothing completes the level: it fails on the clock and stores no stars, so
+// the next level stays locked.
+TEST_F(LettersDataFaultsTest, ALevelWithoutLettersPlaysOnUntilTheClockRunsOut) {
+  for (LetterMode mode : {LetterMode::Name, LetterMode::Number}) {
+    const std::string what = modeName(mode);
+    LettersPlayarea* area = start(mode, 11);
+    ASSERT_NE(area, nullptr) << what;
+    const int coins = gameConfig::CurrentCoinValue();
+    driver->wait(5.0);
+    EXPECT_EQ(findChild<LevelCompleted>(area), nullptr) << what;
+    EXPECT_EQ(findChild<LevelFailed>(area), nullptr) << what;
+    area->hud()->secondsLeft = 2;
+    driver->wait(2.5);
+    EXPECT_EQ(findChild<LevelCompleted>(area), nullptr) << what;
+    EXPECT_NE(findChild<LevelFailed>(area), nullptr) << what;
+    EXPECT_EQ(gameConfig::StarsOfLevel(11, static_cast<int>(mode)), 0) << what;
+    EXPECT_EQ(gameConfig::CurrentCoinValue(), coins) << what;
+    // Said once, when the level was built.
+    for (const lumen::Json& event : takeEvents("log"))
+      EXPECT_EQ(event["text"].asString().find("cannot be completed"), std::string::npos) << what;
   }
 }
 

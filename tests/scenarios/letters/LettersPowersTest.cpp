@@ -121,6 +121,29 @@ TEST_F(LettersTest, TheAutomaticFindNeverServesALetterTwice) {
   }
 }
 
+// Each letter served switches touches off for half a second, as a tap's find does; between the
+// steps the pause button works, and pausing holds the remaining steps.
+TEST_F(LettersTest, TheAutomaticFindPausesTouchesOnlyAroundEachLetter) {
+  for (LetterMode mode : {LetterMode::Name, LetterMode::Number}) {
+    const std::string what = modeName(mode);
+    LettersPlayarea* area = start(mode, 1);
+    driver->wait(1.1);
+    tapPower(5);
+    EXPECT_FALSE(area->isTouchEnabled()) << what;
+    driver->wait(0.55);
+    EXPECT_TRUE(area->isTouchEnabled()) << what;
+    driver->wait(1.5);  // just past the second step, 2 s after the first
+    EXPECT_EQ(area->getFoundCount(), 2) << what;
+    EXPECT_FALSE(area->isTouchEnabled()) << what;
+    driver->wait(0.55);
+    ASSERT_TRUE(area->isTouchEnabled()) << what;
+    driver->tap(980, 743);
+    ASSERT_NE(area->getChildByTag(PlayareaFrame::kPausePopupTag), nullptr) << what;
+    driver->wait(4.0);
+    EXPECT_EQ(area->getFoundCount(), 2) << what;
+  }
+}
+
 TEST_F(LettersTest, TheAutomaticFindWithFewerThanFourLettersLeftServesOnlyThose) {
   for (LetterMode mode : {LetterMode::Name, LetterMode::Number}) {
     LettersPlayarea* area = start(mode, 10);

@@ -385,8 +385,6 @@ class SingleObjectShippedCaseTest : public SingleObjectTest {
 };
 
 TEST_F(SingleObjectShippedCaseTest, ShowsTheCaseFigureAndNoForegroundOverlay) {
-  if (!std::filesystem::exists(std::string(QB_CONTENT_DIR) + "/DeadBody_1.png"))
-    GTEST_SKIP() << "the generated content is not part of this build";
   SingleObjectPlayarea* playarea = start(1);
   ASSERT_NE(playarea, nullptr);
   EXPECT_EQ(playarea->hud()->secondsLeft, gameConfig::timerValueInSeconds(1, 5));
