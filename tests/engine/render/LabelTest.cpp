@@ -67,7 +67,7 @@ class LabelTest : public ::testing::Test {
 
   TextBitmap draw(const std::string& text, TextStyle style) {
     TextBitmap b;
-    EXPECT_TRUE(ttf_->rasterize(text, style, b));
+    EXPECT_TRUE(ttf_->rasterize(text, style, 1, 1, b));
     EXPECT_EQ(b.width, static_cast<int>(ttf_->measure(text, style).width));
     EXPECT_EQ(b.height, static_cast<int>(ttf_->measure(text, style).height));
     return b;
@@ -119,7 +119,8 @@ int inkBands(const TextBitmap& b) {
   bool inBand = false;
   for (int y = 0; y < b.height; ++y) {
     bool ink = false;
-    for (int x = 0; x < b.width && !ink; ++x) ink = b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
+    for (int x = 0; x < b.width && !ink; ++x)
+      ink = b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
     if (ink && !inBand) ++bands;
     inBand = ink;
   }
