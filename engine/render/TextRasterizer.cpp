@@ -17,15 +17,19 @@ std::unique_ptr<TextRasterizer>& installed() {
 }  // namespace
 
 TextMetrics estimateText(const std::string& text, const TextStyle& style) {
+  TextMetrics m;
   size_t chars = 0;
   int lines = text.empty() ? 0 : 1;
-  for (char32_t cp : decodeUtf8(text)) {
-    if (cp == '\n')
+  const std::vector<char32_t> cps = decodeUtf8(text);
+  if (!cps.empty()) m.lineStarts.push_back(0);
+  for (size_t i = 0; i < cps.size(); ++i) {
+    if (cps[i] == '\n') {
       ++lines;
-    else
+      m.lineStarts.push_back(i + 1);
+    } else {
       ++chars;
+    }
   }
-  TextMetrics m;
   m.fontSize = style.fontSize;
   m.lines = lines;
   m.textSize = Size(std::ceil(0.55f * style.fontSize * static_cast<float>(chars)),

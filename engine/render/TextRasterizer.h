@@ -39,10 +39,11 @@ struct TextMetrics {
   Size textSize;       // the extent of the laid-out lines
   float fontSize = 0;  // the size the lines are drawn at
   int lines = 0;
-  bool shrunk = false;            // drawn smaller than asked so that the lines fit the box's height
-  bool clipped = false;           // taller than the box even at the smallest size
-  bool wordsBroken = false;       // a word wider than the box was broken between its characters
-  std::vector<char32_t> missing;  // characters no face has (each once, in order of appearance)
+  bool shrunk = false;             // drawn smaller than asked so that the lines fit the box's height
+  bool clipped = false;            // taller than the box even at the smallest size
+  bool wordsBroken = false;        // a word wider than the box was broken between its characters
+  std::vector<char32_t> missing;   // characters no face has (each once, in order of appearance)
+  std::vector<size_t> lineStarts;  // where each line begins: index of its first character (code point)
 
   // Drawn as asked: at the requested size, within the box, no word broken.
   bool fits() const { return !shrunk && !clipped && !wordsBroken; }

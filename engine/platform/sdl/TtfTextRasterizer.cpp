@@ -110,6 +110,7 @@ struct TtfTextRasterizer::Layout {
   };
   struct Line {
     std::vector<Run> runs;  // visual order
+    size_t start = 0;       // first character
     int width = 0;
   };
   std::vector<Face> faces;
@@ -295,6 +296,7 @@ void orderRuns(std::vector<Layout::Run>& runs, const Analysis& a) {
 // The line of characters [start, end): runs measured and in visual order.
 Layout::Line makeLine(const std::vector<Face>& faces, const Analysis& a, size_t start, size_t end) {
   Layout::Line line;
+  line.start = start;
   for (size_t i = start; i < end;) {
     size_t j = i + 1;
     while (j < end && a.sameRun(i, j)) ++j;
@@ -404,6 +406,8 @@ TextMetrics metricsOf(const Analysis& a, const Layout& layout) {
   m.clipped = layout.clipped;
   m.wordsBroken = layout.wordsBroken;
   m.missing = a.missing;
+  if (!a.cps.empty())
+    for (const auto& line : layout.lines) m.lineStarts.push_back(line.start);
   return m;
 }
 
@@ -672,7 +676,10 @@ TextMetrics TtfTextRasterizer::layout(const std::string& text, const TextStyle& 
   if (!layoutLines(text, style, analysis, result)) {
     // No font at all: a plausible box so the node still has a sane size.
     TextMetrics estimate = estimateText(text, style);
-    estimate.missing = decodeUtf8(text);
+    for (char32_t cp : decodeUtf8(text))
+      if (!isInvisible(cp) && !isLineTerminator(cp) && !isLineSpace(cp) &&
+          std::find(estimate.missing.begin(), estimate.missing.end(), cp) == estimate.missing.end())
+        estimate.missing.push_back(cp);
     return estimate;
   }
   return metricsOf(analysis, result);
