@@ -312,57 +312,49 @@ Layout::Line makeLine(const std::vector<Face>& faces, const Analysis& a, size_t 
   return line;
 }
 
-// Lines of one paragraph, broken greedily at its break opportunities to fit `wrapWidth` (0: one line).
+// Lines of one paragraph, broken greedily at its break opportunities to fit `wrapWidth` (0: one
+// line). A candidate line is measured whole, as it will be drawn (shaping and the ink of its last
+// glyph make it differ from the sum of its words).
 void breakParagraph(const std::vector<Face>& faces, const Analysis& a, const Analysis::Paragraph& paragraph,
                     int wrapWidth, Layout& out) {
   const auto& cps = a.cps;
   size_t lineStart = paragraph.start;
   size_t lineEnd = paragraph.start;  // end of the line's content, without trailing spaces
   bool lineHasContent = false;
-  int lineWidth = 0;
-  int pendingSpace = 0;
   auto finishLine = [&](size_t nextStart) {
     out.lines.push_back(makeLine(faces, a, lineStart, lineEnd));
     lineStart = lineEnd = nextStart;
     lineHasContent = false;
-    lineWidth = pendingSpace = 0;
   };
   size_t segStart = paragraph.start;
   for (size_t i = paragraph.start; i < paragraph.end; ++i) {
     if (i + 1 < paragraph.end && a.breaks[i] != LINEBREAK_ALLOWBREAK && a.breaks[i] != LINEBREAK_MUSTBREAK)
       continue;
-    // A segment: characters up to a break opportunity, its trailing spaces apart.
+    // A segment: characters up to a break opportunity; its trailing spaces vanish at a line's end.
     const size_t segEnd = i + 1;
     size_t contentEnd = segEnd;
     while (contentEnd > segStart && isLineSpace(cps[contentEnd - 1])) --contentEnd;
-    int width = spanWidth(faces, a, segStart, contentEnd);
-    const int space = spanWidth(faces, a, contentEnd, segEnd);
     if (wrapWidth > 0 && lineHasContent && contentEnd > segStart &&
-        lineWidth + pendingSpace + width > wrapWidth)
+        spanWidth(faces, a, lineStart, contentEnd) > wrapWidth)
       finishLine(segStart);
-    if (wrapWidth > 0 && width > wrapWidth) {
+    if (wrapWidth > 0 && contentEnd > segStart && spanWidth(faces, a, lineStart, contentEnd) > wrapWidth) {
       // Wider than the box on a line of its own: broken between characters, as many on each line
       // as fit (at least one cluster).
-      size_t pieceStart = segStart;
       for (;;) {
-        size_t pieceEnd = pieceStart + 1;
+        size_t pieceEnd = std::max(lineStart, segStart) + 1;
         while (pieceEnd < contentEnd && !isClusterStart(cps, pieceEnd)) ++pieceEnd;
         while (pieceEnd < contentEnd) {
           size_t next = pieceEnd + 1;
           while (next < contentEnd && !isClusterStart(cps, next)) ++next;
-          if (spanWidth(faces, a, pieceStart, next) > wrapWidth) break;
+          if (spanWidth(faces, a, lineStart, next) > wrapWidth) break;
           pieceEnd = next;
         }
         if (pieceEnd >= contentEnd) break;
         out.wordsBroken = true;
         lineEnd = pieceEnd;
         finishLine(pieceEnd);
-        pieceStart = pieceEnd;
       }
-      width = spanWidth(faces, a, pieceStart, contentEnd);
     }
-    lineWidth += pendingSpace + width;
-    pendingSpace = space;
     if (contentEnd > segStart || !lineHasContent) lineEnd = contentEnd;
     lineHasContent = lineHasContent || contentEnd > segStart;
     segStart = segEnd;

@@ -267,6 +267,7 @@ TEST_F(LabelTest, LinesBreakOnlyWhereTheWritingAllows) {
       TextMetrics m = ttf_->layout(c.text, style(20, Size(width, 0)));
       ASSERT_EQ(m.lineStarts.size(), static_cast<size_t>(m.lines));
       EXPECT_FALSE(m.wordsBroken);
+      EXPECT_LE(m.textSize.width, width);  // each line measured as it is drawn
       EXPECT_TRUE(m.missing.empty());
       wrapped += m.lines > 1;
       for (size_t start : m.lineStarts) {
