@@ -243,9 +243,16 @@ void chooseFaces(Analysis& a, const std::vector<Face>& faces) {
   for (size_t i = 0; i < n; ++i) {
     const char32_t cp = cps[i];
     if (i >= stretchEnd) {
+      // A stretch: letters of one script with their marks and joiners. Shared characters
+      // (spaces, digits, punctuation) are not part of one, so that a sign the label's face lacks
+      // never moves a whole Latin word to a fallback face.
+      const hb_script_t script = hb_unicode_script(unicodeData(), cp);
       stretchEnd = i + 1;
-      while (stretchEnd < n && a.scripts[stretchEnd] == a.scripts[i]) ++stretchEnd;
-      stretchFace = faceForAll(faces, cps, i, stretchEnd);
+      if (isRealScript(script))
+        while (stretchEnd < n && (hb_unicode_script(unicodeData(), cps[stretchEnd]) == script ||
+                                  isMark(cps[stretchEnd]) || isInvisible(cps[stretchEnd])))
+          ++stretchEnd;
+      stretchFace = stretchEnd - i > 1 ? faceForAll(faces, cps, i, stretchEnd) : -1;
     }
     int face = stretchFace;
     const bool shared = !isRealScript(hb_unicode_script(unicodeData(), cp));

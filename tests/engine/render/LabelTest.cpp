@@ -334,6 +334,18 @@ TEST_F(LabelTest, RightToLeftLinesKeepNumbersAndLatinNamesLeftToRight) {
   }
 }
 
+TEST_F(LabelTest, ASignTheFaceLacksLeavesTheLettersAroundItInTheirFace) {
+  // The label's face lacks the star; only the star comes from a fallback face, so the word before
+  // it looks exactly as it does alone.
+  for (const std::string& text : {std::string("Hello\u2605world"), std::string("Hello \u2605 world")}) {
+    SCOPED_TRACE(text);
+    std::vector<int> line = columnsOf(draw(text, style(28)));
+    std::vector<int> word = columnsOf(draw("Hello", style(28)));
+    ASSERT_GT(line.size(), word.size());
+    EXPECT_EQ(std::vector<int>(line.begin(), line.begin() + static_cast<long>(word.size())), word);
+  }
+}
+
 // A renderer for a window of another resolution.
 struct ScaledRenderer : RecordingRenderer {
   Vec2 scale;
