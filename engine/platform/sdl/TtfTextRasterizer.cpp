@@ -320,18 +320,38 @@ Layout::Line makeLine(const std::vector<Face>& faces, const Analysis& a, size_t 
 }
 
 // Lines of one paragraph, broken greedily at its break opportunities to fit `wrapWidth` (0: one
-// line). A candidate line is measured whole, as it will be drawn (shaping and the ink of its last
-// glyph make it differ from the sum of its words).
+// line). What decides is the line measured whole, as it will be drawn: shaping, fractional
+// advances and the ink of its last glyph make it differ from the sum of its words. While a line is
+// clearly short of the width, the sum of its pieces stands in for it (each join of two measured
+// pieces may be off by a pixel or two), so only lines near the width are shaped again.
 void breakParagraph(const std::vector<Face>& faces, const Analysis& a, const Analysis::Paragraph& paragraph,
                     int wrapWidth, Layout& out) {
   const auto& cps = a.cps;
   size_t lineStart = paragraph.start;
   size_t lineEnd = paragraph.start;  // end of the line's content, without trailing spaces
   bool lineHasContent = false;
+  int knownWidth = 0;  // the line's width up to knownEnd
+  size_t knownEnd = paragraph.start;
+  int joins = 0;  // pieces added to knownWidth since it was last measured whole
+  auto fits = [&](size_t end) {
+    const int estimate = knownWidth + spanWidth(faces, a, knownEnd, end);
+    if (estimate + 2 * joins + 2 <= wrapWidth) {
+      knownWidth = estimate;
+      ++joins;
+    } else {
+      const int exact = spanWidth(faces, a, lineStart, end);
+      if (exact > wrapWidth) return false;
+      knownWidth = exact;
+      joins = 0;
+    }
+    knownEnd = end;
+    return true;
+  };
   auto finishLine = [&](size_t nextStart) {
     out.lines.push_back(makeLine(faces, a, lineStart, lineEnd));
-    lineStart = lineEnd = nextStart;
+    lineStart = lineEnd = knownEnd = nextStart;
     lineHasContent = false;
+    knownWidth = joins = 0;
   };
   size_t segStart = paragraph.start;
   for (size_t i = paragraph.start; i < paragraph.end; ++i) {
@@ -341,25 +361,28 @@ void breakParagraph(const std::vector<Face>& faces, const Analysis& a, const Ana
     const size_t segEnd = i + 1;
     size_t contentEnd = segEnd;
     while (contentEnd > segStart && isLineSpace(cps[contentEnd - 1])) --contentEnd;
-    if (wrapWidth > 0 && lineHasContent && contentEnd > segStart &&
-        spanWidth(faces, a, lineStart, contentEnd) > wrapWidth)
-      finishLine(segStart);
-    if (wrapWidth > 0 && contentEnd > segStart && spanWidth(faces, a, lineStart, contentEnd) > wrapWidth) {
-      // Wider than the box on a line of its own: broken between characters, as many on each line
-      // as fit (at least one cluster).
-      for (;;) {
-        size_t pieceEnd = std::max(lineStart, segStart) + 1;
-        while (pieceEnd < contentEnd && !isClusterStart(cps, pieceEnd)) ++pieceEnd;
-        while (pieceEnd < contentEnd) {
-          size_t next = pieceEnd + 1;
-          while (next < contentEnd && !isClusterStart(cps, next)) ++next;
-          if (spanWidth(faces, a, lineStart, next) > wrapWidth) break;
-          pieceEnd = next;
+    if (wrapWidth > 0 && contentEnd > segStart && !fits(contentEnd)) {
+      if (lineHasContent) finishLine(segStart);
+      if (!fits(contentEnd)) {
+        // Wider than the box on a line of its own: broken between characters, as many on each
+        // line as fit (at least one cluster).
+        for (;;) {
+          size_t pieceEnd = std::max(lineStart, segStart) + 1;
+          while (pieceEnd < contentEnd && !isClusterStart(cps, pieceEnd)) ++pieceEnd;
+          while (pieceEnd < contentEnd) {
+            size_t next = pieceEnd + 1;
+            while (next < contentEnd && !isClusterStart(cps, next)) ++next;
+            if (spanWidth(faces, a, lineStart, next) > wrapWidth) break;
+            pieceEnd = next;
+          }
+          if (pieceEnd >= contentEnd) break;
+          out.wordsBroken = true;
+          lineEnd = pieceEnd;
+          finishLine(pieceEnd);
         }
-        if (pieceEnd >= contentEnd) break;
-        out.wordsBroken = true;
-        lineEnd = pieceEnd;
-        finishLine(pieceEnd);
+        knownWidth = spanWidth(faces, a, lineStart, contentEnd);
+        knownEnd = contentEnd;
+        joins = 0;
       }
     }
     if (contentEnd > segStart || !lineHasContent) lineEnd = contentEnd;
