@@ -87,7 +87,6 @@ void initLineBreaking() {
 struct TtfTextRasterizer::Analysis {
   struct Paragraph {
     size_t start = 0, end = 0;  // without its line-break characters
-    FriBidiLevel level = 0;     // the paragraph's own level: 0 left to right, 1 right to left
   };
   std::vector<char32_t> cps;
   std::vector<char> breaks;  // LINEBREAK_* after each character
@@ -215,7 +214,7 @@ void resolveScripts(Analysis& a) {
 
 void resolveLevels(Analysis& a) {
   a.levels.assign(a.cps.size(), 0);
-  for (auto& paragraph : a.paragraphs) {
+  for (const auto& paragraph : a.paragraphs) {
     const auto len = static_cast<FriBidiStrIndex>(paragraph.end - paragraph.start);
     if (len == 0) continue;
     const auto* str = reinterpret_cast<const FriBidiChar*>(a.cps.data() + paragraph.start);
@@ -228,9 +227,7 @@ void resolveLevels(Analysis& a) {
                                              a.levels.data() + paragraph.start)) {
       std::fill(a.levels.begin() + static_cast<long>(paragraph.start),
                 a.levels.begin() + static_cast<long>(paragraph.end), 0);
-      continue;
     }
-    paragraph.level = FRIBIDI_IS_RTL(direction) ? 1 : 0;
   }
 }
 
@@ -655,10 +652,10 @@ bool TtfTextRasterizer::layoutLines(const std::string& text, const TextStyle& st
     if (a.breaks[i] != LINEBREAK_MUSTBREAK && i + 1 < n) continue;
     size_t end = i + 1;
     while (end > start && isLineTerminator(a.cps[end - 1])) --end;
-    a.paragraphs.push_back({start, end, 0});
+    a.paragraphs.push_back({start, end});
     start = i + 1;
   }
-  if (n > 0 && isLineTerminator(a.cps[n - 1])) a.paragraphs.push_back({n, n, 0});
+  if (n > 0 && isLineTerminator(a.cps[n - 1])) a.paragraphs.push_back({n, n});
   resolveScripts(a);
   resolveLevels(a);
   chooseFaces(a, faces);
