@@ -1,16 +1,21 @@
 #pragma once
-// UTF-8 encoding and decoding of code points.
+// UTF-8 encoding and decoding of code points (through the utfcpp library).
 
 #include <string>
 #include <vector>
 
 namespace lumen {
 
-// Appends the UTF-8 bytes of code point `cp` (at most U+10FFFF) to `out`.
+// Appends the UTF-8 bytes of code point `cp` to `out`; a surrogate or a value above U+10FFFF is
+// written as U+FFFD.
 void appendUtf8(std::string& out, char32_t cp);
 
-// The code points of `text`. A malformed sequence, a surrogate or a value above U+10FFFF becomes
-// U+FFFD and decoding resumes at its next byte; a sequence cut off by the end becomes one last U+FFFD.
+// The code points of `text`. Each malformed sequence (an overlong form, a surrogate, a value above
+// U+10FFFF, a stray continuation byte, a lead byte without its continuation bytes) becomes one
+// U+FFFD, and decoding goes on with the byte after it: no well-formed character is ever lost.
 std::vector<char32_t> decodeUtf8(const std::string& text);
+
+// `text` with every malformed sequence replaced by U+FFFD (unchanged when it is well formed).
+std::string sanitizeUtf8(const std::string& text);
 
 }  // namespace lumen

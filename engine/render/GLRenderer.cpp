@@ -123,6 +123,12 @@ void GLRenderer::setDrawableSize(int width, int height) {
   if (targetStack_.empty()) bindFramebufferState();
 }
 
+Vec2 GLRenderer::pixelsPerPoint() const {
+  if (!targetStack_.empty() || !(designSize_.width > 0) || !(designSize_.height > 0)) return Vec2(1, 1);
+  return Vec2(static_cast<float>(drawableW_) / designSize_.width,
+              static_cast<float>(drawableH_) / designSize_.height);
+}
+
 void GLRenderer::setDesignSize(Size size) {
   flushQuads();
   designSize_ = size;

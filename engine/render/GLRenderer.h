@@ -54,6 +54,7 @@ class GLRenderer : public Renderer {
   int drawableHeight() const { return drawableH_; }
   void setDesignSize(Size size);
   Size designSize() const { return designSize_; }
+  Vec2 pixelsPerPoint() const override;
 
   // Frames: flush() ends one (the Director calls it after drawing the scene): what is queued is
   // drawn and the counters become those of the last frame. The next frame starts with the next

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Color.h"
+#include "base/Geometry.h"
 
 namespace lumen {
 
@@ -77,6 +78,10 @@ class Renderer {
   virtual void endRenderTarget() {}
   // The target's pixels as RGBA rows, bottom row first; empty when there are none.
   virtual void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) { rgba.clear(); }
+
+  // Pixels per design point where drawing lands now (the window's scale times the device pixel
+  // ratio; 1 inside a render target). Labels draw their text at this resolution.
+  virtual Vec2 pixelsPerPoint() const { return Vec2(1, 1); }
 
   // Figures of the last completed frame.
   virtual int lastFrameDrawCalls() const = 0;

@@ -7,24 +7,6 @@
 
 namespace lumen {
 
-namespace {
-
-// Without a rasterizer (a platform that installed none) labels still get a plausible size.
-Size estimate(const std::string& text, const TextStyle& style) {
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    LUMEN_WARN("No text rasterizer installed: label sizes are estimated and labels draw nothing");
-  }
-  size_t chars = 0;
-  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
-  float width = style.dimensions.width > 0 ? style.dimensions.width : 0.55f * style.fontSize * chars;
-  float height = style.dimensions.height > 0 ? style.dimensions.height : 1.2f * style.fontSize;
-  return Size(std::ceil(width), std::ceil(height));
-}
-
-}  // namespace
-
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize,
                      const Size& dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
   auto* label = new Label();
@@ -57,8 +39,7 @@ bool Label::init(const std::string& text, const TextStyle& style) {
 }
 
 void Label::relayout() {
-  TextRasterizer* rasterizer = TextRasterizer::instance();
-  setContentSize(rasterizer ? rasterizer->measure(text_, style_) : estimate(text_, style_));
+  setContentSize(measureText(text_, style_).size);
   textureDirty_ = true;
 }
 
@@ -99,13 +80,24 @@ void Label::setVerticalAlignment(TextVAlignment alignment) {
 }
 
 Texture2D* Label::getTexture() {
-  if (!textureDirty_) return texture_.get();
+  return getTexture(textureScale_);
+}
+
+Texture2D* Label::getTexture(Vec2 pixelsPerPoint) {
+  if (!(pixelsPerPoint.x > 0) || !(pixelsPerPoint.y > 0) || !std::isfinite(pixelsPerPoint.x) ||
+      !std::isfinite(pixelsPerPoint.y))
+    pixelsPerPoint = Vec2(1, 1);
+  if (!textureDirty_ && pixelsPerPoint == textureScale_) return texture_.get();
   textureDirty_ = false;
+  textureScale_ = pixelsPerPoint;
   texture_.reset();
   TextRasterizer* rasterizer = TextRasterizer::instance();
   TextBitmap bitmap;
-  if (!rasterizer || !rasterizer->rasterize(text_, style_, bitmap) || bitmap.width <= 0 || bitmap.height <= 0)
+  if (!rasterizer || !rasterizer->rasterize(text_, style_, pixelsPerPoint.x, pixelsPerPoint.y, bitmap) ||
+      bitmap.width <= 0 || bitmap.height <= 0)
     return nullptr;
+  textureSize_ = Size(static_cast<float>(bitmap.width) / bitmap.scaleX,
+                      static_cast<float>(bitmap.height) / bitmap.scaleY);
   // A new texture each time: the renderer frees the old one's GPU copy once nobody holds it.
   texture_ = Texture2D::createWithPixels(std::move(bitmap.rgba), bitmap.width, bitmap.height);
   return texture_.get();
@@ -113,14 +105,14 @@ Texture2D* Label::getTexture() {
 
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) {
   if (text_.empty() || displayedOpacity == 0) return;
-  Texture2D* texture = getTexture();
+  Texture2D* texture = getTexture(renderer.pixelsPerPoint());
   if (!texture) return;
   const Size& size = getContentSize();
-  const float w = static_cast<float>(texture->getPixelsWide());
-  const float h = static_cast<float>(texture->getPixelsHigh());
-  // The bitmap covers the content box from its top-left corner (its rows run top to bottom).
+  // The bitmap covers the content box from its top-left corner (its rows run top to bottom), at
+  // the resolution it was drawn at.
+  const float w = textureSize_.width;
   const float top = size.height;
-  const float bottom = size.height - h;
+  const float bottom = size.height - textureSize_.height;
   const Color3B& c = getColor();
   auto corner = [&](float x, float y, float u, float v) {
     Vec2 p = nodeToWorld.apply(Vec2(x, y));

@@ -42,7 +42,11 @@ class Label : public Node {
   void setBlendFunc(const BlendFunc& blendFunc) { blendFunc_ = blendFunc; }
   const BlendFunc& getBlendFunc() const { return blendFunc_; }
 
-  // The picture of the text, drawn on first request (null when no font could draw it).
+  // The picture of the text at `pixelsPerPoint` (drawn again when the text, its style or the
+  // resolution changes; null when no font could draw it). Without an argument: at the resolution
+  // of the last drawing, one pixel per point at first. Drawing asks for the renderer's resolution,
+  // so text stays sharp in a large window while the content size stays in points.
+  Texture2D* getTexture(Vec2 pixelsPerPoint);
   Texture2D* getTexture();
 
   void draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_t displayedOpacity) override;
@@ -59,6 +63,8 @@ class Label : public Node {
   TextStyle style_;
   BlendFunc blendFunc_;
   RefPtr<Texture2D> texture_;
+  Vec2 textureScale_{1, 1};
+  Size textureSize_;  // the texture's extent in points
   bool textureDirty_ = true;
 };
 

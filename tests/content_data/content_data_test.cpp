@@ -18,6 +18,7 @@
 
 #include "CaseWords.h"
 #include "DataTables.h"
+#include "base/Utf8.h"
 #include "data/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -338,20 +339,6 @@ FontPtr openFont(const fs::path& path, int size) {
   return FontPtr(TTF_OpenFont(path.c_str(), size), &TTF_CloseFont);
 }
 
-std::vector<char32_t> decodeUtf8(const std::string& s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    char32_t c = len == 1 ? b : (b & (0xFF >> (len + 1)));
-    for (int k = 1; k < len && i + static_cast<size_t>(k) < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-    out.push_back(c);
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
-
 // The game's faces followed by the fallbacks of fonts.plist.
 class ContentFonts : public ::testing::Test {
  protected:
@@ -400,7 +387,7 @@ TEST_F(ContentFonts, EveryFaceLoadsUnderTheNameTheGameUses) {
       EXPECT_FALSE(fb.arrayForKey("Ranges")->items().empty()) << fb.stringForKey("Name");
       const std::string script = fb.arrayForKey("Scripts")->items().at(0).asString();
       ASSERT_TRUE(samples.count(script)) << "no sample for " << script;
-      for (char32_t c : decodeUtf8(samples.at(script))) {
+      for (char32_t c : lumen::decodeUtf8(samples.at(script))) {
         if (c == ' ') continue;
         EXPECT_TRUE(TTF_GlyphIsProvided32(font.get(), static_cast<Uint32>(c)))
             << fb.stringForKey(weight) << " lacks U+" << std::hex << static_cast<unsigned>(c);
@@ -459,7 +446,7 @@ TEST_F(ContentFonts, EveryTranslatedTextCanBeDrawn) {
     std::map<std::string, std::set<char32_t>> missing;  // key -> characters no face draws
     for (const auto& [key, value] : root.entries())
       for (const PlistValue& item : value.items())
-        for (char32_t c : decodeUtf8(item.asString()))
+        for (char32_t c : lumen::decodeUtf8(item.asString()))
           if (c >= 0x20 && c != 0x200C && c != 0x200D && !provided(fonts, c)) missing[key].insert(c);
     std::ostringstream report;
     for (const auto& [key, chars] : missing) {

@@ -3,8 +3,6 @@
 // the plates, buttons and boards it sits on.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "TextTables.h"
 #include "data/FileUtils.h"
 #include "platform/sdl/TtfTextRasterizer.h"
@@ -67,21 +65,16 @@ class TextFit : public ::testing::Test {
         << "fonts are missing from " << QB_CONTENT_DIR;
   }
 
-  lumen::Size measure(const std::string& s, float size, float wrapWidth) {
+  lumen::TextMetrics layout(const std::string& s, float size, float wrapWidth) {
     lumen::TextStyle style;
     style.fontName = "AardvarkBold.ttf";
     style.fontSize = size;
     style.dimensions = lumen::Size(wrapWidth, 0);
     style.hAlign = lumen::TextHAlignment::Center;
-    return text_.measure(s, style);
+    return text_.layout(s, style);
   }
-
-  // Lines of a wrapped text, from its height and the height of one line of the same text's script.
-  int lines(const std::string& s, float size, float wrapWidth) {
-    // One line of the same text: lines are as tall as the tallest glyphs the text uses.
-    float one = measure(s, size, 0).height;
-    float all = measure(s, size, wrapWidth).height;
-    return static_cast<int>(std::lround(all / std::max(1.0f, one)));
+  lumen::Size measure(const std::string& s, float size, float wrapWidth) {
+    return layout(s, size, wrapWidth).size;
   }
 
   qb::text::Sources sources_;
@@ -100,7 +93,9 @@ TEST_F(TextFit, EveryTextFitsItsPlaceInEveryLanguage) {
       if (f.wrapWidth == 0) {
         EXPECT_LE(measure(s, f.size, 0).width, f.maxWidth);
       } else {
-        EXPECT_LE(lines(s, f.size, f.wrapWidth), f.maxLines);
+        lumen::TextMetrics m = layout(s, f.size, f.wrapWidth);
+        EXPECT_LE(m.lines, f.maxLines);
+        EXPECT_FALSE(m.wordsBroken) << "a word is wider than the place";
       }
     }
   }

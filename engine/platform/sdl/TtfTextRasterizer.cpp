@@ -2,10 +2,16 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <fribidi.h>
+#include <hb.h>
+#include <linebreak.h>
+#include <thai/thbrk.h>
+#include <thai/thwbrk.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/Log.h"
 #include "base/Utf8.h"
@@ -14,68 +20,62 @@
 
 namespace lumen {
 
-namespace {
-
 // ---------------------------------------------------------------------------------------------
 // Characters
 
-struct ScriptInfo {
-  const char* tag;  // ISO 15924; null for characters shared by all scripts
-  bool rtl;
-};
+namespace {
 
-struct ScriptRange {
-  char32_t first, last;
-  ScriptInfo info;
-};
-
-constexpr ScriptRange kScripts[] = {
-    {0x0041, 0x005A, {"Latn", false}}, {0x0061, 0x007A, {"Latn", false}}, {0x00C0, 0x024F, {"Latn", false}},
-    {0x0370, 0x03FF, {"Grek", false}}, {0x0400, 0x052F, {"Cyrl", false}}, {0x0530, 0x058F, {"Armn", false}},
-    {0x0590, 0x05FF, {"Hebr", true}},  {0x0600, 0x06FF, {"Arab", true}},  {0x0700, 0x074F, {"Syrc", true}},
-    {0x0750, 0x077F, {"Arab", true}},  {0x0780, 0x07BF, {"Thaa", true}},  {0x08A0, 0x08FF, {"Arab", true}},
-    {0x0900, 0x097F, {"Deva", false}}, {0x0980, 0x09FF, {"Beng", false}}, {0x0A00, 0x0A7F, {"Guru", false}},
-    {0x0A80, 0x0AFF, {"Gujr", false}}, {0x0B00, 0x0B7F, {"Orya", false}}, {0x0B80, 0x0BFF, {"Taml", false}},
-    {0x0C00, 0x0C7F, {"Telu", false}}, {0x0C80, 0x0CFF, {"Knda", false}}, {0x0D00, 0x0D7F, {"Mlym", false}},
-    {0x0D80, 0x0DFF, {"Sinh", false}}, {0x0E00, 0x0E7F, {"Thai", false}}, {0x0E80, 0x0EFF, {"Laoo", false}},
-    {0x1000, 0x109F, {"Mymr", false}}, {0x10A0, 0x10FF, {"Geor", false}}, {0x1100, 0x11FF, {"Hang", false}},
-    {0x1200, 0x139F, {"Ethi", false}}, {0x1780, 0x17FF, {"Khmr", false}}, {0x1E00, 0x1EFF, {"Latn", false}},
-    {0x1F00, 0x1FFF, {"Grek", false}}, {0x3040, 0x309F, {"Hira", false}}, {0x30A0, 0x30FF, {"Kana", false}},
-    {0x3130, 0x318F, {"Hang", false}}, {0x3400, 0x4DBF, {"Hani", false}}, {0x4E00, 0x9FFF, {"Hani", false}},
-    {0xAC00, 0xD7AF, {"Hang", false}}, {0xF900, 0xFAFF, {"Hani", false}}, {0xFB1D, 0xFB4F, {"Hebr", true}},
-    {0xFB50, 0xFDFF, {"Arab", true}},  {0xFE70, 0xFEFF, {"Arab", true}},  {0x20000, 0x2FFFF, {"Hani", false}},
-};
-
-ScriptInfo scriptOf(char32_t cp) {
-  for (const auto& range : kScripts)
-    if (cp >= range.first && cp <= range.last) return range.info;
-  return {nullptr, false};
+hb_unicode_funcs_t* unicodeData() {
+  static hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  return funcs;
 }
 
-bool isSpace(char32_t cp) {
-  return cp == ' ' || cp == '\t' || cp == 0x00A0 || cp == 0x3000;
+hb_unicode_general_category_t categoryOf(char32_t cp) {
+  return hb_unicode_general_category(unicodeData(), cp);
 }
 
-// Characters after which a line may break even without a space (CJK writing).
-bool breaksAfter(char32_t cp) {
-  return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
-         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+// Marks belong to the character before them: a long word is never broken before one.
+bool isMark(char32_t cp) {
+  switch (categoryOf(cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
 }
 
-// Marks that belong to the character before them; a long word is never broken before one.
-bool isCombining(char32_t cp) {
-  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0591 && cp <= 0x05C7) || (cp >= 0x0610 && cp <= 0x061A) ||
-         (cp >= 0x064B && cp <= 0x065F) || (cp >= 0x0900 && cp <= 0x0DFF && !scriptOf(cp).tag) ||
-         (cp >= 0x093A && cp <= 0x094F) || (cp >= 0x0E31 && cp <= 0x0E3A) || (cp >= 0x0E47 && cp <= 0x0E4E) ||
-         (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0x200C || cp == 0x200D;
+bool isLineTerminator(char32_t cp) {
+  return cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || cp == 0x85 || cp == 0x2028 || cp == 0x2029;
 }
 
-// Indic vowel signs and viramas sit inside the script ranges; treat the whole block after a
-// consonant as part of its cluster when breaking long words.
-bool isIndicSign(char32_t cp) {
-  if (cp < 0x0900 || cp > 0x0DFF) return false;
-  unsigned offset = (cp - 0x0900) & 0x7F;
-  return offset <= 0x03 || (offset >= 0x3A && offset <= 0x57) || (offset >= 0x62 && offset <= 0x63);
+// Characters shown without a glyph of their own: controls, joiners, direction marks, variation
+// selectors. Their face is the one of the characters around them, and no face needs to have them.
+bool isInvisible(char32_t cp) {
+  auto category = categoryOf(cp);
+  return category == HB_UNICODE_GENERAL_CATEGORY_CONTROL || category == HB_UNICODE_GENERAL_CATEGORY_FORMAT ||
+         (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
+
+// White space that disappears at the end of a line.
+bool isLineSpace(char32_t cp) {
+  return cp == '\t' || categoryOf(cp) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR;
+}
+
+bool isRealScript(hb_script_t script) {
+  return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN &&
+         script != HB_SCRIPT_INVALID;
+}
+
+// A long word may be broken before cps[i] without splitting a letter from its marks or joiners.
+bool isClusterStart(const std::vector<char32_t>& cps, size_t i) {
+  return !isMark(cps[i]) && !isInvisible(cps[i]) && cps[i - 1] != 0x200D;
+}
+
+void initLineBreaking() {
+  static std::once_flag once;
+  std::call_once(once, [] { init_linebreak(); });
 }
 
 }  // namespace
@@ -83,29 +83,41 @@ bool isIndicSign(char32_t cp) {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
+// What a text is, whatever its size: characters, break opportunities, directions, scripts, faces.
+struct TtfTextRasterizer::Analysis {
+  struct Paragraph {
+    size_t start = 0, end = 0;  // without its line-break characters
+  };
+  std::vector<char32_t> cps;
+  std::vector<char> breaks;  // LINEBREAK_* after each character
+  std::vector<FriBidiLevel> levels;
+  std::vector<hb_script_t> scripts;  // shared characters take the script around them
+  std::vector<int> faces;
+  std::vector<Paragraph> paragraphs;
+  std::vector<char32_t> missing;
+
+  // Characters i and j can be shaped as one run.
+  bool sameRun(size_t i, size_t j) const {
+    return levels[i] == levels[j] && scripts[i] == scripts[j] && faces[i] == faces[j];
+  }
+};
+
 struct TtfTextRasterizer::Layout {
   struct Run {
-    std::string utf8;
-    int face = 0;
-    const char* script = nullptr;
-    bool rtl = false;
+    size_t start = 0, end = 0;
     int width = 0;
-  };
-  struct Word {
-    std::vector<Run> runs;
-    int width = 0;
-    int gap = 0;  // width of the spaces after the word
-    bool rtl = false;
-    bool strong = false;  // has letters that decide a direction
-    size_t logical = 0;   // position in the text, before reordering
   };
   struct Line {
-    std::vector<Word> words;  // visual order once laid out
+    std::vector<Run> runs;  // visual order
+    size_t start = 0;       // first character
     int width = 0;
-    bool rtl = false;
   };
   std::vector<Face> faces;
   std::vector<Line> lines;
+  float fontSize = 0;
+  bool wordsBroken = false;
+  bool shrunk = false;
+  bool clipped = false;
   int lineHeight = 0;
   int ascent = 0;
   int textWidth = 0;
@@ -116,23 +128,45 @@ struct TtfTextRasterizer::Layout {
 
 namespace {
 
+using Analysis = TtfTextRasterizer::Analysis;
 using Layout = TtfTextRasterizer::Layout;
+using Face = TtfTextRasterizer::Face;
 
-void prepareFont(TTF_Font* font, const char* script, bool rtl) {
-  TTF_SetFontDirection(font, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
-  TTF_SetFontScriptName(font, script ? script : "Zyyy");
+std::string utf8Of(const std::vector<char32_t>& cps, size_t start, size_t end) {
+  std::string out;
+  for (size_t i = start; i < end; ++i) appendUtf8(out, cps[i]);
+  return out;
 }
 
-int measureRun(TTF_Font* font, const Layout::Run& run) {
-  if (run.utf8.empty()) return 0;
-  prepareFont(font, run.script, run.rtl);
+// Sets the font up to shape the run that starts at character i.
+void prepareFont(TTF_Font* font, const Analysis& a, size_t i) {
+  TTF_SetFontDirection(font, (a.levels[i] & 1) ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  char tag[5] = {};
+  hb_tag_to_string(hb_script_to_iso15924_tag(a.scripts[i]), tag);
+  TTF_SetFontScriptName(font, tag);
+}
+
+// The advance of characters [start, end), all of one run.
+int runWidth(const std::vector<Face>& faces, const Analysis& a, size_t start, size_t end) {
+  if (start >= end) return 0;
+  TTF_Font* font = faces[static_cast<size_t>(a.faces[start])].font;
+  prepareFont(font, a, start);
   int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h) != 0) return 0;
+  if (TTF_SizeUTF8(font, utf8Of(a.cps, start, end).c_str(), &w, &h) != 0) return 0;
   return w;
 }
 
-// Splits characters into runs sharing a face and a script and measures them.
-using Face = TtfTextRasterizer::Face;
+// The advance of characters [start, end), run by run.
+int spanWidth(const std::vector<Face>& faces, const Analysis& a, size_t start, size_t end) {
+  int width = 0;
+  for (size_t i = start; i < end;) {
+    size_t j = i + 1;
+    while (j < end && a.sameRun(i, j)) ++j;
+    width += runWidth(faces, a, i, j);
+    i = j;
+  }
+  return width;
+}
 
 bool inRanges(const Face& face, char32_t cp) {
   if (!face.ranges) return false;
@@ -141,123 +175,264 @@ bool inRanges(const Face& face, char32_t cp) {
   return false;
 }
 
+bool hasGlyph(const Face& face, char32_t cp) {
+  return TTF_GlyphIsProvided32(face.font, cp) != 0;
+}
+
 // The first face (the label's own, then fallbacks meant for the characters, then any fallback)
-// that has every character of cps[0..count), or -1.
-int faceForAll(const std::vector<Face>& faces, const char32_t* cps, size_t count) {
+// that has every visible character of cps[start, end), or -1.
+int faceForAll(const std::vector<Face>& faces, const std::vector<char32_t>& cps, size_t start, size_t end) {
   auto hasAll = [&](size_t f) {
-    for (size_t i = 0; i < count; ++i)
-      if (!TTF_GlyphIsProvided32(faces[f].font, cps[i])) return false;
+    for (size_t i = start; i < end; ++i)
+      if (!isInvisible(cps[i]) && !isLineTerminator(cps[i]) && !hasGlyph(faces[f], cps[i])) return false;
     return true;
   };
   if (hasAll(0)) return 0;
   for (size_t f = 1; f < faces.size(); ++f)
-    if (inRanges(faces[f], cps[0]) && hasAll(f)) return static_cast<int>(f);
+    if (inRanges(faces[f], cps[start]) && hasAll(f)) return static_cast<int>(f);
   for (size_t f = 1; f < faces.size(); ++f)
     if (hasAll(f)) return static_cast<int>(f);
   return -1;
 }
 
-Layout::Word makeWord(const std::vector<Face>& faces, const char32_t* cps, size_t count) {
-  Layout::Word word;
-  Layout::Run run;
-  bool haveRun = false;
-  // A stretch of one script is drawn with one face when some face has all of it: splitting a
-  // joining script (Arabic, Indic) between faces breaks its letter forms.
+void resolveScripts(Analysis& a) {
+  const size_t n = a.cps.size();
+  a.scripts.assign(n, HB_SCRIPT_COMMON);
+  hb_script_t last = HB_SCRIPT_INVALID;
+  size_t firstReal = n;
+  for (size_t i = 0; i < n; ++i) {
+    hb_script_t script = hb_unicode_script(unicodeData(), a.cps[i]);
+    if (isRealScript(script)) {
+      last = script;
+      if (firstReal == n) firstReal = i;
+    }
+    a.scripts[i] = last == HB_SCRIPT_INVALID ? HB_SCRIPT_COMMON : last;
+  }
+  // Shared characters before the first letter take the script that follows them.
+  for (size_t i = 0; i < firstReal && firstReal < n; ++i) a.scripts[i] = a.scripts[firstReal];
+}
+
+void resolveLevels(Analysis& a) {
+  a.levels.assign(a.cps.size(), 0);
+  for (const auto& paragraph : a.paragraphs) {
+    const auto len = static_cast<FriBidiStrIndex>(paragraph.end - paragraph.start);
+    if (len == 0) continue;
+    const auto* str = reinterpret_cast<const FriBidiChar*>(a.cps.data() + paragraph.start);
+    std::vector<FriBidiCharType> types(static_cast<size_t>(len));
+    std::vector<FriBidiBracketType> brackets(static_cast<size_t>(len));
+    fribidi_get_bidi_types(str, len, types.data());
+    fribidi_get_bracket_types(str, len, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;  // from the first strong character
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &direction,
+                                             a.levels.data() + paragraph.start)) {
+      std::fill(a.levels.begin() + static_cast<long>(paragraph.start),
+                a.levels.begin() + static_cast<long>(paragraph.end), 0);
+    }
+  }
+}
+
+void chooseFaces(Analysis& a, const std::vector<Face>& faces) {
+  const auto& cps = a.cps;
+  const size_t n = cps.size();
+  a.faces.assign(n, 0);
   size_t stretchEnd = 0;
   int stretchFace = -1;
-  for (size_t i = 0; i < count; ++i) {
-    char32_t cp = cps[i];
-    ScriptInfo info = scriptOf(cp);
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t cp = cps[i];
     if (i >= stretchEnd) {
-      stretchFace = -1;
+      // A stretch: letters of one script with their marks and joiners. Shared characters
+      // (spaces, digits, punctuation) are not part of one, so that a sign the label's face lacks
+      // never moves a whole Latin word to a fallback face.
+      const hb_script_t script = hb_unicode_script(unicodeData(), cp);
       stretchEnd = i + 1;
-      if (info.tag) {
-        while (stretchEnd < count) {
-          ScriptInfo next = scriptOf(cps[stretchEnd]);
-          if (next.tag != info.tag && !isCombining(cps[stretchEnd])) break;
+      if (isRealScript(script))
+        while (stretchEnd < n && (hb_unicode_script(unicodeData(), cps[stretchEnd]) == script ||
+                                  isMark(cps[stretchEnd]) || isInvisible(cps[stretchEnd])))
           ++stretchEnd;
-        }
-        if (stretchEnd - i > 1) stretchFace = faceForAll(faces, cps + i, stretchEnd - i);
-      }
+      stretchFace = stretchEnd - i > 1 ? faceForAll(faces, cps, i, stretchEnd) : -1;
     }
     int face = stretchFace;
-    // Shared characters stay in the current run when its face has them.
-    if (face < 0 && haveRun && (!info.tag || isCombining(cp)) && TTF_GlyphIsProvided32(faces[run.face].font, cp))
-      face = run.face;
-    // The label's own face; then a fallback meant for the character; then any fallback with it.
-    if (face < 0 && TTF_GlyphIsProvided32(faces[0].font, cp)) face = 0;
+    const bool shared = !isRealScript(hb_unicode_script(unicodeData(), cp));
+    if (face < 0 && i > 0 && (isInvisible(cp) || isLineTerminator(cp))) face = a.faces[i - 1];
+    // Shared characters stay with the character before when its face has them.
+    if (face < 0 && i > 0 && shared && hasGlyph(faces[static_cast<size_t>(a.faces[i - 1])], cp))
+      face = a.faces[i - 1];
+    if (face < 0 && hasGlyph(faces[0], cp)) face = 0;
     for (size_t f = 1; face < 0 && f < faces.size(); ++f)
-      if (inRanges(faces[f], cp) && TTF_GlyphIsProvided32(faces[f].font, cp)) face = static_cast<int>(f);
+      if (inRanges(faces[f], cp) && hasGlyph(faces[f], cp)) face = static_cast<int>(f);
     for (size_t f = 1; face < 0 && f < faces.size(); ++f)
-      if (TTF_GlyphIsProvided32(faces[f].font, cp)) face = static_cast<int>(f);
-    if (face < 0) face = 0;  // nobody has it: the label's face draws its missing-glyph box
-    const char* script = info.tag ? info.tag : (haveRun ? run.script : nullptr);
-    bool rtl = info.tag ? info.rtl : (haveRun && run.rtl);
-    if (haveRun && (face != run.face || script != run.script)) {
-      if (!run.script && script) {
-        // Leading shared characters take the script that follows them.
-        run.script = script;
-        run.rtl = rtl;
-      }
-      if (face != run.face || script != run.script) {
-        word.runs.push_back(std::move(run));
-        run = Layout::Run();
-      }
+      if (hasGlyph(faces[f], cp)) face = static_cast<int>(f);
+    if (face < 0) {
+      // Nobody has it: the label's face draws its missing-glyph box.
+      face = 0;
+      if (!isInvisible(cp) && !isLineTerminator(cp) &&
+          std::find(a.missing.begin(), a.missing.end(), cp) == a.missing.end())
+        a.missing.push_back(cp);
     }
-    if (run.utf8.empty()) {
-      run.face = face;
-      run.script = script;
-      run.rtl = rtl;
-    }
-    haveRun = true;
-    appendUtf8(run.utf8, cp);
+    a.faces[i] = face;
   }
-  if (haveRun) word.runs.push_back(std::move(run));
-  // The word's direction is that of its first letter.
-  for (const auto& r : word.runs) {
-    if (r.script) {
-      word.strong = true;
-      word.rtl = r.rtl;
-      break;
-    }
-  }
-  for (auto& r : word.runs) {
-    r.width = measureRun(faces[r.face].font, r);
-    word.width += r.width;
-  }
-  return word;
 }
 
-int spaceWidth(TTF_Font* font, size_t spaces) {
-  if (spaces == 0) return 0;
-  prepareFont(font, nullptr, false);
-  int w = 0, h = 0;
-  std::string text(spaces, ' ');
-  TTF_SizeUTF8(font, text.c_str(), &w, &h);
-  return w;
+// Puts the runs of a line in visual order: from the highest level down to the lowest odd one,
+// every stretch of runs at that level or above is reversed.
+void orderRuns(std::vector<Layout::Run>& runs, const Analysis& a) {
+  if (runs.empty()) return;
+  int highest = 0, lowestOdd = 1000;
+  for (const auto& run : runs) {
+    const int level = a.levels[run.start];
+    highest = std::max(highest, level);
+    if (level & 1) lowestOdd = std::min(lowestOdd, level);
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (size_t i = 0; i < runs.size();) {
+      if (a.levels[runs[i].start] < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < runs.size() && a.levels[runs[j].start] >= level) ++j;
+      std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
 }
 
-// Puts the words of a line in visual order: runs of words against the line's direction keep their
-// own order as a block.
-void orderLine(Layout::Line& line) {
-  auto& words = line.words;
-  if (line.rtl) std::reverse(words.begin(), words.end());
-  const bool against = !line.rtl;  // words whose direction differs from the line's
-  for (size_t i = 0; i < words.size();) {
-    auto differs = [&](const Layout::Word& w) {
-      return w.strong ? (w.rtl == against)
-                      : (line.rtl && !w.runs.empty() && w.runs[0].script == nullptr &&
-                         std::isdigit(static_cast<unsigned char>(w.runs[0].utf8[0])));
-    };
-    if (!differs(words[i])) {
-      ++i;
-      continue;
-    }
-    size_t j = i;
-    while (j < words.size() && differs(words[j])) ++j;
-    std::reverse(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(j));
+// The line of characters [start, end): runs measured and in visual order.
+Layout::Line makeLine(const std::vector<Face>& faces, const Analysis& a, size_t start, size_t end) {
+  Layout::Line line;
+  line.start = start;
+  for (size_t i = start; i < end;) {
+    size_t j = i + 1;
+    while (j < end && a.sameRun(i, j)) ++j;
+    Layout::Run run;
+    run.start = i;
+    run.end = j;
+    run.width = runWidth(faces, a, i, j);
+    line.width += run.width;
+    line.runs.push_back(run);
     i = j;
   }
+  orderRuns(line.runs, a);
+  return line;
+}
+
+// Lines of one paragraph, broken greedily at its break opportunities to fit `wrapWidth` (0: one
+// line). What decides is the line measured whole, as it will be drawn: shaping, fractional
+// advances and the ink of its last glyph make it differ from the sum of its words. While a line is
+// clearly short of the width, the sum of its pieces stands in for it (each join of two measured
+// pieces may be off by a pixel or two), so only lines near the width are shaped again.
+void breakParagraph(const std::vector<Face>& faces, const Analysis& a, const Analysis::Paragraph& paragraph,
+                    int wrapWidth, Layout& out) {
+  const auto& cps = a.cps;
+  size_t lineStart = paragraph.start;
+  size_t lineEnd = paragraph.start;  // end of the line's content, without trailing spaces
+  bool lineHasContent = false;
+  int knownWidth = 0;  // the line's width up to knownEnd
+  size_t knownEnd = paragraph.start;
+  int joins = 0;  // pieces added to knownWidth since it was last measured whole
+  auto fits = [&](size_t end) {
+    const int estimate = knownWidth + spanWidth(faces, a, knownEnd, end);
+    if (estimate + 2 * joins + 2 <= wrapWidth) {
+      knownWidth = estimate;
+      ++joins;
+    } else {
+      const int exact = spanWidth(faces, a, lineStart, end);
+      if (exact > wrapWidth) return false;
+      knownWidth = exact;
+      joins = 0;
+    }
+    knownEnd = end;
+    return true;
+  };
+  auto finishLine = [&](size_t nextStart) {
+    out.lines.push_back(makeLine(faces, a, lineStart, lineEnd));
+    lineStart = lineEnd = knownEnd = nextStart;
+    lineHasContent = false;
+    knownWidth = joins = 0;
+  };
+  size_t segStart = paragraph.start;
+  for (size_t i = paragraph.start; i < paragraph.end; ++i) {
+    if (i + 1 < paragraph.end && a.breaks[i] != LINEBREAK_ALLOWBREAK && a.breaks[i] != LINEBREAK_MUSTBREAK)
+      continue;
+    // A segment: characters up to a break opportunity; its trailing spaces vanish at a line's end.
+    const size_t segEnd = i + 1;
+    size_t contentEnd = segEnd;
+    while (contentEnd > segStart && isLineSpace(cps[contentEnd - 1])) --contentEnd;
+    if (wrapWidth > 0 && contentEnd > segStart && !fits(contentEnd)) {
+      if (lineHasContent) finishLine(segStart);
+      if (!fits(contentEnd)) {
+        // Wider than the box on a line of its own: broken between characters, as many on each
+        // line as fit (at least one cluster).
+        for (;;) {
+          size_t pieceEnd = std::max(lineStart, segStart) + 1;
+          while (pieceEnd < contentEnd && !isClusterStart(cps, pieceEnd)) ++pieceEnd;
+          while (pieceEnd < contentEnd) {
+            size_t next = pieceEnd + 1;
+            while (next < contentEnd && !isClusterStart(cps, next)) ++next;
+            if (spanWidth(faces, a, lineStart, next) > wrapWidth) break;
+            pieceEnd = next;
+          }
+          if (pieceEnd >= contentEnd) break;
+          out.wordsBroken = true;
+          lineEnd = pieceEnd;
+          finishLine(pieceEnd);
+        }
+        knownWidth = spanWidth(faces, a, lineStart, contentEnd);
+        knownEnd = contentEnd;
+        joins = 0;
+      }
+    }
+    if (contentEnd > segStart || !lineHasContent) lineEnd = contentEnd;
+    lineHasContent = lineHasContent || contentEnd > segStart;
+    segStart = segEnd;
+  }
+  out.lines.push_back(makeLine(faces, a, lineStart, lineEnd));
+}
+
+// Line height and baseline for the lines: the label face's, grown to hold the glyphs of fallback
+// faces the text uses (Arabic and Indic faces reach higher and lower).
+void verticalMetrics(const Analysis& a, Layout& out) {
+  const auto& faces = out.faces;
+  out.lineHeight = std::max(TTF_FontLineSkip(faces[0].font), TTF_FontHeight(faces[0].font));
+  out.ascent = TTF_FontAscent(faces[0].font);
+  int descent = -TTF_FontDescent(faces[0].font);
+  for (const auto& line : out.lines)
+    for (const auto& run : line.runs) {
+      if (a.faces[run.start] == 0) continue;
+      // The ink of the fallback's glyphs, not its font-wide extremes (Arabic faces reserve room
+      // for stacks of marks that ordinary words never use).
+      TTF_Font* font = faces[static_cast<size_t>(a.faces[run.start])].font;
+      for (size_t i = run.start; i < run.end; ++i) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(font, a.cps[i], &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        out.ascent = std::max(out.ascent, maxy + 1);
+        descent = std::max(descent, -miny + 1);
+      }
+    }
+  out.lineHeight = std::max(out.lineHeight, out.ascent + descent);
+  out.textWidth = 0;
+  for (const auto& line : out.lines) out.textWidth = std::max(out.textWidth, line.width);
+  out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
+}
+
+TextMetrics metricsOf(const Analysis& a, const Layout& layout) {
+  TextMetrics m;
+  m.size = Size(static_cast<float>(layout.boxWidth), static_cast<float>(layout.boxHeight));
+  m.textSize = Size(static_cast<float>(layout.textWidth), static_cast<float>(layout.textHeight));
+  m.fontSize = layout.fontSize;
+  m.lines = a.cps.empty() ? 0 : static_cast<int>(layout.lines.size());
+  m.shrunk = layout.shrunk;
+  m.clipped = layout.clipped;
+  m.wordsBroken = layout.wordsBroken;
+  m.missing = a.missing;
+  if (!a.cps.empty())
+    for (const auto& line : layout.lines) m.lineStarts.push_back(line.start);
+  return m;
+}
+
+unsigned dpiFor(float scale) {
+  if (!(scale > 0) || !std::isfinite(scale)) return 72;
+  return static_cast<unsigned>(std::clamp(std::lround(72.0f * scale), 18l, 72l * 8));
 }
 
 }  // namespace
@@ -272,7 +447,9 @@ TtfTextRasterizer::TtfTextRasterizer() {
 }
 
 TtfTextRasterizer::~TtfTextRasterizer() {
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  if (thaiBreaker_) th_brk_delete(thaiBreaker_);
   if (ready_) TTF_Quit();
 }
 
@@ -376,11 +553,11 @@ std::string TtfTextRasterizer::resolveFont(const std::string& fontName) {
   return path;
 }
 
-TTF_Font* TtfTextRasterizer::open(const std::string& path, int pixelSize) {
-  auto key = std::make_pair(path, pixelSize);
+TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY) {
+  auto key = std::make_tuple(path, pointSize, dpiX, dpiY);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+  TTF_Font* font = TTF_OpenFontDPI(path.c_str(), pointSize, dpiX, dpiY);
   if (!font) {
     if (reported_.insert(path).second) LUMEN_WARN("Cannot read font %s: %s", path.c_str(), TTF_GetError());
     fonts_.emplace(key, nullptr);
@@ -391,11 +568,12 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pixelSize) {
   return font;
 }
 
-std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle& style) {
+std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle& style, float fontSize,
+                                                                 unsigned dpiX, unsigned dpiY) {
   std::vector<Face> faces;
   if (!ready_) return faces;
   loadManifest();
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(style.fontSize)));
+  const int pointSize = std::max(1, static_cast<int>(std::lround(fontSize)));
   std::string lowerName = style.fontName;
   std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
                  [](unsigned char c) { return std::tolower(c); });
@@ -405,7 +583,7 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
     if (reported_.insert(style.fontName).second)
       LUMEN_WARN("Font not found: %s (a name without extension is looked up as name.ttf)",
                  style.fontName.c_str());
-  } else if (TTF_Font* font = open(path, pixelSize)) {
+  } else if (TTF_Font* font = open(path, pointSize, dpiX, dpiY)) {
     faces.push_back({font, nullptr});
     if (const char* styleName = TTF_FontFaceStyleName(font)) {
       std::string s = styleName;
@@ -416,160 +594,146 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   for (const auto& fallback : fallbacks_) {
     const std::string& file = bold ? fallback.bold : fallback.regular;
     if (file == path) continue;
-    if (TTF_Font* font = open(file, pixelSize)) faces.push_back({font, &fallback.ranges});
+    if (TTF_Font* font = open(file, pointSize, dpiX, dpiY)) faces.push_back({font, &fallback.ranges});
   }
   return faces;
 }
 
-bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out, float minFontSize) {
+void TtfTextRasterizer::findThaiBreaks(const std::vector<char32_t>& cps, std::vector<char>& breaks) {
+  // The line-breaking rules leave Thai words (written without spaces) to a dictionary.
+  for (size_t start = 0; start < cps.size();) {
+    if (hb_unicode_script(unicodeData(), cps[start]) != HB_SCRIPT_THAI) {
+      ++start;
+      continue;
+    }
+    size_t end = start + 1;
+    while (end < cps.size() && hb_unicode_script(unicodeData(), cps[end]) == HB_SCRIPT_THAI) ++end;
+    if (!thaiBreakerTried_) {
+      thaiBreakerTried_ = true;
+      thaiBreaker_ = th_brk_new(nullptr);
+      if (!thaiBreaker_) LUMEN_WARN("No Thai word list (libthai): Thai lines break only between clusters");
+    }
+    if (thaiBreaker_ && end - start > 1) {
+      std::vector<thwchar_t> word(cps.begin() + static_cast<long>(start),
+                                  cps.begin() + static_cast<long>(end));
+      word.push_back(0);
+      std::vector<int> positions(end - start);
+      int count = th_brk_wc_find_breaks(thaiBreaker_, word.data(), positions.data(), positions.size());
+      for (size_t i = start; i + 1 < end; ++i) breaks[i] = LINEBREAK_NOBREAK;
+      for (int k = 0; k < count; ++k) {
+        int p = positions[static_cast<size_t>(k)];
+        if (p > 0 && static_cast<size_t>(p) < end - start)
+          breaks[start + static_cast<size_t>(p) - 1] = LINEBREAK_ALLOWBREAK;
+      }
+    }
+    start = end;
+  }
+}
+
+bool TtfTextRasterizer::layoutLines(const std::string& text, const TextStyle& style, Analysis& a,
+                                    Layout& out) {
   out = Layout();
-  out.faces = facesFor(style);
-  if (out.faces.empty()) return false;
-  const auto& faces = out.faces;
-  // Lines use the first face's spacing; a taller fallback face that the text uses lowers the
-  // baseline (worked out once the runs are known, below).
-  out.lineHeight = std::max(TTF_FontLineSkip(faces[0].font), TTF_FontHeight(faces[0].font));
+  a = Analysis();
+  std::vector<Face> faces = facesFor(style, style.fontSize, 72, 72);
+  if (faces.empty()) return false;
+
+  a.cps = decodeUtf8(text);
+  const size_t n = a.cps.size();
+  a.breaks.assign(n, LINEBREAK_NOBREAK);
+  if (n > 0) {
+    initLineBreaking();
+    static_assert(sizeof(utf32_t) == sizeof(char32_t));
+    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(a.cps.data()), n, nullptr, a.breaks.data());
+    findThaiBreaks(a.cps, a.breaks);
+  }
+  // Paragraphs end at mandatory breaks; a text that ends with a newline ends with an empty line.
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (a.breaks[i] != LINEBREAK_MUSTBREAK && i + 1 < n) continue;
+    size_t end = i + 1;
+    while (end > start && isLineTerminator(a.cps[end - 1])) --end;
+    a.paragraphs.push_back({start, end});
+    start = i + 1;
+  }
+  if (n > 0 && isLineTerminator(a.cps[n - 1])) a.paragraphs.push_back({n, n});
+  resolveScripts(a);
+  resolveLevels(a);
+  chooseFaces(a, faces);
 
   const int wrapWidth = style.dimensions.width > 0 ? static_cast<int>(std::floor(style.dimensions.width)) : 0;
-  const std::vector<char32_t> cps = decodeUtf8(text);
-
-  size_t start = 0;
-  while (start <= cps.size()) {
-    size_t end = start;
-    while (end < cps.size() && cps[end] != '\n') ++end;
-    // One paragraph: cps[start, end).
-    std::vector<Layout::Word> words;
-    size_t i = start;
-    while (i < end) {
-      size_t wordStart = i;
-      while (i < end && !isSpace(cps[i])) {
-        bool brk = breaksAfter(cps[i]);
-        ++i;
-        if (brk && !(i < end && isCombining(cps[i]))) break;
-      }
-      size_t spaces = 0;
-      while (i < end && isSpace(cps[i])) {
-        ++spaces;
-        ++i;
-      }
-      Layout::Word word = makeWord(faces, &cps[wordStart], i - spaces - wordStart);
-      word.gap =
-          spaceWidth(faces[word.runs.empty() ? 0 : static_cast<size_t>(word.runs.back().face)].font, spaces);
-      // A word wider than the box is broken between characters.
-      if (wrapWidth > 0 && word.width > wrapWidth && i - spaces - wordStart > 1) {
-        const size_t wordEnd = i - spaces;
-        size_t pieceStart = wordStart;
-        while (pieceStart < wordEnd) {
-          size_t pieceEnd = pieceStart + 1;
-          Layout::Word piece = makeWord(faces, &cps[pieceStart], 1);
-          while (pieceEnd < wordEnd) {
-            size_t next = pieceEnd + 1;
-            while (next < wordEnd && (isCombining(cps[next]) || isIndicSign(cps[next]))) ++next;
-            Layout::Word longer = makeWord(faces, &cps[pieceStart], next - pieceStart);
-            if (longer.width > wrapWidth) break;
-            piece = std::move(longer);
-            pieceEnd = next;
-          }
-          if (pieceEnd == wordEnd) piece.gap = word.gap;
-          words.push_back(std::move(piece));
-          pieceStart = pieceEnd;
-        }
-        continue;
-      }
-      words.push_back(std::move(word));
+  const float minFontSize = std::max(6.0f, 0.6f * style.fontSize);
+  float fontSize = style.fontSize;
+  for (;;) {
+    Layout attempt;
+    attempt.faces = fontSize == style.fontSize ? faces : facesFor(style, fontSize, 72, 72);
+    if (attempt.faces.size() != faces.size()) break;  // a face that opens at one size but not another
+    attempt.fontSize = fontSize;
+    for (const auto& paragraph : a.paragraphs)
+      breakParagraph(attempt.faces, a, paragraph, wrapWidth, attempt);
+    verticalMetrics(a, attempt);
+    if (n == 0) attempt.textWidth = attempt.textHeight = 0;
+    attempt.boxWidth =
+        style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : attempt.textWidth;
+    attempt.boxHeight = style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height))
+                                                    : attempt.textHeight;
+    out = std::move(attempt);
+    if (style.dimensions.height <= 0 || out.textHeight <= out.boxHeight) break;
+    float smaller = std::floor(fontSize - std::max(1.0f, 0.05f * fontSize));
+    if (smaller < minFontSize) {
+      out.clipped = true;
+      break;
     }
-
-    bool paragraphRtl = false;
-    for (const auto& w : words) {
-      if (w.strong) {
-        paragraphRtl = w.rtl;
-        break;
-      }
-    }
-
-    Layout::Line line;
-    line.rtl = paragraphRtl;
-    int lineWidth = 0;  // without the gap after the last word
-    int pendingGap = 0;
-    for (auto& word : words) {
-      if (wrapWidth > 0 && !line.words.empty() && lineWidth + pendingGap + word.width > wrapWidth) {
-        line.width = lineWidth;
-        out.lines.push_back(std::move(line));
-        line = Layout::Line();
-        line.rtl = paragraphRtl;
-        lineWidth = 0;
-        pendingGap = 0;
-      }
-      lineWidth += pendingGap + word.width;
-      pendingGap = word.gap;
-      word.logical = line.words.size();
-      line.words.push_back(std::move(word));
-    }
-    line.width = lineWidth;
-    out.lines.push_back(std::move(line));
-    if (end >= cps.size()) break;
-    start = end + 1;
+    fontSize = smaller;
   }
-
-  // Faces the text uses may reach higher or lower than the label's own face (Arabic and Indic
-  // faces do): the line grows to hold them, so nothing of theirs is cut off.
-  out.ascent = TTF_FontAscent(faces[0].font);
-  int descent = -TTF_FontDescent(faces[0].font);
-  for (auto& line : out.lines) {
-    orderLine(line);
-    out.textWidth = std::max(out.textWidth, line.width);
-    for (const auto& word : line.words)
-      for (const auto& run : word.runs) {
-        if (run.face == 0) continue;
-        // The ink of the fallback's glyphs, not its font-wide extremes (Arabic faces reserve room
-        // for stacks of marks that ordinary words never use).
-        TTF_Font* font = faces[static_cast<size_t>(run.face)].font;
-        for (char32_t cp : decodeUtf8(run.utf8)) {
-          int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-          if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
-          out.ascent = std::max(out.ascent, maxy + 1);
-          descent = std::max(descent, -miny + 1);
-        }
-      }
-  }
-  out.lineHeight = std::max(out.lineHeight, out.ascent + descent);
-  out.textHeight = static_cast<int>(out.lines.size()) * out.lineHeight;
-  if (text.empty()) out.textHeight = out.textWidth = 0;
-  out.boxWidth =
-      style.dimensions.width > 0 ? static_cast<int>(std::ceil(style.dimensions.width)) : out.textWidth;
-  out.boxHeight =
-      style.dimensions.height > 0 ? static_cast<int>(std::ceil(style.dimensions.height)) : out.textHeight;
-  if (style.dimensions.height > 0 && out.textHeight > out.boxHeight) {
-    if (minFontSize <= 0) minFontSize = std::max(6.0f, 0.6f * style.fontSize);
-    TextStyle smaller = style;
-    smaller.fontSize = std::floor(style.fontSize - std::max(1.0f, 0.05f * style.fontSize));
-    if (smaller.fontSize >= minFontSize) {
-      Layout retry;
-      if (layout(text, smaller, retry, minFontSize)) out = std::move(retry);
-    }
-  }
-  return true;
+  out.shrunk = out.fontSize < style.fontSize;
+  return !out.faces.empty();
 }
 
-Size TtfTextRasterizer::measure(const std::string& text, const TextStyle& style) {
+TextMetrics TtfTextRasterizer::layout(const std::string& text, const TextStyle& style) {
+  Analysis analysis;
   Layout result;
-  if (!layout(text, style, result)) {
+  if (!layoutLines(text, style, analysis, result)) {
     // No font at all: a plausible box so the node still has a sane size.
-    float width = style.dimensions.width > 0
-                      ? style.dimensions.width
-                      : 0.55f * style.fontSize * static_cast<float>(decodeUtf8(text).size());
-    float height = style.dimensions.height > 0 ? style.dimensions.height : 1.2f * style.fontSize;
-    return Size(std::ceil(width), std::ceil(height));
+    TextMetrics estimate = estimateText(text, style);
+    for (char32_t cp : decodeUtf8(text))
+      if (!isInvisible(cp) && !isLineTerminator(cp) && !isLineSpace(cp) &&
+          std::find(estimate.missing.begin(), estimate.missing.end(), cp) == estimate.missing.end())
+        estimate.missing.push_back(cp);
+    return estimate;
   }
-  return Size(static_cast<float>(result.boxWidth), static_cast<float>(result.boxHeight));
+  return metricsOf(analysis, result);
 }
 
-bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) {
+bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
+                                  TextBitmap& out) {
   out = TextBitmap();
-  Layout result;
-  if (!layout(text, style, result)) return false;
-  out.width = result.boxWidth;
-  out.height = result.boxHeight;
+  Analysis a;
+  Layout points;
+  if (!layoutLines(text, style, a, points)) return false;
+  out.metrics = metricsOf(a, points);
+
+  // The same lines, drawn with the faces at the scale's resolution.
+  unsigned dpiX = dpiFor(scaleX), dpiY = dpiFor(scaleY);
+  Layout scaled;
+  scaled.faces = facesFor(style, points.fontSize, dpiX, dpiY);
+  if (scaled.faces.size() != points.faces.size()) {
+    dpiX = dpiY = 72;
+    scaled.faces = points.faces;
+  }
+  out.scaleX = static_cast<float>(dpiX) / 72.0f;
+  out.scaleY = static_cast<float>(dpiY) / 72.0f;
+  scaled.lines = points.lines;
+  for (auto& line : scaled.lines) {
+    line.width = 0;
+    for (auto& run : line.runs) {
+      run.width = runWidth(scaled.faces, a, run.start, run.end);
+      line.width += run.width;
+    }
+  }
+  verticalMetrics(a, scaled);
+
+  out.width = static_cast<int>(std::ceil(static_cast<float>(points.boxWidth) * out.scaleX - 0.01f));
+  out.height = static_cast<int>(std::ceil(static_cast<float>(points.boxHeight) * out.scaleY - 0.01f));
   if (out.width <= 0 || out.height <= 0) {
     out.width = out.height = 0;
     return true;
@@ -578,56 +742,43 @@ bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
   for (size_t p = 0; p < out.rgba.size(); p += 4) out.rgba[p] = out.rgba[p + 1] = out.rgba[p + 2] = 255;
 
   int top = 0;
-  if (style.vAlign == TextVAlignment::Center) top = (out.height - result.textHeight) / 2;
-  if (style.vAlign == TextVAlignment::Bottom) top = out.height - result.textHeight;
+  if (style.vAlign == TextVAlignment::Center) top = (out.height - scaled.textHeight) / 2;
+  if (style.vAlign == TextVAlignment::Bottom) top = out.height - scaled.textHeight;
 
   const SDL_Color white = {255, 255, 255, 255};
-  for (size_t l = 0; l < result.lines.size(); ++l) {
-    const auto& line = result.lines[l];
+  for (size_t l = 0; l < scaled.lines.size(); ++l) {
+    const auto& line = scaled.lines[l];
     int x = 0;
     if (style.hAlign == TextHAlignment::Center) x = (out.width - line.width) / 2;
     if (style.hAlign == TextHAlignment::Right) x = out.width - line.width;
-    const int lineTop = top + static_cast<int>(l) * result.lineHeight;
-    for (size_t w = 0; w < line.words.size(); ++w) {
-      const auto& word = line.words[w];
-      std::vector<const Layout::Run*> runs;
-      for (const auto& run : word.runs) runs.push_back(&run);
-      if (word.rtl) std::reverse(runs.begin(), runs.end());
-      for (const Layout::Run* run : runs) {
-        TTF_Font* font = result.faces[static_cast<size_t>(run->face)].font;
-        prepareFont(font, run->script, run->rtl);
-        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, run->utf8.c_str(), white);
-        if (glyphs) {
-          SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-          SDL_FreeSurface(glyphs);
-          if (argb) {
-            SDL_LockSurface(argb);
-            const int y0 = lineTop + result.ascent - TTF_FontAscent(font);
-            for (int sy = 0; sy < argb->h; ++sy) {
-              int dy = y0 + sy;
-              if (dy < 0 || dy >= out.height) continue;
-              const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                  static_cast<size_t>(sy) * argb->pitch);
-              for (int sx = 0; sx < argb->w; ++sx) {
-                int dx = x + sx;
-                if (dx < 0 || dx >= out.width) continue;
-                unsigned a = row[sx] >> 24;
-                if (!a) continue;
-                uint8_t& dst = out.rgba[(static_cast<size_t>(dy) * out.width + dx) * 4 + 3];
-                dst = static_cast<uint8_t>(a + dst * (255 - a) / 255);
-              }
-            }
-            SDL_UnlockSurface(argb);
-            SDL_FreeSurface(argb);
+    const int lineTop = top + static_cast<int>(l) * scaled.lineHeight;
+    for (const auto& run : line.runs) {
+      TTF_Font* font = scaled.faces[static_cast<size_t>(a.faces[run.start])].font;
+      prepareFont(font, a, run.start);
+      SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, utf8Of(a.cps, run.start, run.end).c_str(), white);
+      SDL_Surface* argb = glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+      if (glyphs) SDL_FreeSurface(glyphs);
+      if (argb) {
+        SDL_LockSurface(argb);
+        const int y0 = lineTop + scaled.ascent - TTF_FontAscent(font);
+        for (int sy = 0; sy < argb->h; ++sy) {
+          const int dy = y0 + sy;
+          if (dy < 0 || dy >= out.height) continue;
+          const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                              static_cast<size_t>(sy) * argb->pitch);
+          for (int sx = 0; sx < argb->w; ++sx) {
+            const int dx = x + sx;
+            if (dx < 0 || dx >= out.width) continue;
+            const unsigned alpha = row[sx] >> 24;
+            if (!alpha) continue;
+            uint8_t& dst = out.rgba[(static_cast<size_t>(dy) * out.width + dx) * 4 + 3];
+            dst = static_cast<uint8_t>(alpha + dst * (255 - alpha) / 255);
           }
         }
-        x += run->width;
+        SDL_UnlockSurface(argb);
+        SDL_FreeSurface(argb);
       }
-      // Between two words: the spaces that followed the one that comes first in the text.
-      if (w + 1 < line.words.size()) {
-        const auto& next = line.words[w + 1];
-        x += word.logical < next.logical ? word.gap : next.gap;
-      }
+      x += run.width;
     }
   }
   return true;

@@ -1,5 +1,7 @@
 #pragma once
-// Labels' text through SDL2_ttf with HarfBuzz shaping.
+// Labels' text on the desktop: SDL2_ttf draws the glyphs (shaped by HarfBuzz, run by run),
+// libunibreak finds where lines may break (libthai where Thai words meet), FriBidi resolves the
+// direction of every character, HarfBuzz's character database gives each character its script.
 //
 // Font names: a name the manifest's Faces table lists means the file it gives; otherwise "X.ttf"
 // (or .otf/.ttc) is a content file found through FileUtils, and a name without an extension is
@@ -9,22 +11,28 @@
 // Fallback faces come from the content's fonts manifest ("fonts.plist", see docs/content-formats.md):
 // a character the requested face lacks is drawn with the first fallback whose ranges hold it and
 // whose face has it, else with the first fallback that has it, so no language shows empty boxes.
-// A bold label (its face's style name says Bold, Black or Heavy, or its name says bold) uses the
-// fallbacks' bold files. Every run is shaped with the direction and script of its characters
-// (Arabic and Hebrew right to left; Devanagari, Thai, ... with their own shaping rules); words of
-// the other direction inside a line are reordered as blocks (a simplified bidirectional layout).
-// Lines wrap at spaces, and between any two CJK characters; a word wider than the box is broken
-// between characters.
+// A stretch of one script is drawn with one face where some face has all of it (joining scripts
+// break apart when split between faces). A bold label (its face's style name says Bold, Black or
+// Heavy, or its name says bold) uses the fallbacks' bold files.
+//
+// Layout: paragraphs end at mandatory breaks (newlines). Lines wrap at the break opportunities of
+// the Unicode line-breaking rules (spaces; between CJK characters, but never before closing
+// punctuation nor after an opening bracket; between Thai words), a word wider than the box is
+// broken between its characters, and each line's runs are put in visual order from their bidi
+// levels (Arabic and Hebrew lines with numbers and Latin names inside). The paragraph's direction
+// is that of its first strong character.
 
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "render/TextRasterizer.h"
 
 typedef struct _TTF_Font TTF_Font;
+typedef struct _ThBrk ThBrk;
 
 namespace lumen {
 
@@ -53,29 +61,35 @@ class TtfTextRasterizer : public TextRasterizer {
   // The full path a font name resolves to, or empty.
   std::string resolveFont(const std::string& fontName);
 
-  Size measure(const std::string& text, const TextStyle& style) override;
-  bool rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) override;
+  TextMetrics layout(const std::string& text, const TextStyle& style) override;
+  bool rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
+                 TextBitmap& out) override;
 
-  struct Layout;
   struct Face {
     TTF_Font* font;
     const std::vector<std::pair<char32_t, char32_t>>* ranges;
   };
+  struct Analysis;
+  struct Layout;
 
  private:
-  // Lays the text out; text that overflows a fixed-height box is shrunk until it fits (down to
-  // `minFontSize`, 0: 60 % of the asked size) so that no line is cut off.
-  bool layout(const std::string& text, const TextStyle& style, Layout& out, float minFontSize = 0);
-  std::vector<Face> facesFor(const TextStyle& style);
-  TTF_Font* open(const std::string& path, int pixelSize);
+  // The text's lines in points; a text that overflows a fixed-height box is laid out smaller
+  // until it fits (down to 60 % of the asked size) so that no line is cut off.
+  bool layoutLines(const std::string& text, const TextStyle& style, Analysis& analysis, Layout& out);
+  // The label's face, then the fallbacks, at `fontSize` points and the given resolution.
+  std::vector<Face> facesFor(const TextStyle& style, float fontSize, unsigned dpiX, unsigned dpiY);
+  TTF_Font* open(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY);
+  void findThaiBreaks(const std::vector<char32_t>& cps, std::vector<char>& breaks);
   void loadManifest();
 
   bool ready_ = false;
   bool manifestLoaded_ = false;
   std::vector<Fallback> fallbacks_;
   std::map<std::string, std::string> faces_;  // game font name -> content file, from the manifest
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+  std::map<std::tuple<std::string, int, unsigned, unsigned>, TTF_Font*> fonts_;
   std::set<std::string> reported_;
+  ThBrk* thaiBreaker_ = nullptr;
+  bool thaiBreakerTried_ = false;
 };
 
 }  // namespace lumen

@@ -74,11 +74,75 @@ TEST(Utf8Test, EncodesEachLengthAtItsBoundaries) {
             (std::vector<char32_t>{0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF}));
 }
 
-TEST(Utf8Test, DecodesBadBytesAsReplacementCharacters) {
-  // A stray continuation byte, a surrogate, a lead byte followed by ASCII, a cut-off sequence.
-  EXPECT_EQ(lumen::decodeUtf8("a\x80"
-                              "b\xED\xA0\x80"
-                              "c\xC3"
-                              "d\xE2\x82"),
-            (std::vector<char32_t>{'a', 0xFFFD, 'b', 0xFFFD, 0xFFFD, 0xFFFD, 'c', 0xFFFD, 'd', 0xFFFD}));
+TEST(Utf8Test, MalformedSequencesBecomeOneReplacementAndKeepWhatFollows) {
+  constexpr char32_t R = 0xFFFD;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<char32_t> decoded;
+  };
+  const Case cases[] = {
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       {'a', R, 'b'}},
+      {"overlong three-byte NUL",
+       "\xE0\x80\x80"
+       "z",
+       {R, 'z'}},
+      {"overlong four-byte", "\xF0\x82\x82\xAC!", {R, '!'}},
+      {"surrogate",
+       "b\xED\xA0\x80"
+       "c",
+       {'b', R, 'c'}},
+      {"above U+10FFFF",
+       "\xF4\x90\x80\x80"
+       "d",
+       {R, 'd'}},
+      {"F5 lead",
+       "\xF5\x80\x80\x80"
+       "e",
+       {R, 'e'}},
+      {"five-byte lead",
+       "\xF8\x88\x80\x80\x80"
+       "f",
+       {R, R, R, R, R, 'f'}},
+      {"stray continuation",
+       "a\x80"
+       "b\xBF\xBF"
+       "c",
+       {'a', R, 'b', R, R, 'c'}},
+      {"lead byte cut off mid-text",
+       "ab\xE2"
+       "c",
+       {'a', 'b', R, 'c'}},
+      {"two of three bytes mid-text",
+       "x\xE2\x82"
+       "y\xC3"
+       "z",
+       {'x', R, 'y', R, 'z'}},
+      {"cut-off lead before a valid character", "\xF0\x9F\xC3\xA9", {R, 0xE9}},
+      {"lead byte at the end", "ab\xE2", {'a', 'b', R}},
+      {"two of four bytes at the end", "ok\xF0\x9F", {'o', 'k', R}},
+      {"bytes never used",
+       "\xFE\xFF"
+       "g",
+       {R, R, 'g'}},
+      {"well formed", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {0xE9, 0x20AC, 0x1F600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lumen::decodeUtf8(c.bytes), c.decoded);
+    // The sanitised text is valid and decodes to the same characters.
+    std::string clean = lumen::sanitizeUtf8(c.bytes);
+    EXPECT_EQ(lumen::decodeUtf8(clean), c.decoded);
+    std::string reencoded;
+    for (char32_t cp : c.decoded) lumen::appendUtf8(reencoded, cp);
+    EXPECT_EQ(clean, reencoded);
+  }
+  // Code points that UTF-8 cannot carry are written as the replacement character.
+  std::string out;
+  lumen::appendUtf8(out, 0xD800);
+  lumen::appendUtf8(out, 0x110000);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }

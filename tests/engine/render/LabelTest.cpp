@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "RecordingRenderer.h"
 #include "base/Log.h"
+#include "base/Utf8.h"
 #include "data/FileUtils.h"
 #include "platform/sdl/TtfTextRasterizer.h"
+#include "render/Texture2D.h"
 #include "scene/Label.h"
 
 namespace lumen {
@@ -24,6 +29,7 @@ const char* kLatin = "/usr/share/fonts/truetype/liberation/LiberationSans-Regula
 const char* kArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
 const char* kHebrew = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
 const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+const char* kThai = "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
 
 // Ink of a bitmap: how many pixels carry any coverage, and the leftmost inked column.
 struct Ink {
@@ -45,7 +51,7 @@ Ink inkOf(const TextBitmap& b) {
 class LabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {kLatin, kArabic, kHebrew, kCjk})
+    for (const char* f : {kLatin, kArabic, kHebrew, kCjk, kThai})
       if (!fs::exists(f))
         GTEST_SKIP() << "font " << f << " is not installed (fonts-liberation, fonts-noto-*)";
     // A content folder holding the label font under the name the game would use.
@@ -55,7 +61,7 @@ class LabelTest : public ::testing::Test {
     FileUtils::instance().setSearchPaths({dir_.string()});
     auto rasterizer = std::make_unique<TtfTextRasterizer>();
     ASSERT_TRUE(rasterizer->isReady());
-    rasterizer->setFallbackFonts({kArabic, kHebrew, kCjk});
+    rasterizer->setFallbackFonts({kArabic, kHebrew, kCjk, kThai});
     ttf_ = rasterizer.get();
     TextRasterizer::setInstance(std::move(rasterizer));
   }
@@ -67,7 +73,7 @@ class LabelTest : public ::testing::Test {
 
   TextBitmap draw(const std::string& text, TextStyle style) {
     TextBitmap b;
-    EXPECT_TRUE(ttf_->rasterize(text, style, b));
+    EXPECT_TRUE(ttf_->rasterize(text, style, 1, 1, b));
     EXPECT_EQ(b.width, static_cast<int>(ttf_->measure(text, style).width));
     EXPECT_EQ(b.height, static_cast<int>(ttf_->measure(text, style).height));
     return b;
@@ -119,7 +125,8 @@ int inkBands(const TextBitmap& b) {
   bool inBand = false;
   for (int y = 0; y < b.height; ++y) {
     bool ink = false;
-    for (int x = 0; x < b.width && !ink; ++x) ink = b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
+    for (int x = 0; x < b.width && !ink; ++x)
+      ink = b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
     if (ink && !inBand) ++bands;
     inBand = ink;
   }
@@ -206,6 +213,211 @@ TEST_F(LabelTest, CjkWrapsBetweenCharactersAndRightToLeftWrapsAtSpaces) {
   Size single = ttf_->measure(arabic, style(24));
   EXPECT_GT(single.width, 120);
   EXPECT_GE(wrapped.height, 2 * single.height);
+}
+
+// The characters of a text, one string per code point, for checking where lines begin.
+std::vector<std::string> charactersOf(const std::string& text) {
+  std::vector<std::string> out;
+  for (char32_t cp : decodeUtf8(text)) {
+    out.emplace_back();
+    appendUtf8(out.back(), cp);
+  }
+  return out;
+}
+
+TEST_F(LabelTest, LinesBreakOnlyWhereTheWritingAllows) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::set<std::string> neverStarts;  // a line never begins with these
+    std::set<std::string> neverEnds;    // nor ends with these
+    std::set<std::string> wordStarts;   // when given: every line begins with one of these words
+  };
+  const Case cases[] = {
+      {"japanese",
+       "\u3053\u308c\u306f\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002\u300c\u62ec\u5f27\u306e"
+       "\u4e2d"
+       "\u300d\u3082\u6b63\u3057\u304f\u6298\u308a\u8fd4\u3057\u307e\u3059\uff01\u3053\u3053\u3067\u3001"
+       "\u7d42"
+       "\u308f\u308a\u3002",
+       {"\u3002", "\uff01", "\u3001", "\u300d"},
+       {"\u300c"},
+       {}},
+      {"thai",
+       "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22\u0e40\u0e02\u0e35\u0e22\u0e19\u0e15\u0e34\u0e14\u0e01"
+       "\u0e31"
+       "\u0e19\u0e42\u0e14\u0e22\u0e44\u0e21\u0e48\u0e21\u0e35\u0e0a\u0e48\u0e2d\u0e07\u0e27\u0e48\u0e32"
+       "\u0e07",
+       {},
+       {},
+       {"\u0e20\u0e32\u0e29\u0e32", "\u0e44\u0e17\u0e22", "\u0e40\u0e02\u0e35\u0e22\u0e19",
+        "\u0e15\u0e34\u0e14", "\u0e01\u0e31\u0e19", "\u0e42\u0e14\u0e22", "\u0e44\u0e21\u0e48",
+        "\u0e21\u0e35", "\u0e0a\u0e48\u0e2d\u0e07", "\u0e27\u0e48\u0e32\u0e07"}},
+      {"latin",
+       "Pack the box with five dozen liquor jugs",
+       {" "},
+       {},
+       {"Pack", "the", "box", "with", "five", "dozen", "liquor", "jugs"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> chars = charactersOf(c.text);
+    int wrapped = 0;
+    for (float width = 80; width <= 260; width += 9) {
+      SCOPED_TRACE(std::string(c.name) + " in a box " + std::to_string(static_cast<int>(width)) + " wide");
+      TextMetrics m = ttf_->layout(c.text, style(20, Size(width, 0)));
+      ASSERT_EQ(m.lineStarts.size(), static_cast<size_t>(m.lines));
+      EXPECT_FALSE(m.wordsBroken);
+      EXPECT_LE(m.textSize.width, width);  // each line measured as it is drawn
+      EXPECT_TRUE(m.missing.empty());
+      wrapped += m.lines > 1;
+      for (size_t start : m.lineStarts) {
+        if (start == 0) continue;
+        ASSERT_LT(start, chars.size());
+        EXPECT_EQ(c.neverStarts.count(chars[start]), 0u) << "line starts with " << chars[start];
+        EXPECT_EQ(c.neverEnds.count(chars[start - 1]), 0u) << "line ends with " << chars[start - 1];
+        if (c.wordStarts.empty()) continue;
+        bool atWord = false;
+        for (const auto& word : c.wordStarts)
+          atWord = atWord || c.text.compare(
+                                 [&] {
+                                   size_t bytes = 0;
+                                   for (size_t k = 0; k < start; ++k) bytes += chars[k].size();
+                                   return bytes;
+                                 }(),
+                                 word.size(), word) == 0;
+        EXPECT_TRUE(atWord) << "line " << start << " starts inside a word";
+      }
+    }
+    EXPECT_GT(wrapped, 10) << c.name;
+  }
+  // A word wider than the box is broken between its characters, and says so.
+  TextMetrics narrow = ttf_->layout("Unbreakable", style(20, Size(40, 0)));
+  EXPECT_TRUE(narrow.wordsBroken);
+  EXPECT_GE(narrow.lines, 3);
+}
+
+// Ink per column, from the first inked column to the last.
+std::vector<int> columnsOf(const TextBitmap& b) {
+  std::vector<int> columns(static_cast<size_t>(b.width), 0);
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      columns[static_cast<size_t>(x)] += b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] > 64;
+  auto first = std::find_if(columns.begin(), columns.end(), [](int n) { return n > 0; });
+  auto last = std::find_if(columns.rbegin(), columns.rend(), [](int n) { return n > 0; }).base();
+  return first < last ? std::vector<int>(first, last) : std::vector<int>();
+}
+
+TEST_F(LabelTest, RightToLeftLinesKeepNumbersAndLatinNamesLeftToRight) {
+  // Digits after Arabic words take the Arabic face: the Arabic face is the label's own there, so
+  // that the number alone is drawn with the same glyphs.
+  fs::copy_file(kArabic, dir_ / "ArabicFace.ttf", fs::copy_options::overwrite_existing);
+  struct Case {
+    const char* name;
+    const char* font;
+    std::string text;
+    std::string leftmost;  // what a correct line shows at its left end, reading left to right
+  };
+  const Case cases[] = {
+      {"latin name", "Display", "\u0642\u0627\u0644 \u0627\u0644\u0645\u0641\u062a\u0634 John Smith",
+       "John Smith"},
+      {"number", "ArabicFace.ttf", "\u0627\u0644\u0639\u062f\u062f 2026", "2026"},
+      {"hebrew and a name", "Display", "\u05e9\u05dc\u05d5\u05dd Anna 42", "Anna 42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyle s = style(28, Size(600, 60));
+    s.fontName = c.font;
+    std::vector<int> line = columnsOf(draw(c.text, s));
+    std::vector<int> left = columnsOf(draw(c.leftmost, s));
+    ASSERT_GT(line.size(), left.size() + 20);  // the right-to-left words follow on the right
+    EXPECT_EQ(std::vector<int>(line.begin(), line.begin() + static_cast<long>(left.size())), left);
+  }
+}
+
+TEST_F(LabelTest, ASignTheFaceLacksLeavesTheLettersAroundItInTheirFace) {
+  // The label's face lacks the star; only the star comes from a fallback face, so the word before
+  // it looks exactly as it does alone.
+  for (const std::string& text : {std::string("Hello\u2605world"), std::string("Hello \u2605 world")}) {
+    SCOPED_TRACE(text);
+    std::vector<int> line = columnsOf(draw(text, style(28)));
+    std::vector<int> word = columnsOf(draw("Hello", style(28)));
+    ASSERT_GT(line.size(), word.size());
+    EXPECT_EQ(std::vector<int>(line.begin(), line.begin() + static_cast<long>(word.size())), word);
+  }
+}
+
+// A renderer for a window of another resolution.
+struct ScaledRenderer : RecordingRenderer {
+  Vec2 scale;
+  Vec2 pixelsPerPoint() const override { return scale; }
+};
+
+TEST_F(LabelTest, DrawsAtTheWindowResolutionWithTheLayoutInPoints) {
+  // Capitals only, so that the ink of one line never touches the next.
+  const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
+  const TextStyle boxed = style(20, Size(180, 0), TextHAlignment::Center);
+  const TextMetrics m = ttf_->layout(text, boxed);
+  ASSERT_GE(m.lines, 3);
+  TextBitmap one, large;
+  ASSERT_TRUE(ttf_->rasterize(text, boxed, 1, 1, one));
+  // 1920 x 1080 over 1024 x 768 design points.
+  ASSERT_TRUE(ttf_->rasterize(text, boxed, 1.875f, 1.40625f, large));
+  EXPECT_NEAR(large.scaleX, 1.875f, 1.0f / 72);
+  EXPECT_NEAR(large.scaleY, 1.40625f, 1.0f / 72);
+  EXPECT_EQ(large.width, static_cast<int>(std::ceil(m.size.width * large.scaleX - 0.01f)));
+  EXPECT_EQ(large.height, static_cast<int>(std::ceil(m.size.height * large.scaleY - 0.01f)));
+  EXPECT_EQ(inkBands(one), m.lines);
+  EXPECT_EQ(inkBands(large), m.lines);  // the same lines, only finer
+  const double ratio = static_cast<double>(inkOf(large).pixels) / inkOf(one).pixels;
+  EXPECT_NEAR(ratio, 1.875 * 1.40625, 0.6);
+
+  // A label keeps its content size; its picture, drawn at the renderer's resolution, covers it.
+  RefPtr<Label> label = Label::create(text, "Display", 20, Size(180, 0), TextHAlignment::Center);
+  const Size size = label->getContentSize();
+  for (Vec2 scale : {Vec2(1, 1), Vec2(2, 2), Vec2(1.875f, 1.40625f)}) {
+    SCOPED_TRACE(scale.x);
+    ScaledRenderer renderer;
+    renderer.scale = scale;
+    label->draw(renderer, AffineTransform(), 255);
+    ASSERT_EQ(renderer.calls.size(), 1u);
+    Texture2D* texture = renderer.calls[0].texture;
+    EXPECT_NEAR(texture->getPixelsWide(), size.width * scale.x, 2);
+    EXPECT_NEAR(texture->getPixelsHigh(), size.height * scale.y, 2);
+    const auto& v = renderer.calls[0].vertices;  // bl, br, tl, tr
+    EXPECT_NEAR(v[1].x - v[0].x, size.width, 1);
+    EXPECT_NEAR(v[2].y - v[0].y, size.height, 1);
+    EXPECT_NEAR(v[2].y, size.height, 0.01);
+    EXPECT_EQ(label->getContentSize(), size);
+  }
+}
+
+TEST_F(LabelTest, MetricsTellWhetherATextFitsAndWhichCharactersHaveNoFace) {
+  const float line = ttf_->measure("A", style(24)).height;
+  struct Case {
+    const char* name;
+    std::string text;
+    Size box;
+    bool fits, shrunk, clipped, broken;
+  };
+  const Case cases[] = {
+      {"fits", "Two words", Size(200, 2 * line), true, false, false, false},
+      {"too many lines", "A\nB\nC\nD", Size(100, 3 * line), false, true, false, false},
+      {"far too many lines", "A\nB\nC\nD\nE\nF\nG\nH", Size(100, line), false, true, true, false},
+      {"word wider than the box", "Extraordinarily", Size(60, 0), false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextMetrics m = measureText(c.text, style(24, c.box));
+    EXPECT_EQ(m.fits(), c.fits);
+    EXPECT_EQ(m.shrunk, c.shrunk);
+    EXPECT_EQ(m.clipped, c.clipped);
+    EXPECT_EQ(m.wordsBroken, c.broken);
+    EXPECT_EQ(m.shrunk, m.fontSize < 24);
+    EXPECT_TRUE(m.missing.empty());
+  }
+  // Tibetan has no face here: reported once per character, while the other scripts have faces.
+  TextMetrics m = measureText("\u0f40\u0f41 \u4e16 \u0f40 \u0645", style(24));
+  EXPECT_EQ(m.missing, (std::vector<char32_t>{0x0F40, 0x0F41}));
 }
 
 TEST_F(LabelTest, MissingFontIsLoggedOnceAndTheLabelKeepsASaneSize) {
