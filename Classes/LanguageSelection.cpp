@@ -118,6 +118,13 @@ void LanguageSelection::buildRows() {
         NodeFactory::label(name ? name->asString() : codeText, 30, kBlack, TextAlign::Center, 0, "Arial");
     nameLabel->setPosition(size.width / 1.8f, size.height / 2);
     cell->addChild(nameLabel);
+    // The player sees which language the game speaks now.
+    if (i == LanguageID) {
+      if (lumen::Sprite* mark = NodeFactory::sprite("LanguageInUse.png")) {
+        mark->setPosition(size.width - size.width / 11, size.height / 2);
+        cell->addChild(mark, 1, kInUseMarkTag);
+      }
+    }
 
     list->addCell(cell);
   }

@@ -23,6 +23,8 @@ class LanguageSelection : public NavigationLayer {
   static constexpr int kListZ = 20;
   // A row's tag is this plus its language id.
   static constexpr int kRowTagBase = 10000;
+  // The mark on the row of the language in use, a child of that row.
+  static constexpr int kInUseMarkTag = 1002;
 
   static LanguageSelection* create();
   // A scene holding the popup on its own.

@@ -593,6 +593,29 @@ void addUiJobs(std::vector<Job>& jobs) {
     cairo_paint(cr);
     ctx.save(d, "MAIN_DUMMY_Panel.png");
   });
+  jobs.push_back([](Context& ctx) {
+    // The mark on the language list's row of the language in use: a brass seal with a tick.
+    Surface s(56, 56);
+    cairo_t* cr = s.cr();
+    cairo_arc(cr, 28, 29, 25, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_fill(cr);
+    cairo_arc(cr, 28, 27, 24, 0, 2 * M_PI);
+    fillVertical(cr, 3, 51, hex(0xf3d98a), hex(0xb8862f));
+    cairo_arc(cr, 28, 27, 24, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 0.35, 0.22, 0.05, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 15, 28);
+    cairo_line_to(cr, 24, 37);
+    cairo_line_to(cr, 41, 17);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 0.22, 0.14, 0.04);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    ctx.save(s, "LanguageInUse.png");
+  });
   (void)creamText;
 }
 

@@ -115,7 +115,7 @@ TEST(TextGenerator, RefusesBrokenSourcesWithAClearMessage) {
       {"ids out of order", "LANGUAGES.md",
        [](std::string t) { return replaceOnce(t, "| 7 | ca |", "| 8 | ca |"); }, "expected 7, found 8"},
       {"an unclear Complete cell", "LANGUAGES.md",
-       [](std::string t) { return replaceOnce(t, "| Afrikaans | en | no |", "| Afrikaans | en | maybe |"); },
+       [](std::string t) { return replaceOnce(t, "| Afrikaans | af | yes |", "| Afrikaans | af | maybe |"); },
        "must be yes or no"},
       {"a translation file that is missing", "strings/ko.txt", nullptr, "strings/ko.txt: cannot read"},
   };

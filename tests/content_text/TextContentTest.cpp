@@ -80,19 +80,13 @@ TEST(LanguageTable, FollowsTheGameIdsAndIsWhatTheListShows) {
   }
 }
 
-TEST(LanguageTable, TheTranslatedLanguagesAreComplete) {
+TEST(LanguageTable, EveryLanguageIsWrittenInItsOwnFile) {
   qb::text::Sources src = sources();
-  const std::set<std::string> required = {"en", "de", "es", "fr", "it", "nl", "pt", "px",
-                                          "ru", "ja", "ko", "zh", "ar", "hi", "tr", "pl"};
-  std::set<std::string> complete;
   for (const qb::text::Language& l : src.languages) {
-    if (l.complete) complete.insert(l.code);
-    // A language is complete only with texts of its own (British English shares the English file).
-    if (l.complete && l.code != "em") {
-      EXPECT_EQ(l.source, l.code) << l.code;
-    }
+    EXPECT_TRUE(l.complete) << l.code;
+    // British English shares the English file; every other language has texts of its own.
+    EXPECT_EQ(l.source, l.code == "em" ? std::string("en") : l.code) << l.code;
   }
-  for (const std::string& code : required) EXPECT_TRUE(complete.count(code)) << code;
 }
 
 TEST(Translations, EveryKeyHasFiftyFiveTextsInIdOrder) {
@@ -113,16 +107,29 @@ TEST(Translations, EveryKeyHasFiftyFiveTextsInIdOrder) {
   }
 }
 
-TEST(Translations, CompleteLanguagesAreReallyTranslated) {
+// A text may read as in English only where the language really writes it so: the game's name in
+// Latin letters, "OK", and words spelt alike. Anything else left in English is an untranslated text.
+TEST(Translations, NoLanguageLeavesATextInEnglish) {
+  const std::set<std::string> name = {"QUILLBROOK"}, nameOk = {"QUILLBROOK", "Ok"}, ok = {"Ok"};
+  const std::map<std::string, std::set<std::string>> sameAsEnglish = {
+      {"af", nameOk}, {"be", ok},     {"bg", ok},     {"bs", nameOk}, {"ca", {"QUILLBROOK", "Clients"}},
+      {"cs", nameOk}, {"da", nameOk}, {"de", nameOk}, {"el", ok},     {"es", nameOk},
+      {"et", nameOk}, {"fi", nameOk}, {"fr", {"QUILLBROOK", "Ok", "Clients"}},
+      {"hr", name},   {"hu", nameOk}, {"id", nameOk}, {"it", nameOk}, {"ja", ok},
+      {"lt", name},   {"lv", name},   {"nl", nameOk}, {"no", nameOk}, {"pl", nameOk},
+      {"pt", nameOk}, {"px", nameOk}, {"ro", nameOk}, {"sk", nameOk}, {"sl", name},
+      {"sq", name},   {"sv", nameOk}, {"tr", name},   {"uk", ok},     {"vi", nameOk}};
   qb::text::Sources src = sources();
   const qb::text::StringFile& en = src.files.at("en");
   for (const qb::text::Language& l : src.languages) {
-    if (!l.complete || l.source == "en") continue;
+    if (l.source == "en") continue;
     const qb::text::StringFile& f = src.files.at(l.source);
-    int same = 0;
-    for (const std::string& key : src.keys) same += f.texts.at(key) == en.texts.at(key);
-    // Only the title, "OK" and a few words shared with English may stay as they are.
-    EXPECT_LE(same, 4) << l.code << " repeats " << same << " English texts";
+    auto allowed = sameAsEnglish.find(l.code);
+    for (const std::string& key : src.keys) {
+      if (f.texts.at(key) != en.texts.at(key)) continue;
+      EXPECT_TRUE(allowed != sameAsEnglish.end() && allowed->second.count(key))
+          << l.code << " leaves \"" << key << "\" in English";
+    }
   }
 }
 
@@ -133,8 +140,7 @@ TEST(Translations, EveryStoryNamesThePersonOfItsCase) {
     std::string first = titleCase(name->firstName()), last = titleCase(name->surname());
     std::string key = "Story" + std::to_string(c) + "End";
     for (const qb::text::Language& l : src.languages) {
-      // Arabic spells names in its own script: mixed directions do not belong in one label.
-      if (!l.complete || l.code == "ar") continue;
+      if (!l.complete) continue;
       std::string story = src.text(l, key);
       EXPECT_NE(story.find(first), std::string::npos) << l.code << " " << key << " lacks " << first;
       EXPECT_NE(story.find(last), std::string::npos) << l.code << " " << key << " lacks " << last;
