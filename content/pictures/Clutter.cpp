@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../../Classes/CaseWords.h"
+#include "Hiddenness.h"
 #include "InScene.h"
 #include "base/Log.h"
 
@@ -391,6 +392,13 @@ double coveredShare(const Surface& target, const Box& t, const Surface& piece, c
 }
 
 class CaseScene {
+  struct Target {
+    Box box;
+    bool hangs = false;
+    int number = 0;
+    Surface picture;
+  };
+
  public:
   CaseScene(Context& ctx, int c) : ctx_(ctx), c_(c), rng_(hashName("clutter") + static_cast<uint64_t>(c)) {
     data_.surfaces = ctx.tables.surfaces;
@@ -416,10 +424,46 @@ class CaseScene {
     placeLookAlikes();
     placeClutter();
 
+    Surface room(1024, kSceneHeight);
+    copyInto(room, bg);
+    write(room);
+    // A target that catches the eye before every piece of clutter gets companions of its own colour
+    // beside it, until none does (measured as the hiddenness table measures it).
+    for (int round = 0; round < 8; ++round) {
+      const hidden::CaseReport report = hidden::scoreCase(ctx_.outDir, ctx_.sheetsDir, c_);
+      if (!report.ok) break;
+      const bool medianFair = report.targetMedian <= report.clutterQ3;
+      if (report.targetMax < report.clutterMax && medianFair) break;
+      std::vector<size_t> loud;
+      for (size_t i = 0; i < report.targets.size() && i < objects_.size(); ++i)
+        if (report.targets[i].score >= report.clutterMax - 2 ||
+            (!medianFair && report.targets[i].score > report.clutterQ3))
+          loud.push_back(i);
+      size_t added = 0;
+      for (size_t i : loud) added += calm(objects_[i]);
+      // And the eye finds something else first: a few things of a colour their spot does not have.
+      if (report.targetMax >= report.clutterMax) added += focalPieces(room, 3);
+      if (added == 0) break;
+      write(room);
+    }
+  }
+
+  static void copyInto(Surface& dst, Surface& src) {
+    src.finishDrawing();
+    cairo_t* cr = dst.cr();
+    cairo_set_source_surface(cr, src.get(), 0, 0);
+    cairo_paint(cr);
+    dst.finishDrawing();
+  }
+
+  // Draws the things onto a copy of the lit room and writes the scene, its overlay, the clutter layer
+  // and the item list.
+  void write(Surface& room) {
     // Farther things first: on a floor the lower foot is nearer; things on a line keep their order.
     std::stable_sort(items_.begin(), items_.end(),
                      [](const Item& a, const Item& b) { return a.box.bottom() > b.box.bottom(); });
-    Surface upper(1024, kSceneHeight), layer(1024, kSceneHeight);
+    Surface bg(1024, kSceneHeight), upper(1024, kSceneHeight), layer(1024, kSceneHeight);
+    copyInto(bg, room);
     for (Item& it : items_) {
       for (Surface* s : {&bg, &layer}) drawAt(*s, it);
       if (it.front) drawAt(upper, it);
@@ -437,6 +481,99 @@ class CaseScene {
            << ' ' << it.icon << ' ' << it.box.x << ' ' << it.box.y << ' ' << it.box.width << ' '
            << it.box.height << '\n';
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
+  }
+
+  // Mean colour of the scene in a box's ring, from the lit room.
+  static Rgba ringColour(const Surface& room, const Box& b) {
+    double r = 0, g = 0, bl = 0, n = 0;
+    const int x0 = static_cast<int>(b.left()) - 8, x1 = static_cast<int>(b.right()) + 8;
+    const int y0 = static_cast<int>(rowOf(b.top())) - 8, y1 = static_cast<int>(rowOf(b.bottom())) + 8;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = x0; x < x1; x += 2) {
+        if (x >= b.left() && x < b.right() && y >= rowOf(b.top()) && y < rowOf(b.bottom())) continue;
+        const uint32_t v = room.pixel(x, y);
+        r += ((v >> 16) & 0xff) / 255.0, g += ((v >> 8) & 0xff) / 255.0, bl += (v & 0xff) / 255.0, ++n;
+      }
+    return n > 0 ? Rgba{r / n, g / n, bl / n, 1} : Rgba{};
+  }
+
+  const Rgba& kindColour(const PropKind& k) {
+    auto it = kindColour_.find(k.icon);
+    if (it == kindColour_.end()) it = kindColour_.emplace(k.icon, meanColour(ctx_.icon(k.icon, 32))).first;
+    return it->second;
+  }
+
+  // Stands `count` things, each of the colour farthest from its spot's, where the scene has room.
+  size_t focalPieces(const Surface& room, size_t count) {
+    size_t placed = 0;
+    for (int attempt = 0; attempt < 400 && placed < count; ++attempt) {
+      Box b;
+      if (!standingBox(rng_.range(34, 56), b) || !roomFor(b, nullptr)) continue;
+      if (b.x < qbdata::scene::kVisible.left() || b.y > qbdata::scene::kVisible.top()) continue;
+      const Rgba ring = ringColour(room, b);
+      const PropKind* best = nullptr;
+      double far = -1;
+      for (const PropKind& k : kinds_) {
+        const Rgba& c = kindColour(k);
+        const double d = std::hypot(c.r - ring.r, c.g - ring.g, c.b - ring.b);
+        if (d > far) far = d, best = &k;
+      }
+      if (!best) break;
+      items_.push_back(makeItem(best->icon, b, propRotation()));
+      ++placed;
+    }
+    return placed;
+  }
+
+  // Mean colour of a picture's opaque pixels.
+  static Rgba meanColour(const Surface& s) {
+    double r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) {
+        const uint32_t v = s.pixel(x, y);
+        const double a = (v >> 24) / 255.0;
+        if (a < 0.5) continue;
+        r += ((v >> 16) & 0xff) / 255.0 / a, g += ((v >> 8) & 0xff) / 255.0 / a, b += (v & 0xff) / 255.0 / a,
+            ++n;
+      }
+    return n > 0 ? Rgba{r / n, g / n, b / n, 1} : Rgba{};
+  }
+
+  // Stands up to two props of the nearest colours beside target t; returns how many it placed.
+  size_t calm(const Target& t) {
+    const Rgba want = meanColour(t.picture);
+    std::vector<std::pair<double, const PropKind*>> byColour;
+    for (const PropKind& k : kinds_) {
+      const Rgba& c = kindColour(k);
+      byColour.push_back({std::hypot(c.r - want.r, c.g - want.g, c.b - want.b), &k});
+    }
+    std::sort(byColour.begin(), byColour.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first || (a.first == b.first && a.second->icon < b.second->icon);
+    });
+    size_t placed = 0;
+    for (size_t k = 0; k < byColour.size() && k < 8 && placed < 2; ++k) {
+      const PropKind& kind = *byColour[k].second;
+      for (int attempt = 0; attempt < 40; ++attempt) {
+        Box b;
+        const double size = std::clamp(t.box.width * rng_.range(0.7, 1.0), 24.0, 64.0);
+        // Behind the target (the target's picture is drawn over the background), peeking out beside it.
+        if (!besideBox(t.box, size, b, 0.45, 0.85) || !roomFor(b, &t.box, 0.45, 0.6)) continue;
+        items_.push_back(makeItem(kind.icon, b, propRotation()));
+        ++placed;
+        break;
+      }
+    }
+    if (placed > 0) return placed;
+    // No room beside it: a bigger thing of its colour stands right behind it and frames it.
+    for (size_t k = 0; k < byColour.size() && k < 8; ++k) {
+      const float size = static_cast<float>(std::clamp(t.box.width * 1.35, 36.0, 90.0));
+      const float dx = static_cast<float>(rng_.range(-0.25, 0.25) * t.box.width);
+      Box b{t.box.x + dx, t.box.bottom() + size / 2, size, size};
+      if (!roomFor(b, &t.box, 1.0, 0.6)) continue;
+      items_.push_back(makeItem(byColour[k].second->icon, b, 0));
+      return 1;
+    }
+    return 0;
   }
 
  private:
@@ -506,16 +643,17 @@ class CaseScene {
 
   // May a clutter piece stand at b? Clear of the keep-out boxes and the other things, touching a target
   // only at its edge and other clutter only a little (things pile up, they do not merge).
-  bool roomFor(const Box& b, const Box* except) const {
+  // A companion (`except`) may tuck in behind its target by up to `tuck` of the target's area.
+  bool roomFor(const Box& b, const Box* except, double tuck = 0, double pile = 0.3) const {
     if (b.left() < 0 || b.right() > 1024 || b.bottom() < 0 || b.top() > 760) return false;
     for (const auto& k : data_.keepOuts)
       if (k.bunch == c_ && qbdata::separation(b, Box{k.x, k.y, k.width, k.height}) < 0) return false;
     for (const Box& t : targets_) {
-      if (except && &t == except) continue;
-      if (overlapArea(b, t) > 0.12 * t.width * t.height) return false;
+      const bool own = except && std::fabs(t.x - except->x) < 0.01f && std::fabs(t.y - except->y) < 0.01f;
+      if (overlapArea(b, t) > (own ? tuck : 0.12) * t.width * t.height) return false;
     }
     for (const Item& it : items_)
-      if (overlapArea(b, it.box) > 0.3 * std::min(b.width * b.height, it.box.width * it.box.height))
+      if (overlapArea(b, it.box) > pile * std::min(b.width * b.height, it.box.width * it.box.height))
         return false;
     return true;
   }
@@ -527,6 +665,8 @@ class CaseScene {
     for (const SupportSurface& f : data_.surfaces) {
       if (f.bunch != c_ || f.kind == SupportSurface::Kind::Wall) continue;
       if (f.x1 - f.x0 < size * 0.6) continue;
+      // Big things (a chair, a drum, a wheel) stand on the floor, not on a shelf.
+      if (size > 64 && f.kind != SupportSurface::Kind::Floor) continue;
       choice.push_back(&f);
       weight.push_back(f.isLine() ? (f.x1 - f.x0) * 1.6
                                   : (f.x1 - f.x0) * std::min(3.0, (f.y1 - f.y0) / 60.0) * 0.5);
@@ -549,11 +689,14 @@ class CaseScene {
 
   // A box standing on the same surface as a random target, just beside it.
   bool besideTarget(double size, Box& out) {
-    const Box& t = targets_[static_cast<size_t>(rng_.irange(0, static_cast<int>(targets_.size()) - 1))];
+    return besideBox(targets_[static_cast<size_t>(rng_.irange(0, static_cast<int>(targets_.size()) - 1))],
+                     size, out);
+  }
+  bool besideBox(const Box& t, double size, Box& out, double near = 0.9, double far = 1.5) {
     const SupportSurface* held = qbdata::supportOf(data_, c_, t, false);
     if (!held) return false;
     const float s = static_cast<float>(size);
-    const double reach = (t.width + s) / 2 * rng_.range(0.9, 1.5) * (rng_.chance(0.5) ? 1 : -1);
+    const double reach = (t.width + s) / 2 * rng_.range(near, far) * (rng_.chance(0.5) ? 1 : -1);
     float foot = t.bottom();
     if (!held->isLine()) foot += static_cast<float>(rng_.range(-14, 10));
     out = {static_cast<float>(t.x + reach), foot + s / 2, s, s};
@@ -689,13 +832,6 @@ class CaseScene {
     }
   }
 
-  struct Target {
-    Box box;
-    bool hangs = false;
-    int number = 0;
-    Surface picture;
-  };
-
   Context& ctx_;
   int c_;
   Rng rng_;
@@ -703,6 +839,7 @@ class CaseScene {
   std::vector<PropKind> kinds_;
   double kindWeight_ = 0;
   std::unique_ptr<SceneLook> look_;
+  std::map<std::string, Rgba> kindColour_;
   std::vector<Target> objects_;
   std::vector<Box> targets_;  // objects, letters and digits
   std::vector<Item> items_;
