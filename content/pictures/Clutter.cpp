@@ -342,6 +342,16 @@ const std::map<std::string, std::vector<std::string>>& lookAlikes() {
       {"straight-ruler", {"triangular-ruler"}},
       {"carpentry-saw", {"axe"}},
       {"axe", {"carpentry-saw"}},
+      {"violin", {"guitar"}},
+      {"nesting-dolls", {"japanese-dolls"}},
+      {"videocassette", {"floppy-disk", "dvd"}},
+      {"spider-web", {"spider"}},
+      {"yo-yo", {"flying-disc"}},
+      {"teddy-bear", {"panda"}},
+      {"kite", {"balloon"}},
+      {"owl", {"bird"}},
+      {"crab", {"lobster"}},
+      {"anchor", {"trident-emblem"}},
   };
   return m;
 }
@@ -794,6 +804,8 @@ class CaseScene {
           if (!standingBox(std::clamp(o.size * rng_.range(0.85, 1.05), 24.0, 90.0), b) ||
               !roomFor(b, nullptr))
             continue;
+          // Where the player can compare it with the client's card.
+          if (b.x < qbdata::scene::kVisible.left() || b.y > qbdata::scene::kVisible.top()) continue;
           Item item = makeItem(alt, b, propRotation());
           item.lookAlike = true;
           items_.push_back(std::move(item));
