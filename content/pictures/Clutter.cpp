@@ -493,6 +493,9 @@ class CaseScene {
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
   }
 
+  // A thing drawn at `size` keeps near its own size: no safety pin as big as a hat.
+  static bool plausibleAt(const PropKind& k, double size) { return size >= k.size * 0.6 && size <= k.size * 1.6; }
+
   // Mean colour of the scene in a box's ring, from the lit room.
   static Rgba ringColour(const Surface& room, const Box& b) {
     double r = 0, g = 0, bl = 0, n = 0;
@@ -561,11 +564,12 @@ class CaseScene {
       return a.first < b.first || (a.first == b.first && a.second->icon < b.second->icon);
     });
     size_t placed = 0;
-    for (size_t k = 0; k < byColour.size() && k < 8 && placed < 2; ++k) {
+    for (size_t k = 0; k < byColour.size() && k < 12 && placed < 2; ++k) {
       const PropKind& kind = *byColour[k].second;
+      const double size = std::clamp(t.box.width * 0.85, 24.0, 64.0);
+      if (!plausibleAt(kind, size)) continue;
       for (int attempt = 0; attempt < 40; ++attempt) {
         Box b;
-        const double size = std::clamp(t.box.width * rng_.range(0.7, 1.0), 24.0, 64.0);
         // Behind the target (the target's picture is drawn over the background), peeking out beside it.
         if (!besideBox(t.box, size, b, 0.45, 0.85) || !roomFor(b, &t.box, 0.45, 0.6)) continue;
         items_.push_back(makeItem(kind.icon, b, propRotation()));
@@ -575,8 +579,9 @@ class CaseScene {
     }
     if (placed > 0) return placed;
     // No room beside it: a bigger thing of its colour stands right behind it and frames it.
-    for (size_t k = 0; k < byColour.size() && k < 8; ++k) {
+    for (size_t k = 0; k < byColour.size() && k < 12; ++k) {
       const float size = static_cast<float>(std::clamp(t.box.width * 1.35, 36.0, 90.0));
+      if (!plausibleAt(*byColour[k].second, size)) continue;
       const float dx = static_cast<float>(rng_.range(-0.25, 0.25) * t.box.width);
       Box b{t.box.x + dx, t.box.bottom() + size / 2, size, size};
       if (!roomFor(b, &t.box, 1.0, 0.6)) continue;
@@ -829,7 +834,7 @@ class CaseScene {
     for (const Item& it : items_) inView += visible(it.box);
     std::map<std::string, int> uses;
     for (const Item& it : items_) ++uses[it.icon];
-    for (int attempt = 0; attempt < 8000 && inView < 78; ++attempt) {
+    for (int attempt = 0; attempt < 8000 && inView < 90; ++attempt) {
       const PropKind& k = anyKind();
       // A few of a kind make a place; a dozen of them make a pattern.
       if (uses[k.icon] >= 4) continue;
