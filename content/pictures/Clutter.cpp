@@ -493,8 +493,25 @@ class CaseScene {
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
   }
 
+  // Clutter on a line keeps three quarters of its width over it: nothing balances on a shelf's end.
+  static bool wellOn(const SupportSurface& f, const Box& b) {
+    return b.x >= f.x0 + b.width / 4 && b.x <= f.x1 - b.width / 4;
+  }
+
+  // Clutter on the floor stands where the floor is open (not against the front of a desk); it may stand
+  // a little nearer than the targets, below the window's bottom edge.
+  bool onSomeFloor(const Box& b) const {
+    for (const SupportSurface& f : data_.surfaces)
+      if (f.bunch == c_ && f.kind == SupportSurface::Kind::Floor && b.left() >= f.x0 && b.right() <= f.x1 &&
+          b.bottom() >= f.y0 - 20 && b.bottom() <= f.y1)
+        return true;
+    return false;
+  }
+
   // A thing drawn at `size` keeps near its own size: no safety pin as big as a hat.
-  static bool plausibleAt(const PropKind& k, double size) { return size >= k.size * 0.6 && size <= k.size * 1.6; }
+  static bool plausibleAt(const PropKind& k, double size) {
+    return size >= k.size * 0.6 && size <= k.size * 1.6;
+  }
 
   // Mean colour of the scene in a box's ring, from the lit room.
   static Rgba ringColour(const Surface& room, const Box& b) {
@@ -584,6 +601,8 @@ class CaseScene {
       if (!plausibleAt(*byColour[k].second, size)) continue;
       const float dx = static_cast<float>(rng_.range(-0.25, 0.25) * t.box.width);
       Box b{t.box.x + dx, t.box.bottom() + size / 2, size, size};
+      const SupportSurface* held = qbdata::supportOf(data_, c_, t.box, false);
+      if (held && held->isLine() && !wellOn(*held, b)) continue;
       if (!roomFor(b, &t.box, 1.0, 0.6)) continue;
       items_.push_back(makeItem(byColour[k].second->icon, b, 0));
       return 1;
@@ -695,7 +714,8 @@ class CaseScene {
     const SupportSurface& f = *choice[i];
     const float s = static_cast<float>(size);
     if (f.isLine())
-      out = {static_cast<float>(rng_.range(f.x0, f.x1)), f.y0 + s / 2, s, s};
+      out = {static_cast<float>(rng_.range(std::min(f.x0 + s / 4, f.x1), std::max(f.x1 - s / 4, f.x0))),
+             f.y0 + s / 2, s, s};
     else
       out = {static_cast<float>(rng_.range(f.x0 + s / 2, f.x1 - s / 2)),
              static_cast<float>(rng_.range(f.y0 - 20, f.y1)) + s / 2, s, s};
@@ -715,7 +735,7 @@ class CaseScene {
     float foot = t.bottom();
     if (!held->isLine()) foot += static_cast<float>(rng_.range(-14, 10));
     out = {static_cast<float>(t.x + reach), foot + s / 2, s, s};
-    if (held->isLine() && (out.x < held->x0 || out.x > held->x1)) return false;
+    if (held->isLine() ? !wellOn(*held, out) : !onSomeFloor(out)) return false;
     return true;
   }
 
@@ -767,7 +787,8 @@ class CaseScene {
           const double x = t.box.x + side * f * (t.box.width + size) / 2;
           Box b{static_cast<float>(x), static_cast<float>(foot + size / 2), static_cast<float>(size),
                 static_cast<float>(size)};
-          bool clear = b.left() >= 0 && b.right() <= 1024;
+          bool clear =
+              b.left() >= 0 && b.right() <= 1024 && (held->isLine() ? wellOn(*held, b) : onSomeFloor(b));
           for (const Target& o : objects_)
             if (&o != &t && qbdata::separation(b, o.box) < 0) clear = false;
           for (const auto& ko : data_.keepOuts)

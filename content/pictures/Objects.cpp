@@ -43,8 +43,8 @@ Material materialOf(int c) {
       return {"Roboto Slab",  hex(0xc89a62), hex(0x7a4e24), hex(0x2e1a08),
               {0, 0, 0, 0.6}, 2.0,           900,           false};  // carved wood
     case 3:
-      return {"Bebas Neue",        hex(0xff9ad0), hex(0xd02a7a), hex(0x3a0a22),
-              {1, 0.3, 0.6, 0.45}, 1.8,           700,           false};  // neon sign
+      return {"Bebas Neue",    hex(0xe0c8b0), hex(0x9a5a4a), hex(0x2a100a),
+              {0, 0, 0, 0.55}, 1.8,           700,           false};  // painted tin sign
     case 4:
       return {"Noto Serif Display", hex(0xfff0b0), hex(0xb8861c), hex(0x3a2406),
               {0, 0, 0, 0.55},      1.8,           800,           true};  // gilt
@@ -52,8 +52,8 @@ Material materialOf(int c) {
       return {"Bebas Neue",   hex(0xd09a6a), hex(0x6a3a1a), hex(0x1e0e04),
               {0, 0, 0, 0.6}, 2.0,           700,           false};  // rusty stencil
     case 6:
-      return {"Comfortaa",    hex(0x7ad0ff), hex(0x1a6ad0), hex(0x0a2050),
-              {0, 0, 0, 0.5}, 2.0,           700,           false};  // fridge magnet
+      return {"Comfortaa",    hex(0xe8c88a), hex(0xa0703a), hex(0x3a2410),
+              {0, 0, 0, 0.5}, 2.0,           700,           false};  // baked biscuit letters
     case 7:
       return {"Noto Serif Display", hex(0xfff4c0), hex(0xc8961e), hex(0x4a0a0a),
               {0, 0, 0, 0.55},      2.2,           900,           false};  // key tag gold
