@@ -439,7 +439,7 @@ class CaseScene {
     write(room);
     // A target that catches the eye before every piece of clutter gets companions of its own colour
     // beside it, until none does (measured as the hiddenness table measures it).
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
       const hidden::CaseReport report = hidden::scoreCase(ctx_.outDir, ctx_.sheetsDir, c_);
       if (!report.ok) break;
       const bool medianFair = report.targetMedian <= report.clutterQ3;
@@ -452,7 +452,7 @@ class CaseScene {
       size_t added = 0;
       for (size_t i : loud) added += calm(objects_[i]);
       // And the eye finds something else first: a few things of a colour their spot does not have.
-      if (report.targetMax >= report.clutterMax) added += focalPieces(room, 3);
+      if (report.targetMax >= report.clutterMax) added += focalPieces(room, 4);
       if (added == 0) break;
       write(room);
     }
@@ -607,7 +607,19 @@ class CaseScene {
       items_.push_back(makeItem(byColour[k].second->icon, b, 0));
       return 1;
     }
-    return 0;
+    // No room at all: the clutter already next to it takes the target's colours instead.
+    size_t changed = 0;
+    for (Item& it : items_) {
+      if (changed >= 2 || it.front || it.lookAlike || qbdata::separation(it.box, t.box) > 8) continue;
+      for (size_t k = 0; k < byColour.size() && k < 12; ++k) {
+        const PropKind& kind = *byColour[k].second;
+        if (kind.icon == it.icon || !plausibleAt(kind, it.box.width)) continue;
+        it = makeItem(kind.icon, it.box, it.rotation);
+        ++changed;
+        break;
+      }
+    }
+    return changed;
   }
 
  private:
@@ -778,6 +790,7 @@ class CaseScene {
       for (int attempt = 0; attempt < 24 && !placed; ++attempt) {
         const PropKind& k = anyKind();
         const double size = std::clamp(t.box.width * rng_.range(0.85, 1.25), 30.0, 90.0);
+        if (!plausibleAt(k, size)) continue;
         const double side = rng_.chance(0.5) ? 1 : -1;
         // On a floor the piece stands a little nearer (its foot lower); on a line beside the target.
         double foot = t.box.bottom();
