@@ -13,7 +13,10 @@ SceneLook::SceneLook(const SceneLighting& lighting, int width, int height, doubl
 Rgba SceneLook::lightAt(int x, int y) const {
   x = std::clamp(x, 0, map_.width() - 1);
   y = std::clamp(y, 0, map_.height() - 1);
-  uint32_t v = map_.pixel(x, y);
+  // The map is finished when it is made: read it straight, without a flush per pixel.
+  const auto* data = cairo_image_surface_get_data(map_.get());
+  const uint32_t v =
+      reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(map_.get()))[x];
   return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, 1};
 }
 
