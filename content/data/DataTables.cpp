@@ -84,11 +84,13 @@ bool parseObjects(const std::string& path, Tables& t, std::string* error) {
     o.number = std::atoi(first.c_str());
     if (current == 0) return fail(error, path, i + 1, "object before the first 'case' line");
     if (!(in >> o.icon >> o.size) || o.size <= 0)
-      return fail(error, path, i + 1, "expected 'number icon size [wall]'");
+      return fail(error, path, i + 1, "expected 'number icon size [wall|hang]'");
     std::string mount;
     if (in >> mount) {
-      if (mount != "wall") return fail(error, path, i + 1, "unknown mount '" + mount + "' (only 'wall')");
+      if (mount != "wall" && mount != "hang")
+        return fail(error, path, i + 1, "unknown mount '" + mount + "' (only 'wall' or 'hang')");
       o.wall = true;
+      o.hangOnly = mount == "hang";
     }
     auto& list = t.objects[current];
     if (o.number != static_cast<int>(list.size()) + 1)

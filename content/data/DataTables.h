@@ -21,8 +21,9 @@ struct CaseInfo {
 struct ObjectInfo {
   int number = 0;
   std::string icon;
-  float size = 0;     // side of the picture's square, design points
-  bool wall = false;  // may hang on a wall as well as stand
+  float size = 0;         // side of the picture's square, design points
+  bool wall = false;      // may hang on a wall as well as stand
+  bool hangOnly = false;  // only hangs
 };
 
 // What holds things in a scene: a line a thing stands on (top, shelf, seat), a floor area its foot

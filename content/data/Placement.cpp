@@ -58,13 +58,13 @@ bool candidateOn(const std::vector<const SupportSurface*>& surfaces, const std::
 // Best-candidate sampling: of the valid candidates drawn, keep the one farthest from the boxes already
 // placed, but count no distance beyond `enough`, so the targets spread out without all being pushed
 // to the scene's edges.
-bool placeOne(const Tables& tables, int bunch, float size, bool mayHang,
+bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool hangOnly,
               const std::vector<const std::vector<Box>*>& avoid, Rng& rng, float enough, Box& out) {
   std::vector<const SupportSurface*> surfaces;
   std::vector<float> weights;
   for (const SupportSurface& f : tables.surfaces) {
     if (f.bunch != bunch) continue;
-    if (f.kind == SupportSurface::Kind::Wall && !mayHang) continue;
+    if (f.kind == SupportSurface::Kind::Wall ? !mayHang : hangOnly) continue;
     surfaces.push_back(&f);
     const float width = f.x1 - f.x0;
     // A line holds one row of things; an area holds rows, but things seldom stand in the open.
@@ -108,7 +108,8 @@ bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out,
   out.objects.assign(objects.size(), Box{});
   for (size_t i : order) {
     Box b;
-    if (!placeOne(tables, bunch, objects[i].size, objects[i].wall, {&placed}, rng, 24, b)) {
+    if (!placeOne(tables, bunch, objects[i].size, objects[i].wall, objects[i].hangOnly, {&placed}, rng, 24,
+                  b)) {
       if (error)
         *error =
             "case " + std::to_string(bunch) + ": no room for object " + std::to_string(objects[i].number);
@@ -121,7 +122,7 @@ bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out,
   auto placeWords = [&](int count, float size, std::vector<Box>& boxes, const char* what) {
     for (int i = 0; i < count; ++i) {
       Box b;
-      if (!placeOne(tables, bunch, size, false, {&out.objects, &boxes}, rng, 16, b)) {
+      if (!placeOne(tables, bunch, size, false, false, {&out.objects, &boxes}, rng, 16, b)) {
         if (error)
           *error = "case " + std::to_string(bunch) + ": no room for " + what + " " + std::to_string(i + 1);
         return false;

@@ -63,7 +63,7 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
     o.number = std::atoi(first.c_str());
     std::string mount;
     ss >> o.icon >> o.size >> mount;
-    o.wall = mount == "wall";
+    o.wall = mount == "wall" || mount == "hang";
     if (current == 0 || o.number < 1 || o.icon.empty() || o.size <= 0) {
       lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d is not 'number icon size'", lineNo);
       continue;
