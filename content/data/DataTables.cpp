@@ -84,7 +84,14 @@ bool parseObjects(const std::string& path, Tables& t, std::string* error) {
     o.number = std::atoi(first.c_str());
     if (current == 0) return fail(error, path, i + 1, "object before the first 'case' line");
     if (!(in >> o.icon >> o.size) || o.size <= 0)
-      return fail(error, path, i + 1, "expected 'number icon size'");
+      return fail(error, path, i + 1, "expected 'number icon size [wall|hang]'");
+    std::string mount;
+    if (in >> mount) {
+      if (mount != "wall" && mount != "hang")
+        return fail(error, path, i + 1, "unknown mount '" + mount + "' (only 'wall' or 'hang')");
+      o.wall = true;
+      o.hangOnly = mount == "hang";
+    }
     auto& list = t.objects[current];
     if (o.number != static_cast<int>(list.size()) + 1)
       return fail(error, path, i + 1, "object numbers must run 1, 2, 3, ... without gaps");
@@ -106,6 +113,35 @@ bool parseKeepOuts(const std::string& path, Tables& t, std::string* error) {
     std::getline(in, k.what);
     k.what = trim(k.what);
     t.keepOuts.push_back(std::move(k));
+  }
+  return true;
+}
+
+bool parseSurfaces(const std::string& path, Tables& t, std::string* error) {
+  using Kind = SupportSurface::Kind;
+  static const std::map<std::string, Kind> kinds = {{"top", Kind::Top},
+                                                    {"shelf", Kind::Shelf},
+                                                    {"seat", Kind::Seat},
+                                                    {"floor", Kind::Floor},
+                                                    {"wall", Kind::Wall}};
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = stripComment(lines[i]);
+    if (s.empty()) continue;
+    std::istringstream in(s);
+    SupportSurface f;
+    std::string kind;
+    if (!(in >> f.bunch >> kind) || !kinds.count(kind))
+      return fail(error, path, i + 1, "expected 'case top|shelf|seat|floor|wall ...'");
+    f.kind = kinds.at(kind);
+    if (!(in >> f.x0 >> f.x1 >> f.y0)) return fail(error, path, i + 1, "missing coordinates");
+    f.y1 = f.y0;
+    if (!f.isLine() && !(in >> f.y1)) return fail(error, path, i + 1, "an area needs 'x0 x1 y0 y1'");
+    if (f.x1 <= f.x0 || f.y1 < f.y0) return fail(error, path, i + 1, "empty surface");
+    std::getline(in, f.what);
+    f.what = trim(f.what);
+    t.surfaces.push_back(std::move(f));
   }
   return true;
 }
@@ -173,7 +209,8 @@ void expand(const Tables& t, const std::string& name, int bunch, std::vector<std
 std::optional<Tables> loadTables(const std::string& dir, std::string* error) {
   Tables t;
   if (!parseCases(dir + "/cases.txt", t, error) || !parseObjects(dir + "/objects.txt", t, error) ||
-      !parseKeepOuts(dir + "/keepout.txt", t, error) || !parseManifest(dir + "/manifest.txt", t, error))
+      !parseKeepOuts(dir + "/keepout.txt", t, error) || !parseSurfaces(dir + "/surfaces.txt", t, error) ||
+      !parseManifest(dir + "/manifest.txt", t, error))
     return std::nullopt;
   return t;
 }
@@ -190,7 +227,22 @@ float separation(const Box& a, const Box& b) {
   return std::max(dx, dy);
 }
 
-std::string placementProblem(const Tables& tables, int bunch, const Box& b) {
+const SupportSurface* supportOf(const Tables& tables, int bunch, const Box& b, bool mayHang) {
+  using Kind = SupportSurface::Kind;
+  for (const SupportSurface& f : tables.surfaces) {
+    if (f.bunch != bunch) continue;
+    if (f.isLine()) {
+      if (b.x >= f.x0 && b.x <= f.x1 && std::fabs(b.bottom() - f.y0) <= kStandTolerance) return &f;
+    } else if (f.kind == Kind::Floor) {
+      if (b.left() >= f.x0 && b.right() <= f.x1 && b.bottom() >= f.y0 && b.bottom() <= f.y1) return &f;
+    } else if (mayHang && b.left() >= f.x0 && b.right() <= f.x1 && b.bottom() >= f.y0 && b.top() <= f.y1) {
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+std::string placementProblem(const Tables& tables, int bunch, const Box& b, bool mayHang) {
   using namespace scene;
   char buf[160];
   if (b.left() < kVisible.left() || b.right() > kVisible.right() || b.bottom() < kVisible.bottom() ||
@@ -209,6 +261,11 @@ std::string placementProblem(const Tables& tables, int bunch, const Box& b) {
       std::snprintf(buf, sizeof buf, "centre (%.1f, %.1f) lies under the %s", b.x, b.y, k.what.c_str());
       return buf;
     }
+  }
+  if (!supportOf(tables, bunch, b, mayHang)) {
+    std::snprintf(buf, sizeof buf, "box (%.1f, %.1f, %.0f x %.0f) floats: nothing holds it", b.x, b.y,
+                  b.width, b.height);
+    return buf;
   }
   return {};
 }

@@ -21,7 +21,20 @@ struct CaseInfo {
 struct ObjectInfo {
   int number = 0;
   std::string icon;
-  float size = 0;  // side of the picture's square, design points
+  float size = 0;         // side of the picture's square, design points
+  bool wall = false;      // may hang on a wall as well as stand
+  bool hangOnly = false;  // only hangs
+};
+
+// What holds things in a scene: a line a thing stands on (top, shelf, seat), a floor area its foot
+// stands in, or a wall area hung things go in. Design points, y up.
+struct SupportSurface {
+  enum class Kind { Top, Shelf, Seat, Floor, Wall };
+  int bunch = 0;
+  Kind kind = Kind::Top;
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // lines have y0 == y1
+  std::string what;
+  bool isLine() const { return kind == Kind::Top || kind == Kind::Shelf || kind == Kind::Seat; }
 };
 
 // A part of the scene drawn over the targets (case figure, ambient animation).
@@ -35,11 +48,12 @@ struct Tables {
   std::vector<CaseInfo> cases;                     // by case number, 1..
   std::map<int, std::vector<ObjectInfo>> objects;  // case -> objects in number order
   std::vector<KeepOut> keepOuts;
+  std::vector<SupportSurface> surfaces;
   std::vector<std::string> manifestPatterns;  // raw lines of manifest.txt
 };
 
-// Reads cases.txt, objects.txt, keepout.txt and manifest.txt from dir. Returns nullopt and a message
-// naming the file and line of the first problem.
+// Reads cases.txt, objects.txt, keepout.txt, surfaces.txt and manifest.txt from dir. Returns nullopt and a
+// message naming the file and line of the first problem.
 std::optional<Tables> loadTables(const std::string& dir, std::string* error);
 
 // Expands the manifest's placeholders into file names (see manifest.txt). Unknown placeholders are
@@ -73,7 +87,16 @@ inline constexpr float kLetterSize = 46;
 inline constexpr float kDigitSize = 46;
 }  // namespace scene
 
-// Why a target at box b of case bunch breaks the placement rules, or empty when it is fine.
-std::string placementProblem(const Tables& tables, int bunch, const Box& b);
+// How far the bottom of a standing thing may be from the line it stands on.
+inline constexpr float kStandTolerance = 1.0f;
+
+// The surface that holds a thing at box b in case bunch (a standing thing: its bottom on a line with
+// its centre over it, or in a floor area with its square inside the area's x range; a hanging thing,
+// when mayHang: its square inside a wall area), or null when nothing holds it.
+const SupportSurface* supportOf(const Tables& tables, int bunch, const Box& b, bool mayHang);
+
+// Why a target at box b of case bunch breaks the placement rules, or empty when it is fine: inside
+// the playable area and the grid window's reach, clear of the keep-out boxes, and held by a surface.
+std::string placementProblem(const Tables& tables, int bunch, const Box& b, bool mayHang = false);
 
 }  // namespace qbdata

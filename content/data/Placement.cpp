@@ -30,30 +30,60 @@ class Rng {
   uint64_t state_;
 };
 
+// A candidate box of side `size` held by one of the case's surfaces: standing on a line (its bottom on
+// it), standing on a floor (its bottom inside the area) or, for a thing that may hang, on a wall.
+// Surfaces are drawn in proportion to the room they offer, so long shelves and big floors hold more.
+bool candidateOn(const std::vector<const SupportSurface*>& surfaces, const std::vector<float>& weights,
+                 float size, Rng& rng, Box& out) {
+  float total = 0;
+  for (float w : weights) total += w;
+  if (total <= 0) return false;
+  float pick = static_cast<float>(rng.next() % 100000) / 100000.0f * total;
+  size_t i = 0;
+  while (i + 1 < weights.size() && pick >= weights[i]) pick -= weights[i++];
+  const SupportSurface& f = *surfaces[i];
+  const float half = size / 2;
+  if (f.isLine()) {
+    out = {rng.halfPoint(f.x0, f.x1), f.y0 + half, size, size};
+  } else if (f.kind == SupportSurface::Kind::Floor) {
+    if (f.x1 - f.x0 < size) return false;
+    out = {rng.halfPoint(f.x0 + half, f.x1 - half), rng.halfPoint(f.y0, f.y1) + half, size, size};
+  } else {
+    if (f.x1 - f.x0 < size || f.y1 - f.y0 < size) return false;
+    out = {rng.halfPoint(f.x0 + half, f.x1 - half), rng.halfPoint(f.y0 + half, f.y1 - half), size, size};
+  }
+  return true;
+}
+
 // Best-candidate sampling: of the valid candidates drawn, keep the one farthest from the boxes already
 // placed, but count no distance beyond `enough`, so the targets spread out without all being pushed
 // to the scene's edges.
-bool placeOne(const Tables& tables, int bunch, float size, const std::vector<const std::vector<Box>*>& avoid,
-              Rng& rng, float enough, Box& out) {
-  using namespace scene;
-  const float half = size / 2;
-  const float minX = std::max(kGridMinX, kVisible.left() + half);
-  const float maxX = std::min(kGridMaxX, kVisible.right() - half);
-  const float minY = std::max(kGridMinY, kVisible.bottom() + half);
-  const float maxY = std::min(kGridMaxY, kVisible.top() - half);
-  if (minX > maxX || minY > maxY) return false;
+bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool hangOnly,
+              const std::vector<const std::vector<Box>*>& avoid, Rng& rng, float enough, Box& out) {
+  std::vector<const SupportSurface*> surfaces;
+  std::vector<float> weights;
+  for (const SupportSurface& f : tables.surfaces) {
+    if (f.bunch != bunch) continue;
+    if (f.kind == SupportSurface::Kind::Wall ? !mayHang : hangOnly) continue;
+    surfaces.push_back(&f);
+    const float width = f.x1 - f.x0;
+    // A line holds one row of things; an area holds rows, but things seldom stand in the open.
+    weights.push_back(f.isLine() ? width : width * std::min(3.0f, (f.y1 - f.y0) / 60.0f) * 0.5f);
+  }
+  if (surfaces.empty()) return false;
 
   constexpr int kCandidates = 60;
-  constexpr int kTries = 6000;
+  constexpr int kTries = 8000;
   int valid = 0;
   float bestScore = -1;
   for (int i = 0; i < kTries && valid < kCandidates; ++i) {
-    Box b{rng.halfPoint(minX, maxX), rng.halfPoint(minY, maxY), size, size};
-    if (!placementProblem(tables, bunch, b).empty()) continue;
+    Box b;
+    if (!candidateOn(surfaces, weights, size, rng, b)) continue;
+    if (!placementProblem(tables, bunch, b, mayHang).empty()) continue;
     float nearest = enough;
     for (const auto* list : avoid)
       for (const Box& o : *list) nearest = std::min(nearest, separation(b, o));
-    if (nearest < kMinGap) continue;
+    if (nearest < scene::kMinGap) continue;
     ++valid;
     if (nearest > bestScore) {
       bestScore = nearest;
@@ -63,17 +93,11 @@ bool placeOne(const Tables& tables, int bunch, float size, const std::vector<con
   return valid > 0;
 }
 
-}  // namespace
-
-bool layOutCase(const Tables& tables, int bunch, CaseLayout& out, std::string* error) {
+// One attempt at the layout with the given random sequence.
+bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out, std::string* error) {
   out = {};
-  auto it = tables.objects.find(bunch);
-  if (it == tables.objects.end() || it->second.empty()) {
-    if (error) *error = "case " + std::to_string(bunch) + " has no objects";
-    return false;
-  }
-  const std::vector<ObjectInfo>& objects = it->second;
-  Rng rng(0x51B0C0DEull * static_cast<uint64_t>(bunch) + 0x2545F491ull);
+  const std::vector<ObjectInfo>& objects = tables.objects.at(bunch);
+  Rng rng(seed);
 
   // Large objects first: they are the hardest to fit, and the small ones fill the gaps between them.
   std::vector<size_t> order(objects.size());
@@ -84,7 +108,8 @@ bool layOutCase(const Tables& tables, int bunch, CaseLayout& out, std::string* e
   out.objects.assign(objects.size(), Box{});
   for (size_t i : order) {
     Box b;
-    if (!placeOne(tables, bunch, objects[i].size, {&placed}, rng, 60, b)) {
+    if (!placeOne(tables, bunch, objects[i].size, objects[i].wall, objects[i].hangOnly, {&placed}, rng, 24,
+                  b)) {
       if (error)
         *error =
             "case " + std::to_string(bunch) + ": no room for object " + std::to_string(objects[i].number);
@@ -97,7 +122,7 @@ bool layOutCase(const Tables& tables, int bunch, CaseLayout& out, std::string* e
   auto placeWords = [&](int count, float size, std::vector<Box>& boxes, const char* what) {
     for (int i = 0; i < count; ++i) {
       Box b;
-      if (!placeOne(tables, bunch, size, {&out.objects, &boxes}, rng, 40, b)) {
+      if (!placeOne(tables, bunch, size, false, false, {&out.objects, &boxes}, rng, 16, b)) {
         if (error)
           *error = "case " + std::to_string(bunch) + ": no room for " + what + " " + std::to_string(i + 1);
         return false;
@@ -111,6 +136,25 @@ bool layOutCase(const Tables& tables, int bunch, CaseLayout& out, std::string* e
   const int digits = static_cast<int>(casewords::numberOfCase(bunch).size());
   return placeWords(letters, scene::kLetterSize, out.letters, "letter") &&
          placeWords(digits, scene::kDigitSize, out.digits, "digit");
+}
+
+}  // namespace
+
+bool layOutCase(const Tables& tables, int bunch, CaseLayout& out, std::string* error) {
+  auto it = tables.objects.find(bunch);
+  if (it == tables.objects.end() || it->second.empty()) {
+    if (error) *error = "case " + std::to_string(bunch) + " has no objects";
+    return false;
+  }
+  // Random filling can jam a crowded scene; a few fixed sequences are tried in turn, so the layout
+  // stays the same for the same tables.
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const uint64_t seed = 0x51B0C0DEull * static_cast<uint64_t>(bunch) + 0x2545F491ull +
+                          0x9E3779B97F4A7C15ull * static_cast<uint64_t>(attempt);
+    if (layOutOnce(tables, bunch, seed, out, error)) return true;
+  }
+  return false;
 }
 
 }  // namespace qbdata

@@ -49,7 +49,7 @@ void addSheetJobs(std::vector<Job>& jobs);
 constexpr int kSceneMargin = 45;
 constexpr int kSceneHeight = 768 + 2 * kSceneMargin;
 
-// Paints the scene of a case (1..10) into a 1024 x kSceneHeight surface.
-art::Surface paintScene(Context& ctx, int c);
+// A letter or digit of a case's name or number drawn in the case's material, 50 x 58, unlit.
+art::Surface glyphArt(int c, char ch);
 
 }  // namespace qb::gen

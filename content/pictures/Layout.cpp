@@ -61,7 +61,9 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
     }
     ObjectDef o;
     o.number = std::atoi(first.c_str());
-    ss >> o.icon >> o.size;
+    std::string mount;
+    ss >> o.icon >> o.size >> mount;
+    o.wall = mount == "wall" || mount == "hang";
     if (current == 0 || o.number < 1 || o.icon.empty() || o.size <= 0) {
       lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d is not 'number icon size'", lineNo);
       continue;
@@ -70,6 +72,12 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
   }
 
   std::string error;
+  if (auto data = qbdata::loadTables(sourceDir + "/content/data", &error)) {
+    surfaces = data->surfaces;
+    keepOuts = data->keepOuts;
+  } else {
+    lumen::logf(lumen::LogLevel::Error, "picgen: %s; scenes get no supports", error.c_str());
+  }
   auto pos = plist::readFile(contentDir + "/ObjectPosition.plist", &error);
   if (!pos) {
     lumen::logf(lumen::LogLevel::Warning,

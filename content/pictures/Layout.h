@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "DataTables.h"
+
 namespace qb::data {
 
 struct ObjectDef {
   int number = 0;
   std::string icon;
-  double size = 48;  // side of the square the object is drawn in, design points
+  double size = 48;   // side of the square the object is drawn in, design points
+  bool wall = false;  // may hang on a wall
 };
 
 struct CaseDef {
@@ -31,6 +34,9 @@ struct Tables {
   std::map<std::string, std::map<int, std::vector<Point>>> positions;
   std::map<std::string, std::vector<std::string>> texts;  // text key -> 55 translations
   bool havePositions = false;
+  // What holds things in each scene and what is drawn over the targets (content/data tables).
+  std::vector<qbdata::SupportSurface> surfaces;
+  std::vector<qbdata::KeepOut> keepOuts;
 
   // Reads the tables; missing inputs are logged and left empty, so a partial tree still builds.
   void load(const std::string& sourceDir, const std::string& contentDir);

@@ -15,20 +15,6 @@ namespace {
 // The panel picture sits on the client card at (card width / 1.35, card height / 1.7).
 constexpr int kPanelW = 64, kPanelH = 56;
 
-void hiddenObject(Context& ctx, int c, const data::ObjectDef& o) {
-  int size = std::max(16, static_cast<int>(std::lround(o.size)));
-  Surface s = ctx.icon(o.icon, size);
-  // A touch of the room's warm light, so the object sits in the painting without vanishing in it.
-  cairo_t* cr = s.cr();
-  cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-  cairo_set_source_rgba(cr, 0.35, 0.22, 0.1, 0.16);
-  cairo_paint(cr);
-  s.finishDrawing();
-  // Emoji colours are louder than paint: calm them a little so the object belongs to the room.
-  desaturate(s, 0.12);
-  ctx.save(s, "View" + std::to_string(c) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
-}
-
 void panelObject(Context& ctx, int c, const data::ObjectDef& o) {
   Surface s(kPanelW, kPanelH);
   Surface ic = ctx.icon(o.icon, kPanelH - 6);
@@ -57,8 +43,8 @@ Material materialOf(int c) {
       return {"Roboto Slab",  hex(0xc89a62), hex(0x7a4e24), hex(0x2e1a08),
               {0, 0, 0, 0.6}, 2.0,           900,           false};  // carved wood
     case 3:
-      return {"Bebas Neue",        hex(0xff9ad0), hex(0xd02a7a), hex(0x3a0a22),
-              {1, 0.3, 0.6, 0.45}, 1.8,           700,           false};  // neon sign
+      return {"Bebas Neue",    hex(0xe0c8b0), hex(0x9a5a4a), hex(0x2a100a),
+              {0, 0, 0, 0.55}, 1.8,           700,           false};  // painted tin sign
     case 4:
       return {"Noto Serif Display", hex(0xfff0b0), hex(0xb8861c), hex(0x3a2406),
               {0, 0, 0, 0.55},      1.8,           800,           true};  // gilt
@@ -66,8 +52,8 @@ Material materialOf(int c) {
       return {"Bebas Neue",   hex(0xd09a6a), hex(0x6a3a1a), hex(0x1e0e04),
               {0, 0, 0, 0.6}, 2.0,           700,           false};  // rusty stencil
     case 6:
-      return {"Comfortaa",    hex(0x7ad0ff), hex(0x1a6ad0), hex(0x0a2050),
-              {0, 0, 0, 0.5}, 2.0,           700,           false};  // fridge magnet
+      return {"Comfortaa",    hex(0xe8c88a), hex(0xa0703a), hex(0x3a2410),
+              {0, 0, 0, 0.5}, 2.0,           700,           false};  // baked biscuit letters
     case 7:
       return {"Noto Serif Display", hex(0xfff4c0), hex(0xc8961e), hex(0x4a0a0a),
               {0, 0, 0, 0.55},      2.2,           900,           false};  // key tag gold
@@ -85,7 +71,9 @@ Material materialOf(int c) {
 
 constexpr int kGlyphW = 50, kGlyphH = 58;
 
-void glyphPicture(Context& ctx, int c, char ch, const std::string& name) {
+}  // namespace
+
+Surface glyphArt(int c, char ch) {
   Material m = materialOf(c);
   Surface s(kGlyphW, kGlyphH);
   cairo_t* cr = s.cr();
@@ -102,30 +90,18 @@ void glyphPicture(Context& ctx, int c, char ch, const std::string& name) {
   t.shadowDx = 2;
   t.shadowDy = 3;
   drawText(cr, std::string(1, ch), kGlyphW / 2.0 - 1, kGlyphH / 2.0 - 1, t, kGlyphW - 8, kGlyphH - 8);
-  ctx.save(s, name);
+  s.finishDrawing();
+  return s;
 }
 
-}  // namespace
-
 void addObjectJobs(std::vector<Job>& jobs) {
+  // The in-scene pictures of the objects, letters and digits are made with their scene (paintCase);
+  // the panel pictures stay clean and bright so a client's card reads at a glance.
   for (int c = 1; c <= 10; ++c) {
     jobs.push_back([c](Context& ctx) {
       const auto* def = ctx.tables.caseDef(c);
       if (!def) return;
-      for (const auto& o : def->objects) {
-        hiddenObject(ctx, c, o);
-        panelObject(ctx, c, o);
-      }
-    });
-    jobs.push_back([c](Context& ctx) {
-      const auto* name = casewords::nameOfCase(c);
-      for (int i = 0; i < name->length(); ++i)
-        glyphPicture(ctx, c, name->text[static_cast<size_t>(i)],
-                     "View" + std::to_string(c) + "_FindByName_" + std::to_string(i + 1) + ".png");
-      std::string_view number = casewords::numberOfCase(c);
-      for (size_t i = 0; i < number.size(); ++i)
-        glyphPicture(ctx, c, number[i],
-                     "View" + std::to_string(c) + "_FindByNumber_" + std::to_string(i + 1) + ".png");
+      for (const auto& o : def->objects) panelObject(ctx, c, o);
     });
   }
 }

@@ -575,28 +575,52 @@ void prop(gen::Context& ctx, cairo_t* cr, const std::string& icon, double cx, do
   cairo_restore(cr);
 }
 
+Surface lightMap(const SceneLighting& l, int w, int h, double dy) {
+  Surface map(w, h);
+  cairo_t* lc = map.cr();
+  // Keep the room readable: hidden objects must be findable, not lost in the dark.
+  setColor(lc, l.ambient.mix(hex(0xffffff), 0.58).withAlpha(1));
+  cairo_paint(lc);
+  for (const Light& g : l.lights)
+    glow(lc, g.x, g.y + dy, g.radius, g.radius * 0.85, g.colour.withAlpha(g.strength), CAIRO_OPERATOR_ADD);
+  // The vignette darkens the corners of everything in the scene alike.
+  vignette(lc, w, h, l.vignette * 0.7);
+  map.finishDrawing();
+  return map;
+}
+
+void lightScene(Surface& s, const SceneLighting& l, double dy) {
+  Surface map = lightMap(l, s.width(), s.height(), dy);
+  cairo_t* cr = s.cr();
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+  cairo_set_source_surface(cr, map.get(), 0, 0);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // A gentle bloom around each light source.
+  for (const Light& g : l.lights)
+    glow(cr, g.x, g.y + dy, g.radius * 0.35, g.radius * 0.3, g.colour.withAlpha(0.22 * g.strength),
+         CAIRO_OPERATOR_ADD);
+  cairo_restore(cr);
+  s.finishDrawing();
+  grain(s, 0.035, l.seed);
+}
+
 void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,
                 uint64_t seed) {
-  int w = s.width(), h = s.height();
-  Surface lightMap(w, h);
-  cairo_t* lc = lightMap.cr();
-  // Keep the room readable: hidden objects must be findable, not lost in the dark.
-  setColor(lc, ambient.mix(hex(0xffffff), 0.58).withAlpha(1));
-  cairo_paint(lc);
-  for (const Light& l : lights)
-    glow(lc, l.x, l.y, l.radius, l.radius * 0.85, l.colour.withAlpha(l.strength), CAIRO_OPERATOR_ADD);
-  lightMap.finishDrawing();
+  SceneLighting l{lights, ambient, 0, seed};
+  Surface map = lightMap(l, s.width(), s.height(), 0);
   cairo_t* cr = s.cr();
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-  cairo_set_source_surface(cr, lightMap.get(), 0, 0);
+  cairo_set_source_surface(cr, map.get(), 0, 0);
   cairo_paint(cr);
   cairo_restore(cr);
-  // A gentle bloom around each light source.
-  for (const Light& l : lights)
-    glow(cr, l.x, l.y, l.radius * 0.35, l.radius * 0.3, l.colour.withAlpha(0.22 * l.strength),
+  for (const Light& g : lights)
+    glow(cr, g.x, g.y, g.radius * 0.35, g.radius * 0.3, g.colour.withAlpha(0.22 * g.strength),
          CAIRO_OPERATOR_ADD);
-  vignette(cr, w, h, vignetteStrength * 0.7);
+  vignette(cr, s.width(), s.height(), vignetteStrength * 0.7);
   s.finishDrawing();
   grain(s, 0.035, seed);
 }

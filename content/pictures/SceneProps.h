@@ -54,7 +54,20 @@ void lampShade(cairo_t* cr, double cx, double top, double w, double h, Rgba shad
 void prop(gen::Context& ctx, cairo_t* cr, const std::string& icon, double cx, double cy, double size,
           double rotation = 0, double dim = 0.0, bool shadow = true);
 
-// Darkens the scene outside the lights and warms it inside them; then vignette and grain.
+// The light of a scene: its lamps and windows, the ambient colour, the vignette and the grain seed.
+struct SceneLighting {
+  std::vector<Light> lights;
+  Rgba ambient;
+  double vignette = 0.5;
+  uint64_t seed = 0;
+};
+
+// The colour the scene's light multiplies the paint by, for a w x h picture whose rows are shifted by
+// dy from the lights' coordinates (the scene pictures carry the drag margin above the window).
+art::Surface lightMap(const SceneLighting& l, int w, int h, double dy);
+// Darkens the scene outside the lights and warms it inside them; then bloom, vignette and grain.
+void lightScene(art::Surface& s, const SceneLighting& l, double dy);
+// The same for a window-sized screen picture, with the vignette painted over the lit picture.
 void lightScene(art::Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,
                 uint64_t seed);
 // Falling streaks of rain inside a rectangle (for windows); phase shifts the drops.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "SceneProps.h"
+#include "InScene.h"
 #include "TextArt.h"
 #include "base/Log.h"
 
@@ -16,25 +16,25 @@ using namespace scene;
 
 namespace {
 
-// Clutter that is never one of the case's own hidden objects, so decoys do not look like targets,
-// and that keeps clear of every target position, so each target stands out against its surroundings.
+// The rooms are painted in window rows (0..768); walls and floors reach on over the drag margins.
+constexpr double kTop = -kSceneMargin, kBottom = 768 + kSceneMargin;
+
+// Records the props that suit a place (its own hidden objects excepted, so no decoy is a copy of a
+// target); the clutter layer later stands them on the scene's surfaces.
 struct Clutter {
   Context& ctx;
-  cairo_t* cr;
   std::set<std::string> banned;
-  std::vector<std::array<double, 2>> targets;  // cairo pixels, y down
-  Clutter(Context& c, cairo_t* k, int caseNo) : ctx(c), cr(k) {
+  std::vector<PropKind> kinds;
+  Clutter(Context& c, int caseNo) : ctx(c) {
     if (const auto* def = c.tables.caseDef(caseNo))
       for (const auto& o : def->objects) banned.insert(o.icon);
-    for (const char* table : {"SimpleHiddenObject", "FindByName", "FindByNumber"})
-      if (const auto* pts = c.tables.points(table, caseNo))
-        for (const auto& p : *pts) targets.push_back({p.x, 768 - p.y});
   }
-  void put(const std::string& icon, double x, double y, double size, double rot = 0, double dim = 0.25) {
+  void put(const std::string& icon, double /*x*/, double /*y*/, double size, double /*rot*/ = 0,
+           double /*dim*/ = 0.25) {
     if (size <= 0 || banned.count(icon) || !ctx.emoji.has(icon)) return;
-    for (const auto& t : targets)
-      if (std::hypot(t[0] - x, t[1] - y) < size * 0.5 + 14) return;
-    prop(ctx, cr, icon, x, y, size, rot, dim);
+    for (const PropKind& k : kinds)
+      if (k.icon == icon) return;
+    kinds.push_back({icon, size});
   }
 };
 
@@ -129,11 +129,11 @@ void moreClutter(Clutter& cl, int c) {
   for (const Decoy& d : decoys[c - 1]) cl.put(d.icon, d.x, d.y, d.size, d.rot);
 }
 
-void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
+void sceneStudy(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallDamask(cr, 0, 0, 1024, 470, hex(0x5a2e24), hex(0x6e3a2c), rng);
+  wallDamask(cr, 0, kTop, 1024, 470, hex(0x5a2e24), hex(0x6e3a2c), rng);
   wainscot(cr, 0, 330, 1024, 470, hex(0x4a2a16));
-  floorPlanks(cr, 470, 768, hex(0x7a4a26), rng, 560);
+  floorPlanks(cr, 470, kBottom, hex(0x7a4a26), rng, 560);
   skirting(cr, 0, 1024, 472, hex(0x3a200e));
   // Window on the right: the bird perches outside it.
   nightWindow(cr, 790, 120, 160, 250, hex(0x3a2412), hex(0x1c2a4a), hex(0x5a4a6a), true, rng, 2, 3);
@@ -149,7 +149,6 @@ void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
   setColor(cr, hex(0xc8a050));
   cairo_fill(cr);
   lampShade(cr, 669, 300, 80, 44, hex(0x2a6a3a));
-  Clutter cl(ctx, cr, 1);
   cl.put("books", 300, 440, 70, 0);
   cl.put("potted-plant", 985, 520, 90);
   cl.put("inbox-tray", 490, 385, 50);
@@ -159,17 +158,11 @@ void sceneStudy(Context& ctx, Surface& s, Rng& rng) {
   cl.put("open-book", 360, 700, 60, 10);
   cl.put("bookmark-tabs", 860, 700, 44, -12);
   cl.put("world-map", 610, 160, 0);
-  moreClutter(cl, 1);
-  lightScene(s,
-             {{669, 380, 360, hex(0xffc070), 1.0},
-              {870, 240, 260, hex(0x8aa0ff), 0.5},
-              {300, 200, 260, hex(0xffb060), 0.45}},
-             hex(0x4a3a40), 0.55, 1001);
 }
 
-void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
+void sceneAttic(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallPlanks(cr, 0, 0, 1024, 520, hex(0x6a4a2e), rng, 52);
+  wallPlanks(cr, 0, kTop, 1024, 520, hex(0x6a4a2e), rng, 52);
   // Sloped roof beams meeting under the ridge.
   beam(cr, -40, 420, 520, -30, 46, hex(0x4a2e18));
   beam(cr, 1064, 420, 504, -30, 46, hex(0x4a2e18));
@@ -191,7 +184,7 @@ void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
   cairo_rectangle(cr, 448, 196, 128, 8);
   setColor(cr, hex(0x3a2410));
   cairo_fill(cr);
-  floorPlanks(cr, 520, 768, hex(0x6a4224), rng, 512);
+  floorPlanks(cr, 520, kBottom, hex(0x6a4224), rng, 512);
   // Trunks, crates and the table the candle stands on.
   crate(cr, 270, 420, 150, 110, hex(0x8a6a3a));
   crate(cr, 300, 330, 100, 90, hex(0x7a5a30));
@@ -203,7 +196,6 @@ void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
   setColor(cr, hex(0xc09040));
   cairo_fill(cr);
   rug(cr, 520, 670, 260, 70, hex(0x3a4a6a), hex(0xa08040));
-  Clutter cl(ctx, cr, 2);
   cl.put("rocking-chair", 180, 520, 150);
   cl.put("package", 450, 560, 80);
   cl.put("framed-picture", 870, 300, 80, 6);
@@ -212,15 +204,12 @@ void sceneAttic(Context& ctx, Surface& s, Rng& rng) {
   cl.put("lantern", 700, 370, 46);
   cl.put("broom", 60, 560, 120, -10);
   cl.put("amphora", 240, 320, 70);
-  moreClutter(cl, 2);
-  lightScene(s, {{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}}, hex(0x3a2e34),
-             0.6, 1002);
 }
 
-void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
+void sceneStreet(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  cairo_rectangle(cr, 0, 0, 1024, 768);
-  fillVertical(cr, 0, 420, hex(0x0e1426), hex(0x2a2a44));
+  cairo_rectangle(cr, 0, kTop, 1024, kBottom - kTop);
+  fillVertical(cr, kTop, 420, hex(0x0e1426), hex(0x2a2a44));
   // Houses along the street: brick fronts, lit windows, a pawn shop with its shutter down.
   wallBricks(cr, 0, 60, 420, 520, hex(0x5a2a22), hex(0x2a1a16), rng);
   wallBricks(cr, 420, 120, 760, 520, hex(0x4a3a3a), hex(0x221a1a), rng, 48, 20);
@@ -253,7 +242,7 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
   sign.shadow = {1, 0.6, 0.2, 0.5};
   drawText(cr, "PAWN & LOAN", 590, 220, sign, 220);
   // Pavement and cobbled road, wet and shining.
-  floorStone(cr, 520, 768, hex(0x4a4a56), rng);
+  floorStone(cr, 520, kBottom, hex(0x4a4a56), rng);
   cairo_rectangle(cr, 0, 520, 1024, 30);
   fillVertical(cr, 520, 550, hex(0x5a5a66), hex(0x34343e));
   // Lamp post: the pigeon sits on its arm.
@@ -263,7 +252,6 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
   setColor(cr, hex(0x202028));
   cairo_fill(cr);
   lampShade(cr, 300, 186, 40, 34, hex(0x30303a));
-  Clutter cl(ctx, cr, 3);
   cl.put("wastebasket", 760, 560, 70);
   cl.put("bicycle", 880, 560, 150);
   cl.put("newspaper", 600, 650, 50, 30);
@@ -277,20 +265,14 @@ void sceneStreet(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.9, 0.7, 0.4, 0.25);
     cairo_fill(cr);
   }
-  moreClutter(cl, 3);
-  lightScene(s,
-             {{300, 230, 330, hex(0xffc070), 1.1},
-              {150, 180, 240, hex(0xffa040), 0.6},
-              {590, 380, 240, hex(0x7090c0), 0.3}},
-             hex(0x30384c), 0.65, 1003);
 }
 
-void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
+void sceneLibrary(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallStripes(cr, 0, 0, 1024, 470, hex(0x2a3a2a), hex(0x324432, 0.8), 40);
+  wallStripes(cr, 0, kTop, 1024, 470, hex(0x2a3a2a), hex(0x324432, 0.8), 40);
   for (double x : {250.0, 520.0, 720.0})
     shelfBooks(cr, x, 60, x == 520 ? 180 : 170, 400, 5, hex(0x4a2a14), rng);
-  floorChecker(cr, 470, 768, hex(0x3a2a1e), hex(0x6a4a30), 560);
+  floorChecker(cr, 470, kBottom, hex(0x3a2a1e), hex(0x6a4a30), 560);
   skirting(cr, 0, 1024, 472, hex(0x2a180a));
   // Grandfather clock: the pendulum swings in its glass window.
   cairo_rectangle(cr, 338, 260, 100, 420);
@@ -325,7 +307,6 @@ void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
   rug(cr, 620, 640, 300, 80, hex(0x5a1a2a), hex(0xb08a4a));
   table(cr, 520, 520, 260, 100, hex(0x5a3418), hex(0x2a3a5a));
   armchair(cr, 90, 470, 170, 200, hex(0x6a2a1a));
-  Clutter cl(ctx, cr, 4);
   cl.put("globe-with-meridians", 960, 420, 90);
   cl.put("ladder", 980, 300, 200);
   cl.put("books", 640, 505, 70);
@@ -333,17 +314,11 @@ void sceneLibrary(Context& ctx, Surface& s, Rng& rng) {
   cl.put("scroll", 300, 700, 50, -20);
   cl.put("potted-plant", 470, 470, 80);
   cl.put("classical-building", 900, 150, 0);
-  moreClutter(cl, 4);
-  lightScene(s,
-             {{874, 282, 300, hex(0xffb050), 1.0},
-              {640, 470, 300, hex(0xffc880), 0.7},
-              {388, 300, 140, hex(0xffe0a0), 0.3}},
-             hex(0x3a3a38), 0.6, 1004);
 }
 
-void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
+void sceneWarehouse(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallPlanks(cr, 0, 0, 1024, 500, hex(0x4a4a44), rng, 60);
+  wallPlanks(cr, 0, kTop, 1024, 500, hex(0x4a4a44), rng, 60);
   // Roof trusses and a big loading door open onto the rainy quay.
   for (double x = -40; x < 1100; x += 260) {
     beam(cr, x, 120, x + 130, 20, 22, hex(0x3a2e22));
@@ -379,7 +354,7 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
   cairo_rectangle(cr, 546, 160, 328, 14);
   setColor(cr, hex(0x2a2218));
   cairo_fill(cr);
-  floorPlanks(cr, 500, 768, hex(0x4a3a2a), rng, 700);
+  floorPlanks(cr, 500, kBottom, hex(0x4a3a2a), rng, 700);
   // Stacks of crates, barrels, sacks and a hanging lamp.
   crate(cr, 250, 360, 140, 140, hex(0x8a6a3e));
   crate(cr, 270, 250, 110, 110, hex(0x7a5a32));
@@ -398,7 +373,6 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.5, 0.6, 0.75, 0.3);
     cairo_fill(cr);
   }
-  Clutter cl(ctx, cr, 5);
   cl.put("anchor", 130, 300, 110, -10);
   cl.put("wood", 180, 560, 90);
   cl.put("fishing-pole", 990, 560, 120, 20);
@@ -407,21 +381,15 @@ void sceneWarehouse(Context& ctx, Surface& s, Rng& rng) {
   cl.put("chains", 60, 200, 90);
   cl.put("oil-drum", 820, 560, 90);
   cl.put("package", 330, 560, 80);
-  moreClutter(cl, 5);
-  lightScene(s,
-             {{470, 240, 400, hex(0xffc070), 1.1},
-              {710, 330, 280, hex(0x6080b0), 0.5},
-              {300, 560, 300, hex(0xffd8a0), 0.35}},
-             hex(0x464c58), 0.55, 1005);
 }
 
-void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
+void sceneKitchen(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallTiles(cr, 0, 0, 1024, 480, hex(0xd8d0b8), hex(0x9a9080), 48);
-  cairo_rectangle(cr, 0, 0, 1024, 150);
+  wallTiles(cr, 0, kTop, 1024, 480, hex(0xd8d0b8), hex(0x9a9080), 48);
+  cairo_rectangle(cr, 0, kTop, 1024, 150 - kTop);
   setColor(cr, hex(0x5a6a4a));
   cairo_fill(cr);
-  floorChecker(cr, 480, 768, hex(0x2a2a2a), hex(0xc8c0a8), 540);
+  floorChecker(cr, 480, kBottom, hex(0x2a2a2a), hex(0xc8c0a8), 540);
   // Dresser with plates, a window over the sink, the range with a hood.
   cairo_rectangle(cr, 240, 110, 200, 260);
   fillVertical(cr, 110, 370, hex(0x6a8a9a), hex(0x3a5a6a));
@@ -453,7 +421,6 @@ void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0.7, 0.1, 0.1, 0.35);
     cairo_fill(cr);
   }
-  Clutter cl(ctx, cr, 6);
   cl.put("cooking", 950, 200, 80);
   cl.put("teapot", 460, 350, 60);
   cl.put("bread", 650, 350, 56);
@@ -465,18 +432,15 @@ void sceneKitchen(Context& ctx, Surface& s, Rng& rng) {
   cl.put("basket", 120, 620, 90);
   cl.put("onion", 150, 560, 40);
   cl.put("garlic", 190, 580, 36);
-  moreClutter(cl, 6);
-  lightScene(s, {{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}}, hex(0x5a5048),
-             0.5, 1006);
 }
 
-void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
+void sceneHotel(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallStripes(cr, 0, 0, 1024, 480, hex(0x6a5a3a), hex(0x7a6a44, 0.7), 64);
+  wallStripes(cr, 0, kTop, 1024, 480, hex(0x6a5a3a), hex(0x7a6a44, 0.7), 64);
   cairo_rectangle(cr, 0, 40, 1024, 10);
   setColor(cr, hex(0xc8a050));
   cairo_fill(cr);
-  floorPlanks(cr, 480, 768, hex(0x5a3020), rng, 512);
+  floorPlanks(cr, 480, kBottom, hex(0x5a3020), rng, 512);
   rug(cr, 512, 650, 420, 110, hex(0x2a2a5a), hex(0xc8a050));
   // Bed with a quilted cover and a headboard.
   roundRect(cr, 420, 240, 300, 150, 30);
@@ -503,7 +467,6 @@ void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
   desk(cr, 840, 400, 180, 130, hex(0x5a3018));
   nightWindow(cr, 860, 90, 130, 200, hex(0xd8c8a0), hex(0x0e1a3a), hex(0x3a2a5a), true, rng, 2, 3);
   curtain(cr, 830, 70, 50, 300, hex(0x2a4a2a), true);
-  Clutter cl(ctx, cr, 7);
   cl.put("bellhop-bell", 880, 385, 44);
   cl.put("luggage", 180, 560, 110);
   cl.put("bouquet", 950, 370, 60);
@@ -512,19 +475,13 @@ void sceneHotel(Context& ctx, Surface& s, Rng& rng) {
   cl.put("coat", 600, 560, 0);
   cl.put("high-heeled-shoe", 300, 700, 50, -10);
   cl.put("wine-glass", 800, 395, 0);
-  moreClutter(cl, 7);
-  lightScene(s,
-             {{360, 340, 280, hex(0xffc880), 0.9},
-              {790, 340, 280, hex(0xffc880), 0.9},
-              {925, 190, 200, hex(0x8090e0), 0.4}},
-             hex(0x3e3440), 0.55, 1007);
 }
 
-void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
+void sceneTrain(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallPlanks(cr, 0, 0, 1024, 768, hex(0x5a2e1a), rng, 80);
-  cairo_rectangle(cr, 0, 0, 1024, 60);
-  fillVertical(cr, 0, 60, hex(0xd8c8a0), hex(0xa89870));
+  wallPlanks(cr, 0, kTop, 1024, kBottom, hex(0x5a2e1a), rng, 80);
+  cairo_rectangle(cr, 0, kTop, 1024, 60 - kTop);
+  fillVertical(cr, kTop, 60, hex(0xd8c8a0), hex(0xa89870));
   // Wide window with the night landscape rushing past.
   cairo_rectangle(cr, 300, 110, 520, 250);
   fillVertical(cr, 110, 360, hex(0x0a1430), hex(0x2a3050));
@@ -603,8 +560,8 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
     cairo_fill(cr);
     lampShade(cr, x, 130, 44, 34, hex(0xf0d8a0));
   }
-  cairo_rectangle(cr, 0, 600, 1024, 168);
-  fillVertical(cr, 600, 768, hex(0x3a2418), hex(0x1a0e08));
+  cairo_rectangle(cr, 0, 600, 1024, kBottom - 600);
+  fillVertical(cr, 600, kBottom, hex(0x3a2418), hex(0x1a0e08));
   rug(cr, 520, 690, 300, 50, hex(0x5a1a1a), hex(0xa08040));
   // The fold-down table hangs from a bracket under the window.
   cairo_move_to(cr, 440, 360);
@@ -614,7 +571,6 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
   setColor(cr, hex(0xb09050));
   cairo_stroke(cr);
   table(cr, 420, 400, 200, 200, hex(0x6a3a1a), hex(0xe8e0c8));
-  Clutter cl(ctx, cr, 8);
   cl.put("luggage", 400, 50, 80);
   cl.put("briefcase", 700, 50, 70);
   cl.put("coffee", 470, 380, 44);
@@ -623,20 +579,12 @@ void sceneTrain(Context& ctx, Surface& s, Rng& rng) {
   cl.put("railway-car", 160, 680, 0);
   cl.put("womans-hat", 150, 220, 70);
   cl.put("coat", 900, 200, 90);
-  moreClutter(cl, 8);
-  lightScene(s,
-             {{520, 90, 440, hex(0xffd090), 1.0},
-              {250, 170, 260, hex(0xffc880), 0.7},
-              {870, 170, 260, hex(0xffc880), 0.7},
-              {520, 500, 320, hex(0xffd8a0), 0.5},
-              {560, 240, 260, hex(0x7080c0), 0.4}},
-             hex(0x5a4a44), 0.5, 1008);
 }
 
-void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
+void sceneMuseum(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  cairo_rectangle(cr, 0, 0, 1024, 470);
-  fillVertical(cr, 0, 470, hex(0x6a5a4a), hex(0x4a3a2e));
+  cairo_rectangle(cr, 0, kTop, 1024, 470 - kTop);
+  fillVertical(cr, kTop, 470, hex(0x6a5a4a), hex(0x4a3a2e));
   // Columns, framed paintings, display cases on a marble floor.
   for (double x : {270.0, 620.0, 960.0}) {
     cairo_rectangle(cr, x - 30, 40, 60, 430);
@@ -653,11 +601,11 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
     cairo_fill(cr);
   }
   painting(cr, 360, 110, 180, 140, hex(0xc8a040), rng);
-  painting(cr, 700, 90, 170, 200, hex(0xc8a040), rng);
-  cairo_rectangle(cr, 0, 0, 1024, 30);
+  painting(cr, 700, 90, 170, 130, hex(0xc8a040), rng);
+  cairo_rectangle(cr, 0, kTop, 1024, 30 - kTop);
   setColor(cr, hex(0x3a2a1e));
   cairo_fill(cr);
-  floorChecker(cr, 470, 768, hex(0xd8d0c0), hex(0x8a8070), 600);
+  floorChecker(cr, 470, kBottom, hex(0xd8d0c0), hex(0x8a8070), 600);
   // Velvet rope between brass posts.
   for (double x : {330.0, 560.0}) {
     cairo_rectangle(cr, x, 380, 8, 110);
@@ -680,7 +628,6 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
   cairo_stroke(cr);
   cairo_rectangle(cr, 90, 400, 110, 190);
   fillVertical(cr, 400, 590, hex(0xe8e0d0), hex(0x8a8478));
-  Clutter cl(ctx, cr, 9);
   cl.put("moai", 145, 350, 100);
   cl.put("amphora", 480, 520, 0);
   cl.put("classical-building", 1000, 600, 0);
@@ -688,17 +635,11 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng) {
   cl.put("framed-picture", 200, 160, 90);
   cl.put("potted-plant", 990, 520, 90);
   cl.put("motorway", 20, 20, 0);
-  moreClutter(cl, 9);
-  lightScene(s,
-             {{450, 140, 260, hex(0xffe0b0), 0.9},
-              {785, 160, 260, hex(0xffe0b0), 0.9},
-              {820, 380, 240, hex(0xa0c0ff), 0.5}},
-             hex(0x3e3a3a), 0.6, 1009);
 }
 
-void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
+void sceneGarage(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
   cairo_t* cr = s.cr();
-  wallBricks(cr, 0, 0, 1024, 480, hex(0x6a5a4a), hex(0x3a342c), rng, 64, 24);
+  wallBricks(cr, 0, kTop, 1024, 480, hex(0x6a5a4a), hex(0x3a342c), rng, 64, 24);
   // Pegboard with tools, a roller door, oil-stained concrete.
   cairo_rectangle(cr, 260, 90, 300, 200);
   setColor(cr, hex(0x8a6a3a));
@@ -717,8 +658,8 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
     cairo_fill(cr);
   }
-  cairo_rectangle(cr, 0, 480, 1024, 288);
-  fillVertical(cr, 480, 768, hex(0x4a4a4c), hex(0x6a6a6a));
+  cairo_rectangle(cr, 0, 480, 1024, kBottom - 480);
+  fillVertical(cr, 480, kBottom, hex(0x4a4a4c), hex(0x6a6a6a));
   for (int i = 0; i < 6; ++i) {
     ellipse(cr, rng.range(300, 900), rng.range(540, 740), rng.range(30, 90), rng.range(8, 20));
     cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.35);
@@ -801,7 +742,6 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   lampShade(cr, 512, 160, 90, 40, hex(0x3a6a3a));
-  Clutter cl(ctx, cr, 10);
   cl.put("oil-drum", 120, 430, 110);
   cl.put("fuel-pump", 90, 560, 0);
   cl.put("hammer-and-wrench", 330, 160, 70, -20);
@@ -810,352 +750,203 @@ void sceneGarage(Context& ctx, Surface& s, Rng& rng) {
   cl.put("nut-and-bolt", 460, 320, 34);
   cl.put("wheel", 180, 640, 110);
   cl.put("gear", 540, 310, 40);
-  moreClutter(cl, 10);
-  lightScene(s,
-             {{512, 260, 460, hex(0xffe0a0), 1.2},
-              {130, 280, 260, hex(0xfff0d0), 0.6},
-              {820, 400, 300, hex(0x90a0c0), 0.5},
-              {520, 620, 340, hex(0xffe8c0), 0.4}},
-             hex(0x5a5a60), 0.5, 1010);
 }
 
 }  // namespace
 
 namespace {
 
-// Extends a window-sized scene by kSceneMargin rows above and below, mirroring its edge rows, so a
-// dragged scene continues its ceiling and floor instead of showing the clear colour.
-Surface extendScene(Surface& inner) {
-  inner.finishDrawing();
-  Surface out(1024, kSceneHeight);
-  cairo_t* cr = out.cr();
-  cairo_set_source_surface(cr, inner.get(), 0, kSceneMargin);
-  cairo_paint(cr);
-  for (int band = 0; band < 2; ++band) {
-    cairo_save(cr);
-    double y0 = band == 0 ? 0 : kSceneMargin + 768;
-    cairo_rectangle(cr, 0, y0, 1024, kSceneMargin);
-    cairo_clip(cr);
-    // Mirror about the band's edge with the window.
-    double edge = band == 0 ? kSceneMargin : kSceneMargin + 768;
-    cairo_translate(cr, 0, 2 * edge);
-    cairo_scale(cr, 1, -1);
-    cairo_set_source_surface(cr, inner.get(), 0, kSceneMargin);
-    cairo_paint(cr);
-    cairo_restore(cr);
+// The wood of the shelves and the cloth of the seats the scene painter adds for its surfaces.
+Rgba shelfWood(int c) {
+  static const uint32_t wood[10] = {0x5a3418, 0x5a3a1e, 0x4a3a2e, 0x4a2a14, 0x6a5a3a,
+                                    0x8a6a4a, 0x5a3018, 0x6a3a1a, 0x6a5a4a, 0x7a7a80};
+  return hex(wood[std::clamp(c, 1, 10) - 1]);
+}
+Rgba seatCloth(int c) {
+  static const uint32_t cloth[10] = {0x2a4a3a, 0x6a2a1a, 0x3a3a4a, 0x6a2a1a, 0x4a3a2a,
+                                     0x7a5a3a, 0x7a2030, 0x2a5a3a, 0x8a1a2a, 0x3a3a40};
+  return hex(cloth[std::clamp(c, 1, 10) - 1]);
+}
+
+// A wall shelf on two brackets whose top board lies on row y (cairo pixels, y down).
+void paintShelf(cairo_t* cr, double x0, double x1, double y, Rgba wood) {
+  for (double bx : {x0 + 14, x1 - 20}) {
+    cairo_move_to(cr, bx, y + 8);
+    cairo_line_to(cr, bx + 6, y + 8);
+    cairo_line_to(cr, bx + 6, y + 30);
+    cairo_close_path(cr);
+    fillVertical(cr, y, y + 30, wood.darker(0.2), wood.darker(0.55));
   }
-  out.finishDrawing();
-  return out;
+  // Shadow the shelf throws on the wall below it.
+  cairo_rectangle(cr, x0 - 4, y + 8, x1 - x0 + 8, 10);
+  fillVertical(cr, y + 8, y + 18, {0, 0, 0, 0.35}, {0, 0, 0, 0});
+  roundRect(cr, x0 - 6, y, x1 - x0 + 12, 9, 2);
+  fillVertical(cr, y, y + 9, wood.lighter(0.3), wood.darker(0.35));
+}
+
+// A padded bench whose cushion top lies on row y.
+void paintSeat(cairo_t* cr, double x0, double x1, double y, Rgba cloth, Rgba wood) {
+  for (double lx : {x0 + 8, x1 - 16}) {
+    cairo_rectangle(cr, lx, y + 20, 8, 26);
+    fillVertical(cr, y + 20, y + 46, wood.darker(0.2), wood.darker(0.6));
+  }
+  ellipse(cr, (x0 + x1) / 2, y + 48, (x1 - x0) / 2, 5);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+  cairo_fill(cr);
+  roundRect(cr, x0 - 4, y + 12, x1 - x0 + 8, 12, 3);
+  fillVertical(cr, y + 12, y + 24, wood.lighter(0.1), wood.darker(0.4));
+  roundRect(cr, x0 - 6, y - 1, x1 - x0 + 12, 16, 7);
+  fillVertical(cr, y - 1, y + 15, cloth.lighter(0.25), cloth.darker(0.3));
+}
+
+// The ceiling above the window: a darker band of the wall with a moulding where they meet.
+void paintCeiling(Surface& s, int c) {
+  if (c == 3) return;  // the street's sky goes on up
+  cairo_t* cr = s.cr();
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const uint32_t v = s.pixel(512, kSceneMargin + 4);
+  Rgba wall{((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, 1};
+  cairo_rectangle(cr, 0, 0, 1024, kSceneMargin - 8);
+  fillVertical(cr, 0, kSceneMargin - 8, wall.darker(0.55), wall.darker(0.3));
+  cairo_rectangle(cr, 0, kSceneMargin - 10, 1024, 8);
+  fillVertical(cr, kSceneMargin - 10, kSceneMargin - 2, wall.lighter(0.25), wall.darker(0.4));
+  cairo_restore(cr);
 }
 
 }  // namespace
 
-Surface paintScene(Context& ctx, int c) {
-  Surface s(1024, 768);
-  Rng rng(hashName("scene") + static_cast<uint64_t>(c));
+// Where each scene's light comes from, in the scene's own cairo pixels (y down, window rows 0..768).
+SceneLighting lightingOf(int c) {
   switch (c) {
     case 1:
-      sceneStudy(ctx, s, rng);
+      return {{{669, 380, 360, hex(0xffc070), 1.0},
+               {870, 240, 260, hex(0x8aa0ff), 0.5},
+               {300, 200, 260, hex(0xffb060), 0.45}},
+              hex(0x4a3a40),
+              0.55,
+              1001};
+    case 2:
+      return {{{638, 330, 380, hex(0xffb050), 1.1}, {512, 200, 180, hex(0x8090ff), 0.4}},
+              hex(0x3a2e34),
+              0.6,
+              1002};
+    case 3:
+      return {{{300, 230, 330, hex(0xffc070), 1.1},
+               {150, 180, 240, hex(0xffa040), 0.6},
+               {590, 380, 240, hex(0x7090c0), 0.3}},
+              hex(0x30384c),
+              0.65,
+              1003};
+    case 4:
+      return {{{874, 282, 300, hex(0xffb050), 1.0},
+               {640, 470, 300, hex(0xffc880), 0.7},
+               {388, 300, 140, hex(0xffe0a0), 0.3}},
+              hex(0x3a3a38),
+              0.6,
+              1004};
+    case 5:
+      return {{{470, 240, 400, hex(0xffc070), 1.1},
+               {710, 330, 280, hex(0x6080b0), 0.5},
+               {300, 560, 300, hex(0xffd8a0), 0.35}},
+              hex(0x464c58),
+              0.55,
+              1005};
+    case 6:
+      return {{{546, 280, 420, hex(0xffd090), 1.0}, {760, 180, 200, hex(0x8090d0), 0.4}},
+              hex(0x5a5048),
+              0.5,
+              1006};
+    case 7:
+      return {{{360, 340, 280, hex(0xffc880), 0.9},
+               {790, 340, 280, hex(0xffc880), 0.9},
+               {925, 190, 200, hex(0x8090e0), 0.4}},
+              hex(0x3e3440),
+              0.55,
+              1007};
+    case 8:
+      return {{{520, 90, 440, hex(0xffd090), 1.0},
+               {250, 170, 260, hex(0xffc880), 0.7},
+               {870, 170, 260, hex(0xffc880), 0.7},
+               {520, 500, 320, hex(0xffd8a0), 0.5},
+               {560, 240, 260, hex(0x7080c0), 0.4}},
+              hex(0x5a4a44),
+              0.5,
+              1008};
+    case 9:
+      return {{{450, 140, 260, hex(0xffe0b0), 0.9},
+               {785, 160, 260, hex(0xffe0b0), 0.9},
+               {820, 380, 240, hex(0xa0c0ff), 0.5}},
+              hex(0x3e3a3a),
+              0.6,
+              1009};
+    default:
+      return {{{512, 260, 460, hex(0xffe0a0), 1.2},
+               {130, 280, 260, hex(0xfff0d0), 0.6},
+               {820, 400, 300, hex(0x90a0c0), 0.5},
+               {520, 620, 340, hex(0xffe8c0), 0.4}},
+              hex(0x5a5a60),
+              0.5,
+              1010};
+  }
+  return {};
+}
+
+std::vector<PropKind> paintRoom(Context& ctx, int c, Surface& s) {
+  Rng rng(hashName("scene") + static_cast<uint64_t>(c));
+  Clutter cl(ctx, c);
+  cairo_t* cr = s.cr();
+  cairo_save(cr);
+  // The room is painted in window rows; the walls and floors reach on into the drag margins.
+  cairo_translate(cr, 0, kSceneMargin);
+  switch (c) {
+    case 1:
+      sceneStudy(ctx, s, rng, cl);
       break;
     case 2:
-      sceneAttic(ctx, s, rng);
+      sceneAttic(ctx, s, rng, cl);
       break;
     case 3:
-      sceneStreet(ctx, s, rng);
+      sceneStreet(ctx, s, rng, cl);
       break;
     case 4:
-      sceneLibrary(ctx, s, rng);
+      sceneLibrary(ctx, s, rng, cl);
       break;
     case 5:
-      sceneWarehouse(ctx, s, rng);
+      sceneWarehouse(ctx, s, rng, cl);
       break;
     case 6:
-      sceneKitchen(ctx, s, rng);
+      sceneKitchen(ctx, s, rng, cl);
       break;
     case 7:
-      sceneHotel(ctx, s, rng);
+      sceneHotel(ctx, s, rng, cl);
       break;
     case 8:
-      sceneTrain(ctx, s, rng);
+      sceneTrain(ctx, s, rng, cl);
       break;
     case 9:
-      sceneMuseum(ctx, s, rng);
+      sceneMuseum(ctx, s, rng, cl);
       break;
     default:
-      sceneGarage(ctx, s, rng);
+      sceneGarage(ctx, s, rng, cl);
       break;
   }
-  return extendScene(s);
+  moreClutter(cl, c);
+  // The shelves and seats the surfaces table adds to the furniture.
+  for (const auto& f : ctx.tables.surfaces) {
+    if (f.bunch != c) continue;
+    const double y = 768 - f.y0;
+    if (f.kind == qbdata::SupportSurface::Kind::Shelf)
+      paintShelf(cr, f.x0, f.x1, y, shelfWood(c));
+    else if (f.kind == qbdata::SupportSurface::Kind::Seat)
+      paintSeat(cr, f.x0, f.x1, y, seatCloth(c), shelfWood(c));
+  }
+  cairo_restore(cr);
+  paintCeiling(s, c);
+  return cl.kinds;
 }
 
 namespace {
-
-// A horizontal gradient across [x0, x1] of the current path: lit in the middle, shaded at the sides.
-void fillRound(cairo_t* cr, double x0, double x1, Rgba c) {
-  cairo_pattern_t* p = cairo_pattern_create_linear(x0, 0, x1, 0);
-  Rgba a = c.darker(0.45), b = c.lighter(0.15);
-  cairo_pattern_add_color_stop_rgba(p, 0, a.r, a.g, a.b, a.a);
-  cairo_pattern_add_color_stop_rgba(p, 0.4, b.r, b.g, b.b, b.a);
-  cairo_pattern_add_color_stop_rgba(p, 1, a.r, a.g, a.b, a.a);
-  cairo_set_source(cr, p);
-  cairo_fill(cr);
-  cairo_pattern_destroy(p);
-}
-
-void line(cairo_t* cr, double x0, double y0, double x1, double y1, double width, Rgba c) {
-  cairo_move_to(cr, x0, y0);
-  cairo_line_to(cr, x1, y1);
-  cairo_set_line_width(cr, width);
-  setColor(cr, c);
-  cairo_stroke(cr);
-}
-
-// Draws a painted foreground piece centred on the origin inside the square [-h, h]; false when the
-// name is not one of them.
-bool drawPiece(cairo_t* cr, const std::string& piece, double h) {
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  if (piece == "crate") {
-    crate(cr, -h * 0.95, -h * 0.7, h * 1.9, h * 1.7, hex(0x8a6a3e));
-  } else if (piece == "barrel") {
-    roundRect(cr, -h * 0.7, -h * 0.9, h * 1.4, h * 1.9, h * 0.35);
-    fillRound(cr, -h * 0.7, h * 0.7, hex(0x7a4a22));
-    for (double y : {-0.55, 0.55}) line(cr, -h * 0.7, h * y, h * 0.7, h * y, h * 0.1, hex(0x3a3a3a));
-    for (double x : {-0.3, 0.0, 0.3}) line(cr, h * x, -h * 0.8, h * x, h * 0.9, 1.2, hex(0x2a1608, 0.5));
-  } else if (piece == "rope") {
-    for (int k = 0; k < 4; ++k) {
-      double r = h * (0.85 - k * 0.13), y = h * (0.55 - k * 0.22);
-      ellipse(cr, 0, y, r, r * 0.38);
-      cairo_set_line_width(cr, h * 0.2);
-      setColor(cr, hex(0x3a2a14));
-      cairo_stroke_preserve(cr);
-      cairo_set_line_width(cr, h * 0.13);
-      setColor(cr, hex(0xb89a5a).darker(k * 0.06));
-      cairo_stroke(cr);
-    }
-  } else if (piece == "seat") {
-    roundRect(cr, -h * 0.9, -h * 0.75, h * 1.8, h * 1.75, h * 0.3);
-    fillRound(cr, -h * 0.9, h * 0.9, hex(0x2a6a42));
-    for (double x : {-0.3, 0.3}) line(cr, h * x, -h * 0.3, h * x, h * 0.9, 1.5, hex(0x0a2012, 0.5));
-    roundRect(cr, -h * 0.6, -h * 0.65, h * 1.2, h * 0.45, h * 0.08);
-    fillVertical(cr, -h * 0.65, -h * 0.2, hex(0xf4eedc), hex(0xc8bea4));
-  } else if (piece == "suitcase") {
-    cairo_move_to(cr, -h * 0.25, -h * 0.45);
-    cairo_curve_to(cr, -h * 0.25, -h * 0.75, h * 0.25, -h * 0.75, h * 0.25, -h * 0.45);
-    cairo_set_line_width(cr, h * 0.09);
-    setColor(cr, hex(0x2a1a0a));
-    cairo_stroke(cr);
-    roundRect(cr, -h * 0.95, -h * 0.45, h * 1.9, h * 1.35, h * 0.14);
-    fillVertical(cr, -h * 0.45, h * 0.9, hex(0x8a5a2a), hex(0x4a2a12));
-    for (double x : {-0.55, 0.45}) {
-      cairo_rectangle(cr, h * x, -h * 0.45, h * 0.12, h * 1.35);
-      setColor(cr, hex(0x3a2010));
-      cairo_fill(cr);
-    }
-    for (double x : {-0.95, 0.83})
-      for (double y : {-0.45, 0.78}) {
-        cairo_rectangle(cr, h * x, h * y, h * 0.12, h * 0.12);
-        setColor(cr, hex(0xd8b050));
-        cairo_fill(cr);
-      }
-  } else if (piece == "hatbox") {
-    cairo_rectangle(cr, -h * 0.75, -h * 0.2, h * 1.5, h * 1.0);
-    fillRound(cr, -h * 0.75, h * 0.75, hex(0x3a5a8a));
-    ellipse(cr, 0, h * 0.8, h * 0.75, h * 0.18);
-    fillRound(cr, -h * 0.75, h * 0.75, hex(0x3a5a8a));
-    cairo_rectangle(cr, -h * 0.75, -h * 0.05, h * 1.5, h * 0.12);
-    setColor(cr, hex(0xe8d8b0));
-    cairo_fill(cr);
-    ellipse(cr, 0, -h * 0.2, h * 0.8, h * 0.2);
-    fillVertical(cr, -h * 0.4, 0, hex(0x6a8ac0), hex(0x2a4a7a));
-  } else if (piece == "tyres") {
-    for (int k = 0; k < 3; ++k) {
-      double y = h * (0.55 - k * 0.5);
-      cairo_rectangle(cr, -h * 0.85, y - h * 0.25, h * 1.7, h * 0.5);
-      fillRound(cr, -h * 0.85, h * 0.85, hex(0x2a2a2c));
-      ellipse(cr, 0, y - h * 0.25, h * 0.85, h * 0.2);
-      setColor(cr, hex(0x3a3a3e));
-      cairo_fill(cr);
-      ellipse(cr, 0, y - h * 0.25, h * 0.45, h * 0.1);
-      setColor(cr, hex(0x0c0c0e));
-      cairo_fill(cr);
-      for (double x = -0.7; x <= 0.71; x += 0.2)
-        line(cr, h * x, y - h * 0.1, h * x, y + h * 0.2, 1.2, hex(0x000000, 0.4));
-    }
-  } else if (piece == "bench") {
-    for (double x : {-0.8, 0.8}) line(cr, h * x, h * 0.1, h * x * 1.05, h * 0.95, h * 0.1, hex(0x1a1a1e));
-    for (int k = 0; k < 3; ++k) {
-      roundRect(cr, -h, h * (-0.5 + k * 0.22), h * 2, h * 0.15, 2);
-      fillVertical(cr, h * (-0.5 + k * 0.22), h * (-0.35 + k * 0.22), hex(0x6a4a2a), hex(0x3a2412));
-    }
-    roundRect(cr, -h, h * 0.25, h * 2, h * 0.14, 2);
-    fillVertical(cr, h * 0.25, h * 0.39, hex(0x7a5a34), hex(0x4a2e16));
-  } else if (piece == "lamppost") {
-    cairo_rectangle(cr, -h * 0.09, -h, h * 0.18, h * 1.8);
-    fillRound(cr, -h * 0.09, h * 0.09, hex(0x2a2a30));
-    roundRect(cr, -h * 0.3, h * 0.6, h * 0.6, h * 0.4, 3);
-    fillRound(cr, -h * 0.3, h * 0.3, hex(0x2a2a30));
-    line(cr, -h * 0.2, h * 0.3, h * 0.2, h * 0.3, h * 0.08, hex(0x3a3a44));
-  } else if (piece == "chairback") {
-    for (double x : {-0.75, 0.75}) {
-      roundRect(cr, h * x - h * 0.1, -h * 0.9, h * 0.2, h * 1.9, h * 0.06);
-      fillRound(cr, h * x - h * 0.1, h * x + h * 0.1, hex(0x7a4a22));
-    }
-    roundRect(cr, -h * 0.85, -h * 0.95, h * 1.7, h * 0.3, h * 0.1);
-    fillVertical(cr, -h * 0.95, -h * 0.65, hex(0x9a6a3a), hex(0x5a3418));
-    for (double x : {-0.35, 0.0, 0.35}) {
-      cairo_rectangle(cr, h * x - h * 0.05, -h * 0.65, h * 0.1, h * 0.85);
-      fillRound(cr, h * x - h * 0.05, h * x + h * 0.05, hex(0x7a4a22));
-    }
-    cairo_rectangle(cr, -h * 0.75, h * 0.2, h * 1.5, h * 0.14);
-    fillVertical(cr, h * 0.2, h * 0.34, hex(0x8a5a2a), hex(0x4a2a10));
-  } else if (piece == "stanchion") {
-    cairo_move_to(cr, 0, -h * 0.55);
-    cairo_curve_to(cr, h * 0.4, -h * 0.1, h * 0.8, -h * 0.1, h * 1.0, -h * 0.35);
-    cairo_set_line_width(cr, h * 0.14);
-    setColor(cr, hex(0x8a1a2a));
-    cairo_stroke(cr);
-    cairo_rectangle(cr, -h * 0.07, -h * 0.6, h * 0.14, h * 1.45);
-    fillRound(cr, -h * 0.07, h * 0.07, hex(0xd0a848));
-    ellipse(cr, 0, -h * 0.7, h * 0.14, h * 0.14);
-    fillRadial(cr, -h * 0.04, -h * 0.74, h * 0.16, hex(0xffe8a0), hex(0x9a7420));
-    ellipse(cr, 0, h * 0.88, h * 0.35, h * 0.1);
-    fillRound(cr, -h * 0.35, h * 0.35, hex(0xc8a040));
-  } else if (piece == "plinth") {
-    cairo_rectangle(cr, -h * 0.6, -h * 0.2, h * 1.2, h * 1.2);
-    fillRound(cr, -h * 0.6, h * 0.6, hex(0xe4dcd0));
-    cairo_rectangle(cr, -h * 0.72, -h * 0.35, h * 1.44, h * 0.18);
-    cairo_rectangle(cr, -h * 0.72, h * 0.85, h * 1.44, h * 0.15);
-    fillRound(cr, -h * 0.72, h * 0.72, hex(0xc8c0b4));
-    line(cr, -h * 0.3, h * 0.1, -h * 0.1, h * 0.6, 1, hex(0x8a8478, 0.6));
-  } else if (piece == "lamp") {
-    cairo_rectangle(cr, -h * 0.05, -h * 0.45, h * 0.1, h * 1.35);
-    fillRound(cr, -h * 0.05, h * 0.05, hex(0xc8a050));
-    ellipse(cr, 0, h * 0.9, h * 0.35, h * 0.1);
-    fillRound(cr, -h * 0.35, h * 0.35, hex(0xb08a40));
-    lampShade(cr, 0, -h * 1.0, h * 1.2, h * 0.6, hex(0xe8d8a8));
-  } else if (piece == "globe-stand") {
-    for (double x : {-0.55, 0.55}) line(cr, h * x * 0.4, h * 0.2, h * x, h * 0.95, h * 0.09, hex(0x5a3418));
-    line(cr, 0, h * 0.2, 0, h * 0.95, h * 0.09, hex(0x5a3418));
-    cairo_arc(cr, 0, -h * 0.3, h * 0.66, M_PI * 0.15, M_PI * 0.85);
-    cairo_set_line_width(cr, h * 0.07);
-    setColor(cr, hex(0xc8a050));
-    cairo_stroke(cr);
-    ellipse(cr, 0, -h * 0.3, h * 0.56, h * 0.56);
-    fillRadial(cr, -h * 0.2, -h * 0.5, h * 0.7, hex(0xe8d8a0), hex(0x8a6a30));
-    for (auto [x, y, r] : {std::tuple{-0.2, -0.45, 0.18}, {0.15, -0.15, 0.22}, {0.25, -0.55, 0.1}}) {
-      ellipse(cr, h * x, h * y, h * r, h * r * 0.7);
-      setColor(cr, hex(0x5a7a4a, 0.8));
-      cairo_fill(cr);
-    }
-  } else if (piece == "trunk") {
-    roundRect(cr, -h * 0.95, -h * 0.5, h * 1.9, h * 1.45, h * 0.2);
-    fillVertical(cr, -h * 0.5, h * 0.95, hex(0x6a2a1a), hex(0x3a140a));
-    cairo_rectangle(cr, -h * 0.95, -h * 0.15, h * 1.9, h * 0.1);
-    for (double x : {-0.55, 0.45}) cairo_rectangle(cr, h * x, -h * 0.5, h * 0.1, h * 1.45);
-    setColor(cr, hex(0xc09040));
-    cairo_fill(cr);
-    roundRect(cr, -h * 0.1, -h * 0.12, h * 0.2, h * 0.25, 2);
-    setColor(cr, hex(0xe8c060));
-    cairo_fill(cr);
-  } else if (piece == "rocker") {
-    cairo_move_to(cr, -h, h * 0.7);
-    cairo_curve_to(cr, -h * 0.3, h * 1.0, h * 0.3, h * 1.0, h, h * 0.65);
-    cairo_set_line_width(cr, h * 0.1);
-    setColor(cr, hex(0x4a2a12));
-    cairo_stroke(cr);
-    for (double x : {-0.6, 0.6}) line(cr, h * x, -h * 0.85, h * x * 1.1, h * 0.85, h * 0.11, hex(0x6a3e1c));
-    line(cr, -h * 0.65, -h * 0.85, h * 0.65, -h * 0.85, h * 0.14, hex(0x7a4a22));
-    for (double x : {-0.3, 0.0, 0.3}) line(cr, h * x, -h * 0.8, h * x, h * 0.2, h * 0.06, hex(0x6a3e1c));
-    line(cr, -h * 0.7, h * 0.25, h * 0.7, h * 0.25, h * 0.14, hex(0x5a3418));
-  } else if (piece == "armback") {
-    roundRect(cr, -h * 0.95, -h * 0.8, h * 1.9, h * 1.8, h * 0.45);
-    fillRound(cr, -h * 0.95, h * 0.95, hex(0x2a4a3a));
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 2; ++j) {
-        ellipse(cr, h * (-0.45 + 0.45 * i), h * (-0.35 + 0.45 * j), h * 0.05, h * 0.05);
-        setColor(cr, hex(0x0e1e16));
-        cairo_fill(cr);
-      }
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Foreground pieces of each place that stand in front of a few objects (painted or emoji).
-const std::vector<std::string>& coverPieces(int c) {
-  static const std::vector<std::string> pieces[10] = {
-      {"potted-plant", "armback", "potted-plant", "armback"},
-      {"trunk", "rocker", "package", "trunk"},
-      {"lamppost", "wastebasket", "bench", "lamppost"},
-      {"chairback", "globe-stand", "books", "chairback"},
-      {"crate", "barrel", "rope", "oil-drum"},
-      {"chairback", "pot-of-food", "basket", "chairback"},
-      {"lamp", "chair", "luggage", "lamp"},
-      {"suitcase", "seat", "hatbox", "suitcase"},
-      {"stanchion", "plinth", "amphora", "stanchion"},
-      {"tyres", "toolbox", "bucket", "tyres"},
-  };
-  return pieces[std::clamp(c, 1, 10) - 1];
-}
-
-void paintUpper(Context& ctx, int c) {
-  Surface s(1024, kSceneHeight);
-  cairo_t* cr = s.cr();
-  cairo_translate(cr, 0, kSceneMargin);
-  const auto* pts = ctx.tables.points("SimpleHiddenObject", c);
-  const auto* def = ctx.tables.caseDef(c);
-  if (pts && def && !pts->empty()) {
-    std::set<std::string> targets;
-    for (const auto& o : def->objects) targets.insert(o.icon);
-    const auto& pieces = coverPieces(c);
-    // Cover a few objects in the scene's right part (clear of the HUD column) by a third or so.
-    Rng rng(hashName("upper") + static_cast<uint64_t>(c));
-    int covered = 0;
-    for (size_t i = 0; i < pts->size() && covered < 4; ++i) {
-      const auto& p = (*pts)[(i * 7 + static_cast<size_t>(c)) % pts->size()];
-      // Only objects on or near the floor: a piece stands in front of them instead of floating.
-      if (p.x < 300 || p.y < 90 || p.y > 260) continue;
-      double size = 48;
-      for (const auto& o : def->objects)
-        if (o.number == static_cast<int>((i * 7 + static_cast<size_t>(c)) % pts->size()) + 1) size = o.size;
-      double cx = p.x + (rng.chance(0.5) ? 1 : -1) * size * 0.55, cy = (768 - p.y) + size * 0.5;
-      double rot = rng.range(-0.08, 0.08);
-      // The piece fills at most a square of 1.3 sizes offset by 0.55 sizes: under half of the object.
-      const double half = size * 0.65;
-      cairo_save(cr);
-      cairo_translate(cr, cx, cy);
-      cairo_rotate(cr, rot);
-      cairo_rectangle(cr, -half, -half, 2 * half, 2 * half);
-      cairo_clip(cr);
-      cairo_push_group(cr);
-      const std::string& piece = pieces[static_cast<size_t>(covered) % pieces.size()];
-      bool drawn = drawPiece(cr, piece, half);
-      // An emoji piece that is one of the case's own objects would read as a target: paint one instead.
-      if (!drawn && (targets.count(piece) || !ctx.emoji.has(piece)))
-        for (const std::string& other : pieces)
-          if (!drawn) drawn = drawPiece(cr, other, half);
-      if (!drawn) {
-        Surface leaf = ctx.icon(piece, static_cast<int>(2 * half));
-        cairo_set_source_surface(cr, leaf.get(), -leaf.width() / 2.0, -leaf.height() / 2.0);
-        cairo_paint(cr);
-      }
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, 0.96);
-      cairo_restore(cr);
-      ++covered;
-    }
-  }
-  // A dark foreground frame of the place: the edge of a curtain or a beam gives depth.
-  const double m = kSceneMargin;
-  cairo_move_to(cr, 1024, -m);
-  cairo_line_to(cr, 978, -m);
-  cairo_curve_to(cr, 1000, 200, 990, 420, 1010, 768 + m);
-  cairo_line_to(cr, 1024, 768 + m);
-  cairo_close_path(cr);
-  fillVertical(cr, -m, 768 + m, {0.12, 0.06, 0.04, 0.85}, {0.05, 0.02, 0.02, 0.9});
-  ctx.save(s, "View" + std::to_string(c) + "_Upper_Object.png");
-}
 
 // Chalk outline of the victim with two evidence markers.
 void paintCaseFigure(Context& ctx, int c) {
@@ -1215,11 +1006,7 @@ void paintCaseFigure(Context& ctx, int c) {
 
 void addSceneJobs(std::vector<Job>& jobs) {
   for (int c = 1; c <= 10; ++c) {
-    jobs.push_back([c](Context& ctx) {
-      Surface s = paintScene(ctx, c);
-      ctx.save(s, "View" + std::to_string(c) + "_Background.png");
-    });
-    jobs.push_back([c](Context& ctx) { paintUpper(ctx, c); });
+    jobs.push_back([c](Context& ctx) { paintCase(ctx, c); });
     jobs.push_back([c](Context& ctx) { paintCaseFigure(ctx, c); });
   }
 }

@@ -279,6 +279,61 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
   }
 }
 
+// What holds a thing: a small scene with a shelf, a floor and a wall.
+TEST(ContentSupports, AThingStandsOnALineOrAFloorOrHangsOnAWallAndNeverFloats) {
+  using Kind = qbdata::SupportSurface::Kind;
+  qbdata::Tables t;
+  t.surfaces = {{1, Kind::Shelf, 400, 600, 300, 300, "shelf"},
+                {1, Kind::Floor, 300, 900, 30, 120, "floor"},
+                {1, Kind::Wall, 700, 900, 400, 600, "wall"},
+                {2, Kind::Top, 300, 900, 200, 200, "another case's table"}};
+  struct Case {
+    const char* what;
+    Box box;
+    bool mayHang;
+    bool held;
+  };
+  const Case cases[] = {
+      {"standing on the shelf", {500, 320, 40, 40}, false, true},
+      {"a point above the shelf", {500, 321.5f, 40, 40}, false, false},
+      {"sunk into the shelf", {500, 318.5f, 40, 40}, false, false},
+      {"centre beyond the shelf's end", {601, 320, 40, 40}, false, false},
+      {"over the shelf's end, centre on it", {595, 320, 40, 40}, false, true},
+      {"foot inside the floor", {500, 100, 40, 40}, false, true},
+      {"foot above the floor", {500, 145, 40, 40}, false, false},
+      {"reaching past the floor's side", {890, 60, 40, 40}, false, false},
+      {"hung on the wall", {800, 500, 60, 60}, true, true},
+      {"on the wall but not a hanging thing", {800, 500, 60, 60}, false, false},
+      {"reaching out of the wall", {800, 590, 60, 60}, true, false},
+      {"on another case's table", {500, 220, 40, 40}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qbdata::supportOf(t, 1, c.box, c.mayHang) != nullptr, c.held) << c.what;
+    if (c.held) {
+      EXPECT_EQ(qbdata::placementProblem(t, 1, c.box, c.mayHang).find("floats"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(ContentObjectPositions, EveryTargetStandsOnSomethingOrHangsOnAWall) {
+  auto positions = loadPlist(kContent / "ObjectPosition.plist");
+  ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
+  for (int b = 1; b <= 10; ++b) {
+    const auto& objects = tables().objects.at(b);
+    const std::vector<Box> decoys = boxesOf(*positions, "SimpleHiddenObject", b, [&](int n) {
+      return n <= static_cast<int>(objects.size()) ? objects[static_cast<size_t>(n - 1)].size : 0.0f;
+    });
+    for (size_t i = 0; i < decoys.size() && i < objects.size(); ++i)
+      EXPECT_TRUE(qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
+          << "case " << b << " object " << i + 1 << " (" << objects[i].icon << ") at (" << decoys[i].x << ", "
+          << decoys[i].y << ") floats";
+    for (const char* table : {"FindByName", "FindByNumber"})
+      for (const Box& g : boxesOf(*positions, table, b, [](int) { return qbdata::scene::kLetterSize; }))
+        EXPECT_TRUE(qbdata::supportOf(tables(), b, g, false))
+            << "case " << b << " " << table << " at (" << g.x << ", " << g.y << ") floats";
+  }
+}
+
 TEST(ContentObjectPositions, GeneratorWritesTheSameBytesEveryTime) {
   const fs::path dir = fs::temp_directory_path() / ("qb_gen_data_test_" + std::to_string(::getpid()));
   std::string first, second;

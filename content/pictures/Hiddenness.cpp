@@ -1,0 +1,254 @@
+#include "Hiddenness.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "PlistLite.h"
+#include "data/PropertyList.h"
+
+namespace qb::hidden {
+namespace {
+
+constexpr int kW = 1024, kH = 768, kMargin = 45;  // scene pictures carry the drag margin
+constexpr int kRing = 10;                         // width of the ring of scene around a thing
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<float> r, g, b, a;  // straight colour 0..1
+  bool valid() const { return w > 0; }
+};
+
+Picture load(const std::string& path) {
+  Picture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    p.w = cairo_image_surface_get_width(s);
+    p.h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    for (auto* v : {&p.r, &p.g, &p.b, &p.a}) v->assign(static_cast<size_t>(p.w * p.h), 0);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const uint32_t v = reinterpret_cast<const uint32_t*>(d + y * stride)[x];
+        const float a = (v >> 24) / 255.0f;
+        const size_t i = static_cast<size_t>(y * p.w + x);
+        p.a[i] = a;
+        if (a > 0) {
+          p.r[i] = ((v >> 16) & 0xff) / 255.0f / a;
+          p.g[i] = ((v >> 8) & 0xff) / 255.0f / a;
+          p.b[i] = (v & 0xff) / 255.0f / a;
+        }
+      }
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+// Lays `top` over `base` with its top-left corner at (x, y) of base.
+void over(Picture& base, const Picture& top, int x0, int y0) {
+  for (int y = 0; y < top.h; ++y)
+    for (int x = 0; x < top.w; ++x) {
+      const int bx = x0 + x, by = y0 + y;
+      if (bx < 0 || by < 0 || bx >= base.w || by >= base.h) continue;
+      const size_t t = static_cast<size_t>(y * top.w + x), b = static_cast<size_t>(by * base.w + bx);
+      const float a = top.a[t];
+      base.r[b] += (top.r[t] - base.r[b]) * a;
+      base.g[b] += (top.g[t] - base.g[b]) * a;
+      base.b[b] += (top.b[t] - base.b[b]) * a;
+      base.a[b] = a + base.a[b] * (1 - a);
+    }
+}
+
+struct Lab {
+  double L = 0, a = 0, b = 0;
+};
+
+Lab toLab(double r, double g, double b) {
+  auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  r = lin(r), g = lin(g), b = lin(b);
+  double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  double Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return {116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+}
+
+// The score of a thing whose own pixels are mask (window-sized, true where it shows) inside box.
+double saliency(const std::vector<Lab>& scene, const std::vector<char>& mask, int x0, int y0, int x1,
+                int y1) {
+  Lab in, ring;
+  double nIn = 0, nRing = 0, edge = 0, nEdge = 0;
+  auto at = [&](int x, int y) { return static_cast<size_t>(y * kW + x); };
+  for (int y = std::max(0, y0 - kRing); y < std::min(kH, y1 + kRing); ++y)
+    for (int x = std::max(0, x0 - kRing); x < std::min(kW, x1 + kRing); ++x) {
+      const Lab& c = scene[at(x, y)];
+      const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+      if (mask[at(x, y)] && inside) {
+        in.L += c.L, in.a += c.a, in.b += c.b, ++nIn;
+        // Outline pixels: the lightness step to the scene two pixels beyond the edge.
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = x + dx, ny = y + dy, fx = x + 2 * dx, fy = y + 2 * dy;
+          if (nx < 0 || ny < 0 || nx >= kW || ny >= kH || fx < 0 || fy < 0 || fx >= kW || fy >= kH) continue;
+          if (mask[at(nx, ny)] || mask[at(fx, fy)]) continue;
+          edge += std::fabs(c.L - scene[at(fx, fy)].L), ++nEdge;
+        }
+      } else if (!inside && !mask[at(x, y)]) {
+        ring.L += c.L, ring.a += c.a, ring.b += c.b, ++nRing;
+      }
+    }
+  if (nIn == 0 || nRing == 0) return 0;
+  const double dL = in.L / nIn - ring.L / nRing, da = in.a / nIn - ring.a / nRing,
+               db = in.b / nIn - ring.b / nRing;
+  return std::sqrt(dL * dL + da * da + db * db) + 0.5 * (nEdge > 0 ? edge / nEdge : 0);
+}
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double pos = q * (v.size() - 1);
+  const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(v.size() - 1, lo + 1);
+  return v[lo] + (v[hi] - v[lo]) * (pos - lo);
+}
+
+}  // namespace
+
+CaseReport scoreCase(const std::string& contentDir, const std::string& sheetsDir, int bunch) {
+  CaseReport r;
+  r.bunch = bunch;
+  const std::string view = contentDir + "/View" + std::to_string(bunch);
+  Picture scene = load(view + "_Background.png"), upper = load(view + "_Upper_Object.png");
+  Picture layer = load(sheetsDir + "/Case_" + std::to_string(bunch) + "_clutter.png");
+  std::string error;
+  auto positions = plist::readFile(contentDir + "/ObjectPosition.plist", &error);
+  std::ifstream items(sheetsDir + "/Case_" + std::to_string(bunch) + "_items.txt");
+  if (!scene.valid() || !upper.valid() || !layer.valid() || !positions || !items) {
+    r.error = "case " + std::to_string(bunch) +
+              ": background, overlay, clutter layer, item list or positions missing";
+    return r;
+  }
+  const std::string bunchKey = "Bunch" + std::to_string(bunch);
+  const lumen::PlistValue* xs = positions->valueAtPath({"SimpleHiddenObject", bunchKey, "PositionX"});
+  const lumen::PlistValue* ys = positions->valueAtPath({"SimpleHiddenObject", bunchKey, "PositionY"});
+  if (!xs || !ys) {
+    r.error = "case " + std::to_string(bunch) + " has no object positions";
+    return r;
+  }
+
+  // The scene as the classic level shows it at rest: background, every object, the overlay.
+  struct Placed {
+    Picture pic;
+    int left = 0, top = 0;
+    double x = 0, y = 0;
+  };
+  std::vector<Placed> objects;
+  for (size_t n = 1; n <= xs->size(); ++n) {
+    Placed p;
+    p.pic = load(view + "_Hideen_Object_" + std::to_string(n) + ".png");
+    const auto* x = xs->valueForKey(std::to_string(n));
+    const auto* y = ys->valueForKey(std::to_string(n));
+    if (!p.pic.valid() || !x || !y) {
+      r.error = "case " + std::to_string(bunch) + ": object " + std::to_string(n) + " missing";
+      return r;
+    }
+    p.x = x->asDouble(), p.y = y->asDouble();
+    p.left = static_cast<int>(std::lround(p.x - p.pic.w / 2.0));
+    p.top = static_cast<int>(std::lround(kMargin + kH - p.y - p.pic.h / 2.0));
+    over(scene, p.pic, p.left, p.top);
+    objects.push_back(std::move(p));
+  }
+  over(scene, upper, 0, 0);
+  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
+      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
+    }
+
+  std::vector<char> mask(static_cast<size_t>(kW * kH), 0);
+  auto clear = [&](int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(kH, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(kW, x1); ++x) mask[static_cast<size_t>(y * kW + x)] = 0;
+  };
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const Placed& p = objects[i];
+    double all = 0, shown = 0;
+    const int y0 = p.top - kMargin;
+    for (int y = 0; y < p.pic.h; ++y)
+      for (int x = 0; x < p.pic.w; ++x) {
+        const float a = p.pic.a[static_cast<size_t>(y * p.pic.w + x)];
+        const int sx = p.left + x, sy = p.top + y;
+        const float u = (sx >= 0 && sy >= 0 && sx < upper.w && sy < upper.h)
+                            ? upper.a[static_cast<size_t>(sy * upper.w + sx)]
+                            : 0;
+        all += a, shown += a * (1 - u);
+        const int wy = sy - kMargin;
+        if (sx >= 0 && wy >= 0 && sx < kW && wy < kH)
+          mask[static_cast<size_t>(wy * kW + sx)] = a * (1 - u) >= 0.5f;
+      }
+    Scored s{"object " + std::to_string(i + 1), p.x, p.y, double(p.pic.w), double(p.pic.h), 0,
+             all > 0 ? shown / all : 0};
+    s.score = saliency(lab, mask, p.left, y0, p.left + p.pic.w, y0 + p.pic.h);
+    clear(p.left, y0, p.left + p.pic.w, y0 + p.pic.h);
+    r.targets.push_back(s);
+  }
+
+  for (std::string line; std::getline(items, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string kind, icon;
+    Scored s;
+    if (!(in >> kind >> icon >> s.x >> s.y >> s.width >> s.height)) continue;
+    s.what = kind + " " + icon;
+    const int x0 = static_cast<int>(std::lround(s.x - s.width / 2)),
+              y0 = static_cast<int>(std::lround(kH - s.y - s.height / 2));
+    const int x1 = x0 + static_cast<int>(s.width), y1 = y0 + static_cast<int>(s.height);
+    for (int y = std::max(0, y0); y < std::min(kH, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(kW, x1); ++x)
+        mask[static_cast<size_t>(y * kW + x)] = layer.a[static_cast<size_t>((y + kMargin) * kW + x)] >= 0.5f;
+    s.score = saliency(lab, mask, x0, y0, x1, y1);
+    clear(x0, y0, x1, y1);
+    const bool inView = s.x >= 250 && s.x <= 1004 && s.y >= 24 && s.y <= 712;
+    if (!inView) continue;  // under the HUD column: nobody compares it
+    r.clutterInView++;
+    r.frontCount += kind == "front";
+    r.lookAlikeCount += kind == "lookalike";
+    r.clutter.push_back(s);
+  }
+
+  std::vector<double> t, c;
+  for (const Scored& s : r.targets) t.push_back(s.score);
+  for (const Scored& s : r.clutter) c.push_back(s.score);
+  r.targetMedian = quantile(t, 0.5);
+  r.targetMax = t.empty() ? 0 : *std::max_element(t.begin(), t.end());
+  r.clutterQ1 = quantile(c, 0.25);
+  r.clutterQ3 = quantile(c, 0.75);
+  r.clutterMax = c.empty() ? 0 : *std::max_element(c.begin(), c.end());
+  r.ok = true;
+  return r;
+}
+
+std::string reportTable(const std::vector<CaseReport>& reports) {
+  std::ostringstream out;
+  out << "| Case | Clutter | Look-alikes | In front | Target median | Clutter Q1 | Clutter Q3 | Most salient "
+         "target | Most salient clutter |\n"
+      << "|---|---|---|---|---|---|---|---|---|\n";
+  char buf[256];
+  for (const CaseReport& r : reports) {
+    if (!r.ok) {
+      out << "| " << r.bunch << " | " << r.error << " |\n";
+      continue;
+    }
+    std::snprintf(buf, sizeof buf, "| %d | %d | %d | %d | %.1f | %.1f | %.1f | %.1f | %.1f |\n", r.bunch,
+                  r.clutterInView, r.lookAlikeCount, r.frontCount, r.targetMedian, r.clutterQ1, r.clutterQ3,
+                  r.targetMax, r.clutterMax);
+    out << buf;
+  }
+  return out.str();
+}
+
+}  // namespace qb::hidden

@@ -1,0 +1,60 @@
+#pragma once
+// Things drawn into a scene's own light: the hidden objects, letters and digits, and the clutter the
+// scene paints around them, all by the same treatment so that nothing sets a target apart by style.
+
+#include <string>
+#include <vector>
+
+#include "Art.h"
+#include "SceneProps.h"
+
+namespace qb::scene {
+
+// The light of a case scene over the whole scene picture (1024 x kSceneHeight, margins included).
+class SceneLook {
+ public:
+  SceneLook(const SceneLighting& lighting, int width, int height, double dy);
+  // Multiplier of the scene's light at a pixel of the scene picture (y down).
+  Rgba lightAt(int x, int y) const;
+  // Horizontal direction (-1 or 1) a shadow falls at a point: away from the strongest light there.
+  double shadowSide(double x, double y) const;
+  const Rgba& ambient() const { return lighting_.ambient; }
+
+  // Draws a picture of a thing into a square of `side` pixels whose top-left corner lies at (left,
+  // top) of the scene picture: turned by `rotation` degrees (clockwise), standing on the square's
+  // bottom (or centred when it hangs), lit and tinted by the scene there, grained like the paint,
+  // with a soft contact shadow on the side away from the light.
+  art::Surface treat(const art::Surface& art, int side, double left, double top, double rotation, bool hangs,
+                     uint64_t seed) const;
+  // The same for a picture of w x h pixels (letters and digits) that stands at row `foot`.
+  art::Surface treatRect(const art::Surface& art, int w, int h, double left, double top, double rotation,
+                         int foot, uint64_t seed) const;
+
+ private:
+  SceneLighting lighting_;
+  double dy_;
+  art::Surface map_;
+};
+
+}  // namespace qb::scene
+
+namespace qb::gen {
+
+// A prop that suits a place, at its usual size in design points.
+struct PropKind {
+  std::string icon;
+  double size = 40;
+  double weight = 3;  // how often the clutter picks it: the place's own props above the household's
+};
+
+// Paints case c's room (walls, floor, furniture and the shelves and seats of its surfaces) unlit into
+// a 1024 x kSceneHeight surface; returns the props that suit the place.
+std::vector<PropKind> paintRoom(Context& ctx, int c, art::Surface& s);
+// The light of case c's scene (window rows).
+scene::SceneLighting lightingOf(int c);
+// Everything of case c that lives in its light: the background with its clutter, the foreground
+// overlay, the hidden-object pictures, the letters and digits; and, beside the contact sheets, the
+// clutter layer and item list the hiddenness measure reads.
+void paintCase(Context& ctx, int c);
+
+}  // namespace qb::gen
