@@ -77,7 +77,12 @@ public final class HostPlayTest {
       done.set(true);
     }, "host-ui");
     host.start();
-    while (!done.get()) game.frame();
+    // Frames run while the callback arrives, but at most half a second of game time: on a loaded
+    // machine an unbounded loop would run the level's clock out before the host thread is scheduled.
+    for (int i = 0; i < 30 && !done.get(); i++) {
+      game.frame();
+      Thread.sleep(1);
+    }
     host.join();
   }
 
