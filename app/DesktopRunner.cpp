@@ -6,14 +6,14 @@
 
 #include "AppDelegate.h"
 #include "DesktopHostBridge.h"
+#include "base/Random.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "data/UserDefault.h"
 #include "net/HttpClient.h"
 #include "platform/Platform.h"
-#include "base/Random.h"
-#include "render/GLRenderer.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "render/GLRenderer.h"
 
 namespace quillbrook {
 
@@ -39,7 +39,7 @@ int runDesktop(const DriverOptions& options) {
       [](const std::string& question) { return lumen::askYesNo("Quillbrook", question); },
       [] { lumen::requestWindowClose(); }));
   int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
-  lumen::UserDefault::instance().flush();
+  lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   return status;
 }
@@ -67,7 +67,7 @@ void installHeadlessGraphics(bool render) {
 }
 
 void shutdownHeadless() {
-  lumen::UserDefault::instance().flush();
+  lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   Driver::setScreenshotFunction(nullptr);
   lumen::Director::getInstance().setRenderer(nullptr);

@@ -60,7 +60,9 @@ bool askYesNo(const std::string& title, const std::string& question) {
   return chosen == 1;
 }
 
-void requestWindowClose() { windowCloseRequested = true; }
+void requestWindowClose() {
+  windowCloseRequested = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Offscreen graphics
@@ -315,7 +317,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     surface->swapBuffers();
   }
 
-  UserDefault::instance().flush();
+  UserDefault::instance().flushNow();
   director.reset();
   director.setRenderer(nullptr);
   renderer.reset();

@@ -6,11 +6,7 @@
 
 namespace {
 
-class GameConfigTest : public ShellTest {
- protected:
-  // The store as it is on disk right now.
-  std::optional<lumen::PlistValue> storeOnDisk() { return lumen::PlistValue::fromFile(storePath()); }
-};
+class GameConfigTest : public ShellTest {};
 
 TEST_F(GameConfigTest, AnswersLevelQueriesFromTheConfiguration) {
   gameConfig::Initialize();
