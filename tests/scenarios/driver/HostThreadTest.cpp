@@ -31,11 +31,13 @@ TEST_F(HostThreadTest, CallbacksOnAHostThreadWhileFramesRun) {
   int logs = 0;
   while (!done) {
     driver->frames(1);
-    for (const auto& e : driver->events().items()) logs += e["kind"].asString() == "log";
+    const lumen::Json events = driver->events();
+    for (const auto& e : events.items()) logs += e["kind"].asString() == "log";
     (void)driver->store();
   }
   host.join();
-  for (const auto& e : driver->events().items()) {
+  const lumen::Json rest = driver->events();
+  for (const auto& e : rest.items()) {
     if (e["kind"].asString() != "log") continue;
     ++logs;
     EXPECT_GE(e["t"].asNumber(), 0.0);
