@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "base/Log.h"
 #include "base/Utf8.h"
@@ -118,6 +119,45 @@ namespace {
 
 using Layout = TtfTextRasterizer::Layout;
 
+// Why an sfnt (TrueType/OpenType) file is unusable although it may still open: a table that ends
+// beyond the end of the file (a file cut short). Empty when the table directory fits; collections
+// and other formats are left to the font library.
+std::string sfntDamage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
+  auto read = [&](size_t at, size_t count) {
+    std::string bytes(count, '\0');
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+  };
+  const std::string head = read(0, 12);
+  if (head.size() < 12) return {};
+  auto u16 = [](const std::string& b, size_t at) {
+    return static_cast<uint32_t>((static_cast<unsigned char>(b[at]) << 8) |
+                                 static_cast<unsigned char>(b[at + 1]));
+  };
+  auto u32 = [&](const std::string& b, size_t at) { return (u16(b, at) << 16) | u16(b, at + 2); };
+  const uint32_t version = u32(head, 0);
+  if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */)
+    return {};
+  const size_t tables = u16(head, 4);
+  const std::string directory = read(12, tables * 16);
+  if (directory.size() < tables * 16) return "its table directory is cut short";
+  for (size_t i = 0; i < tables; ++i) {
+    const uint64_t end = static_cast<uint64_t>(u32(directory, i * 16 + 8)) + u32(directory, i * 16 + 12);
+    if (end > fileSize)
+      return "it is cut short (table \"" + directory.substr(i * 16, 4) + "\" ends at byte " +
+             std::to_string(end) + " of " + std::to_string(fileSize) + ")";
+  }
+  return {};
+}
+
+constexpr const char* kProbeText =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
 void prepareFont(TTF_Font* font, const char* script, bool rtl) {
   TTF_SetFontDirection(font, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
   TTF_SetFontScriptName(font, script ? script : "Zyyy");
@@ -182,7 +222,8 @@ Layout::Word makeWord(const std::vector<Face>& faces, const char32_t* cps, size_
     }
     int face = stretchFace;
     // Shared characters stay in the current run when its face has them.
-    if (face < 0 && haveRun && (!info.tag || isCombining(cp)) && TTF_GlyphIsProvided32(faces[run.face].font, cp))
+    if (face < 0 && haveRun && (!info.tag || isCombining(cp)) &&
+        TTF_GlyphIsProvided32(faces[run.face].font, cp))
       face = run.face;
     // The label's own face; then a fallback meant for the character; then any fallback with it.
     if (face < 0 && TTF_GlyphIsProvided32(faces[0].font, cp)) face = 0;
@@ -380,6 +421,14 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pixelSize) {
   auto key = std::make_pair(path, pixelSize);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
+  auto damage = damage_.find(path);
+  if (damage == damage_.end()) damage = damage_.emplace(path, sfntDamage(path)).first;
+  if (!damage->second.empty()) {
+    if (reported_.insert(path).second)
+      LUMEN_WARN("Cannot read font %s: %s", path.c_str(), damage->second.c_str());
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
   TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
   if (!font) {
     if (reported_.insert(path).second) LUMEN_WARN("Cannot read font %s: %s", path.c_str(), TTF_GetError());
@@ -387,6 +436,18 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pixelSize) {
     return nullptr;
   }
   TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  // Damage inside the tables only shows when glyphs load: loading every printable ASCII glyph (or
+  // the missing-glyph box of a face without them) finds it before any text is laid out. Hinting is
+  // set first, as the glyphs loaded here are cached.
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, kProbeText, &w, &h) != 0) {
+    if (reported_.insert(path).second)
+      LUMEN_WARN("Cannot read font %s: its glyphs cannot be loaded (%s)", path.c_str(), TTF_GetError());
+    TTF_CloseFont(font);
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
+  fontPaths_[font] = path;
   fonts_.emplace(key, font);
   return font;
 }
@@ -421,7 +482,8 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   return faces;
 }
 
-bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out, float minFontSize) {
+bool TtfTextRasterizer::layout(const std::string& text, const TextStyle& style, Layout& out,
+                               float minFontSize) {
   out = Layout();
   out.faces = facesFor(style);
   if (out.faces.empty()) return false;
@@ -597,6 +659,11 @@ bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
         TTF_Font* font = result.faces[static_cast<size_t>(run->face)].font;
         prepareFont(font, run->script, run->rtl);
         SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, run->utf8.c_str(), white);
+        if (!glyphs && run->width > 0) {
+          const std::string& file = fontPaths_[font];
+          if (reported_.insert(file + "#draw").second)
+            LUMEN_WARN("Cannot draw text with font %s: %s", file.c_str(), TTF_GetError());
+        }
         if (glyphs) {
           SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
           SDL_FreeSurface(glyphs);
