@@ -26,6 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// ThreadSanitizer cannot follow a forked child of a threaded process that starts threads itself,
+// which is what a child that flushes the store does.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kForkedWritersUnsupported = true;
+#elif defined(__has_feature)
+constexpr bool kForkedWritersUnsupported = __has_feature(thread_sanitizer);
+#else
+constexpr bool kForkedWritersUnsupported = false;
+#endif
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -208,6 +218,7 @@ TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
 // A child process flushes a growing store over and over and is killed at random moments; the store
 // on disk must always be a complete, readable dictionary from one of the flushes.
 TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
+  if (kForkedWritersUnsupported) GTEST_SKIP() << "forked writers are not supported under ThreadSanitizer";
   std::mt19937 random(12345);
   int lastSeen = -1;
   constexpr size_t kPadding = 512 * 1024;  // big enough that a kill often lands inside a write
@@ -427,6 +438,7 @@ TEST_F(UserDefaultTest, ImmediateModeWritesInsideFlush) {
 
 // A write asked for just before the process ends still reaches the disk.
 TEST_F(UserDefaultTest, PendingWriteIsCompletedAtExit) {
+  if (kForkedWritersUnsupported) GTEST_SKIP() << "forked writers are not supported under ThreadSanitizer";
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
