@@ -29,9 +29,14 @@ namespace fs = std::filesystem;
 // ThreadSanitizer cannot follow a forked child of a threaded process that starts threads itself,
 // which is what a child that flushes the store does.
 #if defined(__SANITIZE_THREAD__)
-constexpr bool kForkedWritersUnsupported = true;
+#define QB_UNDER_TSAN 1
 #elif defined(__has_feature)
-constexpr bool kForkedWritersUnsupported = __has_feature(thread_sanitizer);
+#if __has_feature(thread_sanitizer)
+#define QB_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QB_UNDER_TSAN
+constexpr bool kForkedWritersUnsupported = true;
 #else
 constexpr bool kForkedWritersUnsupported = false;
 #endif
