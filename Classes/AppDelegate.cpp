@@ -8,6 +8,7 @@
 #include "audio/AudioEngine.h"
 #include "base/Log.h"
 #include "core/Director.h"
+#include "data/UserDefault.h"
 #include "demoClass.h"
 #include "gameConfig.h"
 #include "render/GLRenderer.h"
@@ -72,6 +73,8 @@ void AppDelegate::applicationDidEnterBackground() {
   Director& director = Director::getInstance();
   director.stopAnimation();
   director.pause();
+  // The process may be ended while in the background: the writes asked for reach the disk now.
+  lumen::UserDefault::instance().waitForWrites();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

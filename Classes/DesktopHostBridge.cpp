@@ -9,7 +9,7 @@ void DesktopHostBridge::callStatic(const std::string& classPath, const std::stri
   if (method != "getInstance" || classPath != HostClass::kActivity) return;
   if (!confirm_ || !confirm_(kQuitQuestion)) return;
   LUMEN_LOG("the player chose to quit");
-  // Progress is flushed with every change; this only makes sure nothing waits.
-  lumen::UserDefault::instance().flush();
+  // Progress is flushed with every change; this makes sure those writes are done before leaving.
+  lumen::UserDefault::instance().flushNow();
   if (quit_) quit_();
 }

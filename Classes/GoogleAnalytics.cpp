@@ -47,9 +47,12 @@ std::string GoogleAnalytics::hitQuery(const std::string& screenName) {
       std::to_string(static_cast<int>(win.width)) + "x" + std::to_string(static_cast<int>(win.height));
   const std::string tid = trackingId();
   const std::string cid = std::string(kAppName) + tid;
-  return "v=1&ul=en-us&t=appview&sr=" + sr + "&an=" + kAppName + "&a=448166238&tid=" + tid +
-         "&aid=" + kApplicationId + "&cid=" + cid + "&_u=.sB&av=" + kAppVersion +
-         "&_v=ma1b3&cd=" + screenName + "&qt=2500&z=185";
+  // Every field is encoded, so a setting or a name cannot add fields or cut the query short.
+  using lumen::urlEncode;
+  return "v=1&ul=en-us&t=appview&sr=" + urlEncode(sr) + "&an=" + urlEncode(kAppName) +
+         "&a=448166238&tid=" + urlEncode(tid) + "&aid=" + urlEncode(kApplicationId) +
+         "&cid=" + urlEncode(cid) + "&_u=.sB&av=" + urlEncode(kAppVersion) +
+         "&_v=ma1b3&cd=" + urlEncode(screenName) + "&qt=2500&z=185";
 }
 
 void GoogleAnalytics::call_google_analytics(const char* screenName) {
@@ -73,9 +76,10 @@ void GoogleAnalytics::onHttpRequestCompleted(lumen::Node* node, const lumen::Htt
   if (status == 200) LUMEN_LOG("Success. Thank You");
   if (!response.succeeded) {
     LUMEN_LOG("response failed");
-    LUMEN_LOG("error buffer: %s", response.error.c_str());
+    LUMEN_LOG("error buffer: %s", lumen::escapeForLog(response.error).c_str());
     return;
   }
-  // Standard output belongs to the driver's JSON, so the body goes to the log.
-  LUMEN_LOG("Http Test, dump data: %s", response.body.c_str());
+  // Standard output belongs to the driver's JSON, so the body goes to the log, as escaped and
+  // bounded text: a server cannot write lines or terminal sequences of its own there.
+  LUMEN_LOG("Http Test, dump data: %s", lumen::escapeForLog(response.body).c_str());
 }

@@ -83,8 +83,9 @@ int LevelScreen::CaseStarTotal(int bunch) {
   int total = 0;
   for (int level = 1; level <= levels; ++level) {
     const int stars = gameConfig::StarsOfLevel(bunch, level);
-    // A level not yet won keeps the whole case at zero.
-    if (stars == 0) return 0;
+    // A level not yet won keeps the whole case at zero; so does a stored value that is no star
+    // count at all (which the sub-level screen shows as no stars and no unlock).
+    if (stars < 1 || stars > 3) return 0;
     total += stars;
   }
   return total;

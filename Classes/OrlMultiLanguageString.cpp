@@ -1,5 +1,6 @@
 #include "OrlMultiLanguageString.h"
 
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,7 +77,8 @@ int DeviceLanguageID() {
 int ChosenLanguageID() {
   lumen::UserDefault& store = lumen::UserDefault::instance();
   if (store.getBoolForKey(StoreKey::kIsLocalAppLanguage)) {
-    return store.getIntegerForKey(StoreKey::kMyMultiLanguageID);
+    return gameConfig::StoredInteger(StoreKey::kMyMultiLanguageID, std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max());
   }
   return DeviceLanguageID();
 }

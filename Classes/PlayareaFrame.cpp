@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "AmbientAnimations.h"
 #include "CaseFigure.h"
@@ -524,7 +525,8 @@ void PlayareaFrame::SuperNova() {
   const int step = superNovaStep;
   // Steps beyond the objects recorded by this use serve nothing.
   if (step >= 1 && step <= static_cast<int>(superNovaObjects.size()))
-    serveSuperNovaObject(lumen::UserDefault::instance().getIntegerForKey(StoreKey::superNova(step)));
+    serveSuperNovaObject(
+        gameConfig::StoredInteger(StoreKey::superNova(step), 0, std::numeric_limits<int>::max()));
   if (step >= 4) {
     superNovaStep = 1;
     superNovaRunning = false;

@@ -1,7 +1,10 @@
 #include "gameConfig.h"
 
+#include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "base/Log.h"
 #include "data/PropertyList.h"
@@ -191,8 +194,26 @@ int gameConfig::noOfObjectInBunch(int bunch, GameType type) {
   return countOf(tableDict->valueAtPath({numbered("Bunch", bunch), "PositionX"}));
 }
 
+int gameConfig::StoredInteger(const std::string& key, int low, int high, int fallback) {
+  const std::optional<PlistValue> value = UserDefault::instance().valueForKey(key);
+  if (!value) return fallback;
+  const int64_t n = value->asInteger();
+  if (!value->isInteger() || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+    // Host callbacks may read the store from their own thread.
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(key).second)
+      LUMEN_ERROR("Store: \"%s\" holds %s, not a whole number the game uses; %d is used instead", key.c_str(),
+                  value->isInteger() ? "an integer out of range" : value->asString().c_str(), fallback);
+    return fallback;
+  }
+  return std::clamp(static_cast<int>(n), low, high);
+}
+
 int gameConfig::CurrentCoinValue() {
-  return UserDefault::instance().getIntegerForKey(StoreKey::kCoinValue);
+  return StoredInteger(StoreKey::kCoinValue, std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max());
 }
 
 void gameConfig::AddCoinValue(int amount) {
@@ -202,7 +223,8 @@ void gameConfig::AddCoinValue(int amount) {
 }
 
 int gameConfig::getPowerValue(int power) {
-  return UserDefault::instance().getIntegerForKey(StoreKey::power(power));
+  // A stock is never negative.
+  return StoredInteger(StoreKey::power(power), 0, std::numeric_limits<int>::max());
 }
 
 void gameConfig::AddPower(int power, int amount) {
@@ -214,7 +236,8 @@ void gameConfig::AddPower(int power, int amount) {
 }
 
 int gameConfig::StarsOfLevel(int bunch, int level) {
-  return UserDefault::instance().getIntegerForKey(StoreKey::stars(bunch, level));
+  return StoredInteger(StoreKey::stars(bunch, level), std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max());
 }
 
 void gameConfig::SetStarsOfLevel(int bunch, int level, int stars) {

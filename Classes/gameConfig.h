@@ -62,9 +62,15 @@ class gameConfig {
   // Changes a power's stock and flushes, unless the stock would become negative (then nothing happens).
   static void AddPower(int power, int amount);
 
-  // Stars of a level (0 when never completed); storing overwrites the previous value and flushes.
+  // Stars of a level (0 when never completed) as stored; callers treat values outside 0..3 as the
+  // screens' "any other value". Storing overwrites the previous value and flushes.
   static int StarsOfLevel(int bunch, int level);
   static void SetStarsOfLevel(int bunch, int level, int stars);
+
+  // An integer the game keeps in the store, checked where it is read: a value of another kind (a
+  // date, a text, a real) or an integer beyond the int range is logged once per key and reads as
+  // `fallback`; an integer outside [low, high] is held to it.
+  static int StoredInteger(const std::string& key, int low, int high, int fallback = 0);
 
   // Whether Initialize() found a configuration dictionary.
   static bool hasConfiguration();

@@ -42,7 +42,7 @@ int runDesktop(const DriverOptions& options) {
       [](const std::string& question) { return lumen::askYesNo("Quillbrook", question); },
       [] { lumen::requestWindowClose(); }));
   int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
-  lumen::UserDefault::instance().flush();
+  lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   return status;
 }
@@ -70,7 +70,7 @@ void installHeadlessGraphics(bool render) {
 }
 
 void shutdownHeadless() {
-  lumen::UserDefault::instance().flush();
+  lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   Driver::setScreenshotFunction(nullptr);
   lumen::Director::getInstance().setRenderer(nullptr);

@@ -1,7 +1,12 @@
 #include "Driver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -49,18 +54,37 @@ bool toNumber(const std::string& text, double& out) {
   return true;
 }
 
+// Writes the whole text to `path`, checking every step, the close included (a full disk may only
+// say so there).
+bool writeWholeFile(const std::string& path, const std::string& text, std::string& error) {
+  auto fail = [&](const char* what) {
+    error = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+    return false;
+  };
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("open");
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return fail("write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return fail("write");
+  return true;
+}
+
 bool writeOut(const Json& json, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
   if (args.size() < 2) {
     out << json.dump() << '\n';
     return true;
   }
-  std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = "cannot write " + args[1];
-    return false;
-  }
-  file << json.dump() << '\n';
-  return static_cast<bool>(file);
+  return writeWholeFile(args[1], json.dump() + "\n", error);
 }
 
 }  // namespace
@@ -69,7 +93,7 @@ Driver::Driver(DriverOptions options) : options_(std::move(options)) {
   lumen::setStderrLogging(options_.logToStderr);
   auto& recorder = lumen::EventRecorder::instance();
   recorder.take();
-  recorder.setClock([this] { return time_; });
+  recorder.setClock([this] { return time_.load(); });
   recorder.setEnabled(true);
   // Every engine log line is also an event.
   logSink_ = lumen::addLogSink([](lumen::LogLevel, const std::string& text) {
@@ -104,7 +128,7 @@ void Driver::launch() {
 
 void Driver::step() {
   auto& director = Director::getInstance();
-  time_ += kFrame;
+  time_.store(time_.load() + kFrame);
   // A stopped render loop (the game in the background) steps no frames; time still passes.
   if (director.isAnimating()) director.stepFrame(kFrame);
 }
@@ -181,11 +205,17 @@ void Driver::foreground() {
   if (auto* app = lumen::Application::getInstance()) app->applicationWillEnterForeground();
 }
 
-void Driver::surface(int width, int height) { nativeSurfaceCreated(width, height); }
+void Driver::surface(int width, int height) {
+  nativeSurfaceCreated(width, height);
+}
 
-bool Driver::host(const std::string& name, const std::string& arg) { return invokeHostCallback(name, arg); }
+bool Driver::host(const std::string& name, const std::string& arg) {
+  return invokeHostCallback(name, arg);
+}
 
-void Driver::seed(uint32_t value) { lumen::Random::seed(value); }
+void Driver::seed(uint32_t value) {
+  lumen::Random::seed(value);
+}
 
 Json Driver::dump() const {
   auto& director = Director::getInstance();
@@ -194,12 +224,14 @@ Json Driver::dump() const {
   auto* renderer = director.getRenderer();
   out.set("drawCalls", renderer ? renderer->lastFrameDrawCalls() : 0);
   out.set("quads", renderer ? renderer->lastFrameQuads() : 0);
-  out.set("time", time_);
+  out.set("time", time_.load());
   out.set("frame", static_cast<double>(director.getTotalFrames()));
   return out;
 }
 
-Json Driver::store() const { return lumen::UserDefault::instance().toJson(); }
+Json Driver::store() const {
+  return lumen::UserDefault::instance().toJson();
+}
 
 Json Driver::events() {
   Json list = Json::array();
@@ -216,7 +248,9 @@ bool Driver::screenshot(const std::string& file, std::string* error) {
   return fn(file, error);
 }
 
-void Driver::setScreenshotFunction(ScreenshotFunction fn) { screenshotFunction() = std::move(fn); }
+void Driver::setScreenshotFunction(ScreenshotFunction fn) {
+  screenshotFunction() = std::move(fn);
+}
 
 std::optional<std::string> Driver::execute(const std::string& line, std::ostream& out) {
   auto args = words(line);
@@ -251,10 +285,14 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
   } else if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
     if (auto e = numbers(2)) return e;
     float x = static_cast<float>(nums[0]), y = static_cast<float>(nums[1]);
-    if (cmd == "tap") tap(x, y);
-    else if (cmd == "down") down(x, y);
-    else if (cmd == "move") move(x, y);
-    else up(x, y);
+    if (cmd == "tap")
+      tap(x, y);
+    else if (cmd == "down")
+      down(x, y);
+    else if (cmd == "move")
+      move(x, y);
+    else
+      up(x, y);
   } else if (cmd == "drag") {
     if (auto e = numbers(5)) return e;
     if (nums[4] < 0 || nums[4] > 1e5) return "drag needs 0 to 100000 seconds";
@@ -279,19 +317,29 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
     foreground();
   } else if (cmd == "surface") {
     if (auto e = numbers(2)) return e;
-    if (nums[0] < 1 || nums[1] < 1 || nums[0] > 16384 || nums[1] > 16384) return "surface needs a size of 1 to 16384";
+    if (nums[0] < 1 || nums[1] < 1 || nums[0] > 16384 || nums[1] > 16384)
+      return "surface needs a size of 1 to 16384";
     surface(static_cast<int>(nums[0]), static_cast<int>(nums[1]));
   } else if (cmd == "host") {
     if (args.size() < 2 || args.size() > 3) return "host takes a callback name and an optional argument";
-    if (!host(args[1], args.size() == 3 ? args[2] : std::string())) return "unknown host callback: " + args[1];
+    if (!host(args[1], args.size() == 3 ? args[2] : std::string()))
+      return "unknown host callback: " + args[1];
   } else if (cmd == "seed") {
     if (auto e = numbers(1)) return e;
-    if (nums[0] < 0 || nums[0] > 4294967295.0 || nums[0] != std::floor(nums[0])) return "seed needs 0 to 4294967295";
+    if (nums[0] < 0 || nums[0] > 4294967295.0 || nums[0] != std::floor(nums[0]))
+      return "seed needs 0 to 4294967295";
     seed(static_cast<uint32_t>(nums[0]));
   } else if (cmd == "dump" || cmd == "store" || cmd == "events") {
     if (args.size() > 2) return cmd + " takes an optional file name";
     Json json = cmd == "dump" ? dump() : cmd == "store" ? store() : events();
-    if (!writeOut(json, args, out, error)) return error;
+    if (!writeOut(json, args, out, error)) {
+      // Events that could not be written are kept for the next "events".
+      if (cmd == "events") {
+        std::vector<Json> kept(json.items().begin(), json.items().end());
+        lumen::EventRecorder::instance().restore(std::move(kept));
+      }
+      return error;
+    }
   } else if (cmd == "screenshot") {
     if (args.size() != 2) return "screenshot takes a file name";
     if (!screenshot(args[1], &error)) return "screenshot failed: " + error;

@@ -4,6 +4,7 @@
 // the store and the recorded events as JSON. Scenario tests use this class directly; the
 // `--headless` command line reads the same commands from a script (docs/driver.md).
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -73,7 +74,7 @@ class Driver {
   lumen::Json events();
   bool screenshot(const std::string& file, std::string* error);
 
-  double time() const { return time_; }
+  double time() const { return time_.load(); }
   bool launched() const { return launched_; }
 
   // Runs script commands; returns the exit status (0, or 2 after a bad line). With `interactive`
@@ -89,7 +90,8 @@ class Driver {
   std::optional<std::string> execute(const std::string& line, std::ostream& out);
 
   DriverOptions options_;
-  double time_ = 0;
+  // Read by the event recorder's clock, which a host callback may reach from the host's thread.
+  std::atomic<double> time_{0};
   bool launched_ = false;
   int logSink_ = 0;
   float lensX_ = 0, lensY_ = 0;

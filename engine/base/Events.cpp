@@ -1,5 +1,7 @@
 #include "base/Events.h"
 
+#include <iterator>
+
 namespace lumen {
 
 EventRecorder& EventRecorder::instance() {
@@ -37,6 +39,13 @@ std::vector<Json> EventRecorder::take() {
   std::vector<Json> out;
   out.swap(events_);
   return out;
+}
+
+void EventRecorder::restore(std::vector<Json> events) {
+  std::lock_guard lock(mutex_);
+  events.insert(events.end(), std::make_move_iterator(events_.begin()),
+                std::make_move_iterator(events_.end()));
+  events_.swap(events);
 }
 
 std::vector<Json> EventRecorder::peek() const {

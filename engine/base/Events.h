@@ -25,6 +25,9 @@ class EventRecorder {
   void record(const std::string& kind, Json fields = Json::object());
   // Returns the events recorded since the last take and forgets them.
   std::vector<Json> take();
+  // Puts events that were taken back in front of those recorded since (a reader that could not
+  // pass them on loses nothing).
+  void restore(std::vector<Json> events);
   // A copy of the events not yet taken.
   std::vector<Json> peek() const;
 

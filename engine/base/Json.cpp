@@ -1,5 +1,6 @@
 #include "base/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,17 +57,74 @@ size_t Json::size() const {
 
 namespace {
 
+// Length of the well-formed UTF-8 sequence at s[i] (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t utf8SequenceLength(const std::string& s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  size_t n;
+  char32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
 void writeString(std::string& out, const std::string& s) {
   out += '"';
-  for (unsigned char c : s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const size_t n = utf8SequenceLength(s, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no character
+        ++i;
+      } else {
+        out.append(s, i, n);
+        i += n;
+      }
+      continue;
+    }
+    ++i;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -80,20 +138,19 @@ void writeString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void writeNumber(std::string& out, double v) {
+template <typename T>
+void writeShortest(std::string& out, T v) {
   if (!std::isfinite(v)) {
     out += "0";
     return;
   }
-  if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    out += buf;
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  if (ec != std::errc()) {
+    out += "0";
     return;
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  out += buf;
+  out.append(buf, end);
 }
 
 class Parser {
@@ -155,15 +212,61 @@ class Parser {
     --depth_;
     return result;
   }
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
   std::optional<Json> number() {
-    const char* start = s_.c_str() + pos_;
-    char* end = nullptr;
-    double v = std::strtod(start, &end);
-    if (end == start) {
-      fail("unexpected character");
+    const size_t start = pos_;
+    auto digits = [&] {
+      const size_t from = pos_;
+      while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+      return pos_ - from;
+    };
+    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+    if (pos_ >= s_.size() || !isDigit(s_[pos_])) {
+      fail(pos_ == start ? "unexpected character" : "bad number");
       return std::nullopt;
     }
-    pos_ += static_cast<size_t>(end - start);
+    if (s_[pos_] == '0') {
+      ++pos_;
+      if (pos_ < s_.size() && isDigit(s_[pos_])) {
+        fail("bad number (leading zero)");
+        return std::nullopt;
+      }
+    } else {
+      digits();
+    }
+    bool integral = true;
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      ++pos_;
+      integral = false;
+      if (digits() == 0) {
+        fail("bad number (no digits after the point)");
+        return std::nullopt;
+      }
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      ++pos_;
+      integral = false;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (digits() == 0) {
+        fail("bad number (no exponent digits)");
+        return std::nullopt;
+      }
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + pos_;
+    if (integral) {
+      long long i = 0;
+      auto [end, ec] = std::from_chars(first, last, i);
+      if (ec == std::errc() && end == last) return Json(i);
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || !std::isfinite(v)) {
+      pos_ = start;
+      fail("number out of range");
+      return std::nullopt;
+    }
     return Json(v);
   }
   bool hex4(unsigned& cp) {
@@ -172,44 +275,85 @@ class Parser {
     for (int i = 0; i < 4; ++i) {
       char c = s_[pos_++];
       cp <<= 4;
-      if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        cp |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        cp |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        cp |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
     }
     return true;
   }
   bool string(std::string& out) {
     ++pos_;  // opening quote
     while (pos_ < s_.size()) {
-      char c = s_[pos_++];
-      if (c == '"') return true;
+      const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) {
+        fail("control character in a string");
+        return false;
+      }
+      if (c >= 0x80) {
+        const size_t n = utf8SequenceLength(s_, pos_);
+        if (n == 0) {
+          fail("malformed UTF-8 in a string");
+          return false;
+        }
+        out.append(s_, pos_, n);
+        pos_ += n;
+        continue;
+      }
+      ++pos_;
       if (c != '\\') {
-        out += c;
+        out += static_cast<char>(c);
         continue;
       }
       if (pos_ >= s_.size()) break;
       char e = s_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned cp;
           if (!hex4(cp)) {
             fail("bad \\u escape");
             return false;
           }
-          if (cp >= 0xD800 && cp < 0xDC00 && s_.compare(pos_, 2, "\\u") == 0) {
-            pos_ += 2;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            fail("unpaired surrogate in \\u escape");
+            return false;
+          }
+          if (cp >= 0xD800 && cp < 0xDC00) {
             unsigned lo;
-            if (!hex4(lo)) {
-              fail("bad \\u escape");
+            if (s_.compare(pos_, 2, "\\u") != 0 || (pos_ += 2, !hex4(lo)) || lo < 0xDC00 || lo > 0xDFFF) {
+              fail("unpaired surrogate in \\u escape");
               return false;
             }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
@@ -217,7 +361,9 @@ class Parser {
           appendUtf8(out, cp);
           break;
         }
-        default: fail("bad escape"); return false;
+        default:
+          fail("bad escape");
+          return false;
       }
     }
     fail("unterminated string");
@@ -297,10 +443,23 @@ class Parser {
 
 void Json::write(std::string& out) const {
   switch (type_) {
-    case Type::Null: out += "null"; break;
-    case Type::Bool: out += bool_ ? "true" : "false"; break;
-    case Type::Number: writeNumber(out, number_); break;
-    case Type::String: writeString(out, string_); break;
+    case Type::Null:
+      out += "null";
+      break;
+    case Type::Bool:
+      out += bool_ ? "true" : "false";
+      break;
+    case Type::Number:
+      if (form_ == Form::Integer)
+        out += std::to_string(integer_);
+      else if (form_ == Form::Float)
+        writeShortest(out, static_cast<float>(number_));
+      else
+        writeShortest(out, number_);
+      break;
+    case Type::String:
+      writeString(out, string_);
+      break;
     case Type::Array:
       out += '[';
       for (size_t i = 0; i < array_.size(); ++i) {

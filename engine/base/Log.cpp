@@ -17,9 +17,10 @@ struct LogState {
   LogLevel stderrLeast = LogLevel::Debug;
 };
 
+// Never destroyed: objects torn down at exit (the store finishing its last write) may still log.
 LogState& state() {
-  static LogState s;
-  return s;
+  static LogState* s = new LogState;
+  return *s;
 }
 
 const char* levelName(LogLevel level) {
@@ -99,6 +100,40 @@ void logf(LogLevel level, const char* format, ...) {
   va_end(args);
   big.resize(static_cast<size_t>(n));
   logMessage(level, big);
+}
+
+std::string escapeForLog(std::string_view text, size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  const std::string_view shown = text.substr(0, limit);
+  out.reserve(shown.size() + 32);
+  for (unsigned char c : shown) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c >= 0x20 && c < 0x7f) {
+          out += static_cast<char>(c);
+        } else {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        }
+    }
+  }
+  if (text.size() > shown.size())
+    out += "... (" + std::to_string(text.size() - shown.size()) + " more bytes)";
+  return out;
 }
 
 void assertFailed(const char* message, const char* file, const char* function, int line) {

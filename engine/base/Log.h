@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace lumen {
 
@@ -22,6 +23,11 @@ void setStderrLogLevel(LogLevel least);
 void logMessage(LogLevel level, const std::string& text);
 // printf-style formatting into the log at the given level.
 void logf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from outside (a server's answer, a file) made safe for one log line: printable ASCII stays,
+// a backslash becomes "\\", line ends, tabs, escape sequences and every other byte become "\n",
+// "\r", "\t" or "\xHH"; beyond `limit` bytes of the input the rest is cut and counted.
+std::string escapeForLog(std::string_view text, size_t limit = 256);
 
 // Logs "Assert failed: <message>" with the source unit, function and line, then continues.
 void assertFailed(const char* message, const char* file, const char* function, int line);

@@ -1,6 +1,7 @@
 #include "data/FileUtils.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@ FileUtils& FileUtils::instance() {
   return utils;
 }
 
-void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
+void FileUtils::setSearchPaths(std::vector<std::string> paths) {
+  searchPaths_ = std::move(paths);
+}
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
   if (front)
@@ -46,7 +49,9 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
   return {};
 }
 
-bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+bool FileUtils::isFileExist(const std::string& name) const {
+  return !fullPathForFilename(name).empty();
+}
 
 std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) const {
   std::string path = fullPathForFilename(name);
@@ -64,6 +69,22 @@ std::optional<std::string> FileUtils::getString(const std::string& name) const {
   return std::string(data->begin(), data->end());
 }
 
+std::optional<std::string> FileUtils::readFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::string FileUtils::absolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 std::string FileUtils::writablePath() const {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -73,7 +94,7 @@ std::string FileUtils::writablePath() const {
   } else {
     base = "/tmp";
   }
-  std::string dir = base + "/quillbrook/";
+  std::string dir = absolutePath(base + "/quillbrook") + "/";
   std::error_code ec;
   fs::create_directories(dir, ec);
   return dir;
@@ -87,9 +108,12 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
   fs::path target(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp);
+  // A fresh name for every write, created exclusively: a file or link planted under a predictable
+  // name is never followed. The pid in the name tells later runs whose leftover it is.
+  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return fail("cannot create a temporary file beside " + path);
+  ::fchmod(fd, 0644);
   size_t written = 0;
   while (written < data.size()) {
     ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -130,6 +154,29 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
     ::close(dfd);
   }
   return true;
+}
+
+int FileUtils::removeStaleTemporaries(const std::string& path) {
+  fs::path target(path);
+  const std::string prefix = target.filename().string() + ".tmp";
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<name>.tmp<pid>" or "<name>.tmp<pid>-XXXXXX".
+    size_t digits = prefix.size();
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits == prefix.size() || digits - prefix.size() > 9) continue;
+    if (digits != name.size() && name[digits] != '-') continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), digits - prefix.size())));
+    if (pid == ::getpid() || pid <= 0) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
+    // unlink never follows a link: only the leftover name goes.
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace lumen

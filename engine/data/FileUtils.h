@@ -27,13 +27,26 @@ class FileUtils {
   std::optional<std::vector<uint8_t>> getData(const std::string& name) const;
   std::optional<std::string> getString(const std::string& name) const;
 
+  // Reads the file at `path` as it is named (a relative path from the working directory), never
+  // through the search paths: for the game's own files such as the store.
+  static std::optional<std::string> readFile(const std::string& path);
+  // `path` made absolute against the working directory (unchanged when already absolute or empty).
+  static std::string absolutePath(const std::string& path);
+
   // Folder where the game may write (the store lives here); created on demand.
-  // $XDG_DATA_HOME/quillbrook/ or ~/.local/share/quillbrook/.
+  // $XDG_DATA_HOME/quillbrook/ or ~/.local/share/quillbrook/, made absolute against the working
+  // directory.
   std::string writablePath() const;
 
-  // Writes a file atomically: temporary file in the same folder, fsync, rename.
-  // On failure the previous file is left untouched and false is returned.
-  static bool writeFileAtomically(const std::string& path, const std::string& data, std::string* error = nullptr);
+  // Writes a file atomically: a new temporary file "<path>.tmp<pid>-XXXXXX" in the same folder
+  // (created exclusively, so nothing planted under that name is followed or overwritten), fsync,
+  // rename, fsync of the folder. On failure the previous file is left untouched, the temporary
+  // file is removed and false is returned.
+  static bool writeFileAtomically(const std::string& path, const std::string& data,
+                                  std::string* error = nullptr);
+  // Removes the temporary files "<path>.tmp<pid>..." that runs killed during a write left behind
+  // (those of processes that no longer exist); returns how many were removed.
+  static int removeStaleTemporaries(const std::string& path);
 
  private:
   std::vector<std::string> searchPaths_;

@@ -573,6 +573,8 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '>':
         out += "&gt;";
         break;
+      case '\0':
+        break;  // not writable (see writable())
       default:
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
           // Carriage returns and other control characters survive only as references.
@@ -647,8 +649,37 @@ std::string PlistValue::toXml() const {
   return out;
 }
 
+bool PlistValue::writable(std::string* why) const {
+  auto refuse = [&](const char* what, std::string_view text) {
+    if (why)
+      *why = std::string(what) + " \"" + std::string(text.substr(0, text.find('\0'))) +
+             "\" holds a NUL character";
+    return false;
+  };
+  switch (type_) {
+    case Type::String:
+      return isWritableText(string_) || refuse("text", string_);
+    case Type::Array:
+      for (const auto& item : items_)
+        if (!item.writable(why)) return false;
+      return true;
+    case Type::Dict:
+      for (const auto& [key, value] : entries_) {
+        if (!isWritableText(key)) return refuse("key", key);
+        if (!value.writable(why)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 bool PlistValue::writeToFile(const std::string& path) const {
   std::string error;
+  if (!writable(&error)) {
+    LUMEN_ERROR("PropertyList: cannot write %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
   if (!FileUtils::writeFileAtomically(path, toXml(), &error)) {
     LUMEN_ERROR("PropertyList: cannot write %s: %s", path.c_str(), error.c_str());
     return false;
@@ -863,6 +894,7 @@ class PlistParser {
           continue;
         }
         expectClose(name);
+        if (!PlistValue::isWritableText(out)) fail("NUL character in <" + name + ">");
         return out;
       }
       if (c == '&') {

@@ -54,10 +54,17 @@ class PlistValue {
   // Parses XML plist text. On failure returns nullopt and, if asked, "line N: reason" in *error.
   static std::optional<PlistValue> fromString(std::string_view xml, std::string* error = nullptr);
 
-  // The value as a complete XML plist document.
+  // The value as a complete XML plist document. Whatever fromString() accepts is written so that
+  // fromString() reads it back as the same value. XML has no form for a NUL character: text
+  // holding one cannot be written (see writable()), and toXml() leaves such characters out.
   std::string toXml() const;
-  // Writes toXml() to path atomically; false (and a logged error) on failure.
+  // Writes toXml() to path atomically; false (and a logged error) on failure or when the value is
+  // not writable().
   bool writeToFile(const std::string& path) const;
+  // Whether every key and string in the value can be written; if not, names the first one in *why.
+  bool writable(std::string* why = nullptr) const;
+  // Text that a key or string may hold in a written plist (anything without a NUL character).
+  static bool isWritableText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
 
   Type type() const { return type_; }
   bool isDict() const { return type_ == Type::Dict; }

@@ -1,11 +1,13 @@
 #include "data/UserDefault.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
@@ -35,6 +37,23 @@ UserDefault& UserDefault::instance() {
   return store;
 }
 
+#ifdef __EMSCRIPTEN__
+UserDefault::UserDefault() : mode_(FlushMode::Immediate) {}
+#else
+UserDefault::UserDefault() : mode_(FlushMode::Background) {}
+#endif
+
+UserDefault::~UserDefault() {
+  // At exit: a write that was asked for still reaches the disk.
+  {
+    std::lock_guard lock(mutex_);
+    forgetForkedWorkerLocked();
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_) worker_->join();
+}
+
 std::string UserDefault::resolvedPathLocked() const {
   if (!path_.empty()) return path_;
   return FileUtils::instance().writablePath() + kStoreFileName;
@@ -51,7 +70,7 @@ void UserDefault::moveAsideLocked(const std::string& path, const std::string& re
   }
   int renameError = errno;
   // Renaming can fail where writing a copy works (for example a file owned by someone else).
-  if (auto bytes = FileUtils::instance().getString(path)) {
+  if (auto bytes = FileUtils::readFile(path)) {
     std::string copyError;
     if (FileUtils::writeFileAtomically(aside, *bytes, &copyError)) {
       LUMEN_ERROR("UserDefault: store %s is damaged (%s); copied it to %s and starting with an empty store",
@@ -73,6 +92,9 @@ void UserDefault::ensureLoadedLocked() {
   keepDamagedFile_ = false;
   store_ = PlistValue::makeDict();
   std::string path = resolvedPathLocked();
+  if (int removed = FileUtils::removeStaleTemporaries(path))
+    LUMEN_LOG("UserDefault: removed %d temporary file(s) left beside %s by an interrupted write", removed,
+              path.c_str());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) moveAsideLocked(path, std::strerror(errno));
@@ -82,7 +104,7 @@ void UserDefault::ensureLoadedLocked() {
     moveAsideLocked(path, "not a regular file");
     return;
   }
-  auto text = FileUtils::instance().getString(path);
+  auto text = FileUtils::readFile(path);
   if (!text) {
     moveAsideLocked(path, "unreadable");
     return;
@@ -107,6 +129,14 @@ const PlistValue* UserDefault::findLocked(const std::string& key) {
 
 void UserDefault::setLocked(const std::string& key, PlistValue value) {
   ensureLoadedLocked();
+  if (!PlistValue::isWritableText(key) ||
+      (value.isString() && !PlistValue::isWritableText(value.asString()))) {
+    LUMEN_ERROR(
+        "UserDefault: key \"%s\" or its text holds a NUL character, which the store cannot keep; "
+        "the write is refused",
+        key.c_str());
+    return;
+  }
   const PlistValue* old = store_.valueForKey(key);
   if (old && *old == value) return;
   store_.set(key, std::move(value));
@@ -148,6 +178,13 @@ bool UserDefault::hasKey(const std::string& key) {
   return findLocked(key) != nullptr;
 }
 
+std::optional<PlistValue> UserDefault::valueForKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const PlistValue* v = findLocked(key);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
 void UserDefault::setBoolForKey(const std::string& key, bool value) {
   std::lock_guard lock(mutex_);
   setLocked(key, PlistValue::makeBool(value));
@@ -174,17 +211,16 @@ void UserDefault::setStringForKey(const std::string& key, const std::string& val
   setLocked(key, PlistValue::makeString(value));
 }
 
-bool UserDefault::flush() {
-  std::lock_guard lock(mutex_);
-  ensureLoadedLocked();
-  if (!dirty_) return true;
-  std::string path = resolvedPathLocked();
-  if (keepDamagedFile_) {
-    LUMEN_ERROR("UserDefault: not saving over the damaged store %s", path.c_str());
-    return false;
-  }
+namespace {
+bool writeWith(const UserDefault::Writer& writer, const std::string& path, const std::string& text,
+               std::string* error) {
+  return writer ? writer(path, text, error) : FileUtils::writeFileAtomically(path, text, error);
+}
+}  // namespace
+
+bool UserDefault::writeNowLocked() {
   std::string error;
-  if (!FileUtils::writeFileAtomically(path, store_.toXml(), &error)) {
+  if (!writeWith(writer_, resolvedPathLocked(), store_.toXml(), &error)) {
     LUMEN_ERROR("UserDefault: cannot save the store: %s", error.c_str());
     return false;
   }
@@ -192,12 +228,112 @@ bool UserDefault::flush() {
   return true;
 }
 
-void UserDefault::setStorePath(const std::string& path) {
+bool UserDefault::flush() {
+  std::unique_lock lock(mutex_);
+  ensureLoadedLocked();
+  if (keepDamagedFile_ && dirty_) {
+    LUMEN_ERROR("UserDefault: not saving over the damaged store %s", resolvedPathLocked().c_str());
+    return false;
+  }
+  if (mode_ == FlushMode::Immediate) {
+    if (!dirty_) return true;
+    lastWriteOk_ = writeNowLocked();
+    return lastWriteOk_;
+  }
+  if (!dirty_) return true;
+  // A write under way took its values before this change: this asks for one more, and any number
+  // of flushes until the worker gets to it make that one write.
+  writeRequested_ = true;
+  forgetForkedWorkerLocked();
+  if (!worker_) {
+    worker_ = std::make_unique<std::thread>([this] { workerLoop(); });
+    workerPid_ = ::getpid();
+  }
+  lock.unlock();
+  wake_.notify_one();
+  return true;
+}
+
+void UserDefault::workerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return writeRequested_ || stopping_; });
+    if (!writeRequested_) return;  // closing with nothing left to write
+    writeRequested_ = false;
+    if (!dirty_ || keepDamagedFile_) {
+      finished_.notify_all();
+      continue;
+    }
+    // The values of this moment go to disk; later changes mark the store dirty again.
+    const std::string path = resolvedPathLocked();
+    const std::string xml = store_.toXml();
+    const Writer writer = writer_;
+    dirty_ = false;
+    writing_ = true;
+    lock.unlock();
+    std::string error;
+    const bool ok = writeWith(writer, path, xml, &error);
+    if (!ok) LUMEN_ERROR("UserDefault: cannot save the store: %s", error.c_str());
+    lock.lock();
+    writing_ = false;
+    lastWriteOk_ = ok;
+    if (!ok) dirty_ = true;  // kept for the next flush
+    finished_.notify_all();
+  }
+}
+
+void UserDefault::forgetForkedWorkerLocked() {
+  if (!worker_ || workerPid_ == ::getpid()) return;
+  // In a forked child the parent's worker does not exist, yet it may still be registered as a waiter
+  // of the condition variables, which would swallow wake-ups: start over with fresh ones.
+  forkedWorker_ = worker_.release();
+  new (&wake_) std::condition_variable;
+  new (&finished_) std::condition_variable;
+  writing_ = false;
+}
+
+void UserDefault::waitForWritesLocked(std::unique_lock<std::mutex>& lock) {
+  forgetForkedWorkerLocked();
+  if (!worker_) return;
+  finished_.wait(lock, [this] { return !writeRequested_ && !writing_; });
+}
+
+bool UserDefault::waitForWrites() {
+  std::unique_lock lock(mutex_);
+  waitForWritesLocked(lock);
+  return lastWriteOk_;
+}
+
+bool UserDefault::flushNow() {
+  if (!flush()) return false;
+  return waitForWrites();
+}
+
+void UserDefault::setFlushMode(FlushMode mode) {
+  std::unique_lock lock(mutex_);
+  waitForWritesLocked(lock);
+  mode_ = mode;
+}
+
+void UserDefault::setWriter(Writer writer) {
+  std::unique_lock lock(mutex_);
+  waitForWritesLocked(lock);
+  writer_ = std::move(writer);
+}
+
+UserDefault::FlushMode UserDefault::flushMode() {
   std::lock_guard lock(mutex_);
-  path_ = path;
+  return mode_;
+}
+
+void UserDefault::setStorePath(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  waitForWritesLocked(lock);
+  path_ = FileUtils::absolutePath(path);
   loaded_ = false;
   dirty_ = false;
   keepDamagedFile_ = false;
+  lastWriteOk_ = true;
   store_ = PlistValue::makeDict();
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,10 @@ struct HttpResponse {
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
+
+// `text` percent-encoded for a URL query field: every byte but the unreserved characters
+// (letters, digits, "-", ".", "_", "~") becomes %XX.
+std::string urlEncode(std::string_view text);
 
 class HttpClient {
  public:

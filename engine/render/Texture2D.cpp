@@ -5,6 +5,9 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
+// The game's pictures are PNG only: the decoders of other formats stay out, and with them their
+// faults on hostile input (a 16-bit PNM under a .png name overflowed a buffer).
+#define STBI_ONLY_PNG
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"

@@ -31,14 +31,22 @@ class Reader {
   float number(const char* key, float fallback) const {
     const PlistValue* v = root_.valueForKey(key);
     if (!v) return fallback;
-    if (v->isReal() || v->isInteger()) return v->asFloat();
-    if (v->isString()) {
+    double d = 0;
+    if (v->isReal() || v->isInteger()) {
+      d = v->asDouble();
+    } else if (v->isString() && (plist_text::toDouble(v->asString()) != 0 ||
+                                 v->asString().find_first_of("0") != std::string::npos)) {
       // Text that reads as a number is accepted, as plist scalar reads allow.
-      double d = plist_text::toDouble(v->asString());
-      if (d != 0 || v->asString().find_first_of("0") != std::string::npos) return static_cast<float>(d);
+      d = plist_text::toDouble(v->asString());
+    } else {
+      wrongType(key, "a number");
+      return fallback;
     }
-    wrongType(key, "a number");
-    return fallback;
+    if (!inRange(d)) {
+      outOfRange(key);
+      return fallback;
+    }
+    return static_cast<float>(d);
   }
   int integer(const char* key, int fallback) const {
     return static_cast<int>(number(key, static_cast<float>(fallback)));
@@ -71,6 +79,10 @@ class Reader {
         wrongType(key, "an array of numbers");
         return false;
       }
+      if (!inRange(item->asDouble())) {
+        outOfRange(key);
+        return false;
+      }
     }
     for (size_t i = 0; i < n; ++i) out[i] = v->itemAt(i)->asFloat();
     return true;
@@ -85,15 +97,27 @@ class Reader {
   }
 
  private:
+  // Every number of an effect (sizes, speeds, times, counts, colours) is far below a million; this
+  // also keeps every sum and product of them finite and every count within the int range.
+  static constexpr double kLimit = 1e6;
+  static bool inRange(double d) { return std::isfinite(d) && std::fabs(d) <= kLimit; }
   void wrongType(const char* key, const char* expected) const {
     LUMEN_WARN("%s: \"%s\" should be %s; the default is used", file_.c_str(), key, expected);
+  }
+  void outOfRange(const char* key) const {
+    LUMEN_WARN("%s: \"%s\" is not a number within +-%g; the default is used", file_.c_str(), key, kLimit);
   }
   const PlistValue& root_;
   std::string file_;
 };
 
+// NaN gives 0.
 float clamp01(float v) {
-  return std::clamp(v, 0.0f, 1.0f);
+  return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+}
+
+uint8_t toByte(float unit, float scale) {
+  return static_cast<uint8_t>(clamp01(unit) * scale + 0.5f);
 }
 
 }  // namespace
@@ -341,10 +365,10 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
       out.y = w.y;
       out.u = u;
       out.v = v;
-      out.r = static_cast<uint8_t>(p.color.r * 255 + 0.5f);
-      out.g = static_cast<uint8_t>(p.color.g * 255 + 0.5f);
-      out.b = static_cast<uint8_t>(p.color.b * 255 + 0.5f);
-      out.a = static_cast<uint8_t>(p.color.a * displayedOpacity + 0.5f);
+      out.r = toByte(p.color.r, 255);
+      out.g = toByte(p.color.g, 255);
+      out.b = toByte(p.color.b, 255);
+      out.a = toByte(p.color.a, displayedOpacity);
       return out;
     };
     Quad q;

@@ -22,9 +22,21 @@ bool reportFileOnce(const std::string& file) {
   return reported.insert(file).second;
 }
 
-float number(const Json& object, const char* key, float fallback) {
+// Coordinates, angles, scales and times of a skeleton are far below a million; a number beyond
+// that (or beyond float) would turn the pose into infinities.
+constexpr double kNumberLimit = 1e6;
+
+float readNumber(const Json& object, const char* key, float fallback, const std::string& file) {
   const Json& v = object[key];
-  return v.isNumber() ? static_cast<float>(v.asNumber()) : fallback;
+  if (!v.isNumber()) return fallback;
+  const double d = v.asNumber();
+  if (!(std::fabs(d) <= kNumberLimit)) {
+    if (reportFileOnce(file + "#range"))
+      LUMEN_WARN("%s: \"%s\" %g is beyond +-%g; the default is used (and for any other such number)",
+                 file.c_str(), key, d, kNumberLimit);
+    return fallback;
+  }
+  return static_cast<float>(d);
 }
 
 std::string text(const Json& object, const char* key, const std::string& fallback = {}) {
@@ -106,7 +118,7 @@ bool SkeletonAnimation::loadAtlas(const std::string& atlasFile) {
         LUMEN_WARN("%s line %d: region %s before any page", atlasFile.c_str(), lineNumber, name.c_str());
         continue;
       }
-      if (x < 0 || y < 0 || x + w > pageW || y + h > pageH) {
+      if (x < 0 || y < 0 || x > pageW - w || y > pageH - h) {
         LUMEN_WARN("%s line %d: region %s reaches outside its page", atlasFile.c_str(), lineNumber,
                    name.c_str());
         continue;
@@ -121,6 +133,11 @@ bool SkeletonAnimation::loadAtlas(const std::string& atlasFile) {
     } else {
       LUMEN_WARN("%s line %d: unknown statement \"%s\"", atlasFile.c_str(), lineNumber, kind.c_str());
     }
+  }
+  if (regions_.empty()) {
+    if (reportFileOnce(atlasFile))
+      LUMEN_WARN("Skeleton atlas %s has no usable region; nothing is drawn", atlasFile.c_str());
+    return false;
   }
   return true;
 }
@@ -140,6 +157,9 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
     return false;
   }
   if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+  auto number = [&](const Json& object, const char* key, float fallback) {
+    return readNumber(object, key, fallback, jsonFile);
+  };
 
   std::map<std::string, int> boneIndex;
   for (const Json& b : (*root)["bones"].items()) {

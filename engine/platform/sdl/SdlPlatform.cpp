@@ -340,7 +340,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     surface->swapBuffers();
   }
 
-  UserDefault::instance().flush();
+  UserDefault::instance().flushNow();
   director.reset();
   director.setRenderer(nullptr);
   renderer.reset();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "base/Log.h"
@@ -131,6 +132,46 @@ namespace {
 using Analysis = TtfTextRasterizer::Analysis;
 using Layout = TtfTextRasterizer::Layout;
 using Face = TtfTextRasterizer::Face;
+
+// Why an sfnt (TrueType/OpenType) file is unusable although it may still open: a table that ends
+// beyond the end of the file (a file cut short). Empty when the table directory fits; collections
+// and other formats are left to the font library.
+std::string sfntDamage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const uint64_t fileSize = static_cast<uint64_t>(in.tellg());
+  auto read = [&](size_t at, size_t count) {
+    std::string bytes(count, '\0');
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+  };
+  const std::string head = read(0, 12);
+  if (head.size() < 12) return {};
+  auto u16 = [](const std::string& b, size_t at) {
+    return static_cast<uint32_t>((static_cast<unsigned char>(b[at]) << 8) |
+                                 static_cast<unsigned char>(b[at + 1]));
+  };
+  auto u32 = [&](const std::string& b, size_t at) { return (u16(b, at) << 16) | u16(b, at + 2); };
+  const uint32_t version = u32(head, 0);
+  if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */)
+    return {};
+  const size_t tables = u16(head, 4);
+  const std::string directory = read(12, tables * 16);
+  if (directory.size() < tables * 16) return "its table directory is cut short";
+  for (size_t i = 0; i < tables; ++i) {
+    const uint64_t end = static_cast<uint64_t>(u32(directory, i * 16 + 8)) + u32(directory, i * 16 + 12);
+    if (end > fileSize)
+      return "it is cut short (table \"" + directory.substr(i * 16, 4) + "\" ends at byte " +
+             std::to_string(end) + " of " + std::to_string(fileSize) + ")";
+  }
+  return {};
+}
+
+constexpr const char* kProbeText =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
 
 std::string utf8Of(const std::vector<char32_t>& cps, size_t start, size_t end) {
   std::string out;
@@ -557,6 +598,14 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsign
   auto key = std::make_tuple(path, pointSize, dpiX, dpiY);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
+  auto damage = damage_.find(path);
+  if (damage == damage_.end()) damage = damage_.emplace(path, sfntDamage(path)).first;
+  if (!damage->second.empty()) {
+    if (reported_.insert(path).second)
+      LUMEN_WARN("Cannot read font %s: %s", path.c_str(), damage->second.c_str());
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
   TTF_Font* font = TTF_OpenFontDPI(path.c_str(), pointSize, dpiX, dpiY);
   if (!font) {
     if (reported_.insert(path).second) LUMEN_WARN("Cannot read font %s: %s", path.c_str(), TTF_GetError());
@@ -564,6 +613,18 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsign
     return nullptr;
   }
   TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  // Damage inside the tables only shows when glyphs load: loading every printable ASCII glyph (or
+  // the missing-glyph box of a face without them) finds it before any text is laid out. Hinting is
+  // set first, as the glyphs loaded here are cached.
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font, kProbeText, &w, &h) != 0) {
+    if (reported_.insert(path).second)
+      LUMEN_WARN("Cannot read font %s: its glyphs cannot be loaded (%s)", path.c_str(), TTF_GetError());
+    TTF_CloseFont(font);
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
+  fontPaths_[font] = path;
   fonts_.emplace(key, font);
   return font;
 }
@@ -756,6 +817,11 @@ bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
       TTF_Font* font = scaled.faces[static_cast<size_t>(a.faces[run.start])].font;
       prepareFont(font, a, run.start);
       SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, utf8Of(a.cps, run.start, run.end).c_str(), white);
+      if (!glyphs && run.end > run.start) {
+        const std::string& file = fontPaths_[font];
+        if (reported_.insert(file + "#draw").second)
+          LUMEN_WARN("Cannot draw text with font %s: %s", file.c_str(), TTF_GetError());
+      }
       SDL_Surface* argb = glyphs ? SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
       if (glyphs) SDL_FreeSurface(glyphs);
       if (argb) {

@@ -87,6 +87,8 @@ class TtfTextRasterizer : public TextRasterizer {
   std::vector<Fallback> fallbacks_;
   std::map<std::string, std::string> faces_;  // game font name -> content file, from the manifest
   std::map<std::tuple<std::string, int, unsigned, unsigned>, TTF_Font*> fonts_;
+  std::map<TTF_Font*, std::string> fontPaths_;
+  std::map<std::string, std::string> damage_;  // font file -> why it cannot be used (empty: usable)
   std::set<std::string> reported_;
   ThBrk* thaiBreaker_ = nullptr;
   bool thaiBreakerTried_ = false;

@@ -1,10 +1,12 @@
-// Geometry helpers and the engine random generator.
+// Geometry helpers, the engine random generator, UTF-8 and JSON.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "base/Geometry.h"
+#include "base/Json.h"
 #include "base/Random.h"
 #include "base/Utf8.h"
 
@@ -146,3 +148,100 @@ TEST(Utf8Test, MalformedSequencesBecomeOneReplacementAndKeepWhatFollows) {
   lumen::appendUtf8(out, 0x110000);
   EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
+
+namespace lumen {
+namespace {
+
+TEST(JsonTest, NumbersAreWrittenInTheirShortestExactForm) {
+  const struct {
+    Json value;
+    const char* text;
+  } cases[] = {
+      {Json(9223372036854775807LL), "9223372036854775807"},
+      {Json(-9223372036854775807LL - 1), "-9223372036854775808"},
+      {Json(1024), "1024"},
+      {Json(1024.0), "1024"},
+      {Json(0.1), "0.1"},
+      {Json(0.1f), "0.1"},
+      {Json(1.0 / 3), "0.3333333333333333"},
+      {Json(123456.789), "123456.789"},
+      {Json(1e21), "1e+21"},
+      {Json(5e-324), "5e-324"},
+      {Json(-0.5f), "-0.5"},
+      {Json(std::nan("")), "0"},
+      {Json(-HUGE_VAL), "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value.dump(), c.text);
+    auto back = Json::parse(c.value.dump());
+    ASSERT_TRUE(back) << c.text;
+    if (std::isfinite(c.value.asNumber()) && c.value.isInteger()) {
+      EXPECT_EQ(back->asInteger(), c.value.asInteger()) << c.text;
+    } else if (std::isfinite(c.value.asNumber())) {
+      EXPECT_EQ(back->dump(), c.text);
+    }
+  }
+}
+
+TEST(JsonTest, StringsEscapeWhatJsonRequiresAndReadBack) {
+  const struct {
+    std::string text;
+    const char* json;
+  } cases[] = {
+      {"quote \" here", R"("quote \" here")"},    {"back\\slash", R"("back\\slash")"},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")"},          {std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+      {"/ and \x7f stay", "\"/ and \x7f stay\""}, {"Grüße 日本 \U0001F3B2", "\"Grüße 日本 \U0001F3B2\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Json(c.text).dump(), c.json);
+    auto back = Json::parse(c.json);
+    ASSERT_TRUE(back) << c.json;
+    EXPECT_EQ(back->asString(), c.text);
+  }
+  // Bytes that are not UTF-8 are written as U+FFFD, so the output stays valid JSON.
+  const std::string broken = Json(std::string("a\xff\xc3(\xed\xa0\x80")).dump();
+  EXPECT_EQ(broken, "\"a\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+  EXPECT_TRUE(Json::parse(broken));
+}
+
+TEST(JsonTest, ParserFollowsTheGrammarStrictly) {
+  for (const char* bad : {"nan",
+                          "NaN",
+                          "-inf",
+                          "Infinity",
+                          "0x1p4",
+                          "+5",
+                          ".5",
+                          "5.",
+                          "01",
+                          "-",
+                          "1e",
+                          "1e+",
+                          "1e400",
+                          "\"\\ud800\"",
+                          "\"\\udc00\"",
+                          "\"\\ud800\\u0041\"",
+                          "\"tab\there\"",
+                          "\"\xff\"",
+                          "\"\xc0\xaf\"",
+                          "[1,]",
+                          "{\"a\":1,}",
+                          "",
+                          "1 2",
+                          "tru",
+                          "\"\\x41\"",
+                          "{'a':1}"}) {
+    std::string error;
+    EXPECT_FALSE(Json::parse(bad, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+  EXPECT_EQ(Json::parse("-0")->dump(), "0");
+  EXPECT_EQ(Json::parse("0.5e-3")->asNumber(), 0.0005);
+  EXPECT_EQ(Json::parse("1E5")->asNumber(), 100000);
+  EXPECT_EQ(Json::parse("123456789012345678")->asInteger(), 123456789012345678LL);
+  EXPECT_EQ(Json::parse("\"\\ud83c\\udfb2\\u00e9\"")->asString(), "\U0001F3B2\u00e9");
+  EXPECT_EQ(Json::parse(" {\"a\" : [ 1 , true , null ] } ")->dump(), R"({"a":[1,true,null]})");
+}
+
+}  // namespace
+}  // namespace lumen

@@ -9,6 +9,7 @@
 #include "CoreTestSupport.h"
 #include "data/FileUtils.h"
 #include "render/SpriteFrame.h"
+#include "render/Texture2D.h"
 #include "render/TextureCache.h"
 #include "scene/MenuItem.h"
 #include "scene/Sprite.h"
@@ -85,6 +86,35 @@ TEST_F(TextureTest, MissingOrCorruptPicturesGiveNullAndOneLogLine) {
   EXPECT_EQ(item->getSelectedImage(), nullptr);
   item->selected();
   EXPECT_TRUE(item->getNormalImage()->isVisible());
+}
+
+// Only PNG is decoded: pictures of other formats (under any name) are refused like corrupt files.
+TEST_F(TextureTest, PicturesOfOtherFormatsAreRefused) {
+  auto bytes = [](std::string header, size_t payload) {
+    header.append(payload, '\x7f');
+    return header;
+  };
+  std::string bmp =
+      bytes(std::string("BM") + std::string("\x3a\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                std::string("\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 16) + std::string(24, '\0'),
+            4);
+  const struct {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"16-bit grey PNM", bytes("P5\n2 2\n65535\n", 8)},
+      {"16-bit grey PNM, cut short", bytes("P5\n64 64\n65535\n", 8)},
+      {"colour PNM", bytes("P6\n1 1\n255\n", 3)},
+      {"BMP", bmp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* data = reinterpret_cast<const uint8_t*>(c.data.data());
+    EXPECT_FALSE(readImageSize(data, c.data.size()));
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(decodeImage(data, c.data.size(), rgba, w, h));
+  }
 }
 
 TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {

@@ -80,6 +80,43 @@ TEST(PropertyList, RoundTripKeepsEveryKindAndKeyOrder) {
   EXPECT_EQ(parsed->stringForKey("before1970"), "1969-01-01T00:00:00Z");
 }
 
+// Whatever the reader accepts, the writer writes so that the reader gives back the same value.
+TEST(PropertyList, EverythingReadWritesBackTheSame) {
+  const std::string documents[] = {
+      wrap("<string>line\rend\r\nnext</string>"),
+      wrap("<string>&#13;&#10;&#9;&#1;&#x1F;&#127;</string>"),
+      wrap("<string><![CDATA[<&>]]>]]&gt;</string>"),
+      wrap("<string>\xFF\xFE not UTF-8 \xC3</string>"),
+      wrap("<dict><key>&#13;&amp;</key><string/><key></key><integer>0x7fffffffffffffff</integer></dict>"),
+      wrap("<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>"),
+      wrap("<array><real>-0</real><real>1e308</real><real>nan</real><real>-inf</real><real>+.5</real></"
+           "array>"),
+      wrap("<date>0000-01-01T00:00:00</date>"),
+      wrap("<data> QU\nJD </data>"),
+  };
+  for (const auto& text : documents) {
+    SCOPED_TRACE(text);
+    std::string error;
+    auto first = PlistValue::fromString(text, &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_TRUE(first->writable());
+    const std::string xml = first->toXml();
+    auto second = PlistValue::fromString(xml, &error);
+    ASSERT_TRUE(second) << error << "\n" << xml;
+    EXPECT_EQ(second->toXml(), xml);
+  }
+  // A value made in memory with a NUL cannot be written to a file.
+  PlistValue bad = PlistValue::makeDict();
+  bad.set("name", PlistValue::makeString(std::string("a\0b", 3)));
+  std::string why;
+  EXPECT_FALSE(bad.writable(&why));
+  EXPECT_NE(why.find("NUL"), std::string::npos) << why;
+  LogCapture log;
+  EXPECT_FALSE(bad.writeToFile((fs::temp_directory_path() / "never-written.plist").string()));
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "never-written.plist"));
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
 TEST(PropertyList, WriteToFileAndReadBackThroughSearchPaths) {
   fs::path dir = fs::temp_directory_path() / ("plist-test-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -180,6 +217,10 @@ TEST(PropertyList, MalformedInputIsRejectedWithAReason) {
       {"unterminated comment", wrap("<!-- <string>a</string>"), "unterminated comment"},
       {"content after plist", good + "<plist/>", "after </plist>"},
       {"empty plist", "<plist></plist>", "empty <plist>"},
+      // XML has no form for NUL, so the writer could not give it back.
+      {"raw NUL in a string", wrap(std::string("<string>a\0b</string>", 21)), "NUL character"},
+      {"raw NUL in a key", wrap(std::string("<dict><key>\0</key><true/></dict>", 31)), "NUL character"},
+      {"NUL in CDATA", wrap(std::string("<string><![CDATA[\0]]></string>", 30)), "NUL character"},
   };
   for (const auto& c : cases) {
     std::string error;

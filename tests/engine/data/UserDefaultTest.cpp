@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -20,6 +25,21 @@ namespace lumen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// ThreadSanitizer cannot follow a forked child of a threaded process that starts threads itself,
+// which is what a child that flushes the store does.
+#if defined(__SANITIZE_THREAD__)
+#define QB_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QB_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QB_UNDER_TSAN
+constexpr bool kForkedWritersUnsupported = true;
+#else
+constexpr bool kForkedWritersUnsupported = false;
+#endif
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +90,7 @@ TEST_F(UserDefaultTest, MissingKeysGiveDefaultsAndNoFileIsWrittenUntilChanged) {
   EXPECT_TRUE(store().getBoolForKey("x", true));
   EXPECT_EQ(store().getStringForKey("s", "def"), "def");
   EXPECT_EQ(store().getFloatForKey("f"), 0.0f);
-  EXPECT_TRUE(store().flush());
+  EXPECT_TRUE(store().flushNow());
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_TRUE(errors_.empty());
 }
@@ -82,7 +102,7 @@ TEST_F(UserDefaultTest, ValuesSurviveFlushAndReopenAsATypedPlist) {
   store().setFloatForKey("Volume", 0.1f);
   store().setStringForKey("Name", "Zoë & <co>");
   store().setIntegerForKey("CoinValue", 250);  // overwrite keeps its place
-  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(store().flushNow());
 
   auto onDisk = PlistValue::fromString(readFile(path_));
   ASSERT_TRUE(onDisk);
@@ -111,7 +131,7 @@ TEST_F(UserDefaultTest, ValuesSurviveFlushAndReopenAsATypedPlist) {
 
 TEST_F(UserDefaultTest, UnflushedChangesAreNotOnDisk) {
   store().setIntegerForKey("CoinValue", 10);
-  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(store().flushNow());
   store().setIntegerForKey("CoinValue", 20);
   reopen();
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 10);
@@ -143,7 +163,7 @@ TEST_F(UserDefaultTest, DamagedStoreIsMovedAsideAndPlayStartsFresh) {
     EXPECT_EQ(readFile(aside[0]), c.content);  // nothing of the old file is lost
     EXPECT_FALSE(fs::exists(path_));
     store().setIntegerForKey("CoinValue", 5);
-    ASSERT_TRUE(store().flush());
+    ASSERT_TRUE(store().flushNow());
     reopen();
     EXPECT_EQ(store().getIntegerForKey("CoinValue"), 5);
   }
@@ -155,27 +175,34 @@ TEST_F(UserDefaultTest, DirectoryInPlaceOfTheStoreIsMovedAside) {
   ASSERT_EQ(asideFiles().size(), 1u);
   EXPECT_TRUE(fs::is_directory(asideFiles()[0] / "inside"));
   store().setIntegerForKey("CoinValue", 1);
-  EXPECT_TRUE(store().flush());
+  EXPECT_TRUE(store().flushNow());
 }
 
-// Fills the temporary file's place with a directory, which makes the write fail even for root.
+// A file size limit makes the write fail even for root.
 TEST_F(UserDefaultTest, FailedFlushKeepsThePreviousFileAndTheChange) {
   store().setIntegerForKey("CoinValue", 100);
-  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(store().flushNow());
   const std::string before = readFile(path_);
-  fs::path blocker = path_.string() + ".tmp" + std::to_string(::getpid());
-  fs::create_directories(blocker);
 
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = before.size() + 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   store().setIntegerForKey("CoinValue", 200);
-  EXPECT_FALSE(store().flush());
+  store().setStringForKey("Padding", std::string(4096, 'p'));
+  EXPECT_FALSE(store().flushNow());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
   EXPECT_EQ(readFile(path_), before);
   ASSERT_FALSE(errors_.empty());
   EXPECT_NE(errors_.back().find("cannot save"), std::string::npos) << errors_.back();
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 200);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no stray temporary
 
-  // Once the obstacle is gone the kept change reaches the disk.
-  fs::remove(blocker);
-  EXPECT_TRUE(store().flush());
+  // With room again the kept change reaches the disk.
+  EXPECT_TRUE(store().flushNow());
   reopen();
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 200);
 }
@@ -183,11 +210,11 @@ TEST_F(UserDefaultTest, FailedFlushKeepsThePreviousFileAndTheChange) {
 TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop writes";
   store().setIntegerForKey("CoinValue", 1);
-  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(store().flushNow());
   const std::string before = readFile(path_);
   ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
   store().setIntegerForKey("CoinValue", 2);
-  EXPECT_FALSE(store().flush());
+  EXPECT_FALSE(store().flushNow());
   ::chmod(dir_.c_str(), 0700);
   EXPECT_EQ(readFile(path_), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no stray temporary
@@ -196,6 +223,7 @@ TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
 // A child process flushes a growing store over and over and is killed at random moments; the store
 // on disk must always be a complete, readable dictionary from one of the flushes.
 TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
+  if (kForkedWritersUnsupported) GTEST_SKIP() << "forked writers are not supported under ThreadSanitizer";
   std::mt19937 random(12345);
   int lastSeen = -1;
   constexpr size_t kPadding = 512 * 1024;  // big enough that a kill often lands inside a write
@@ -212,7 +240,7 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
       for (int i = 0;; ++i) {
         s.setIntegerForKey("Counter", i);
         s.setStringForKey("Check", std::to_string(i) + padding);
-        if (!s.flush()) ::_exit(3);
+        if (!s.flushNow()) ::_exit(3);
         char tick = 1;
         if (::write(progress[1], &tick, 1) != 1) ::_exit(4);
       }
@@ -238,6 +266,8 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
     EXPECT_GE(counter, 0);
     EXPECT_EQ(store().getIntegerForKey("Check"), counter);  // both keys from the same flush
     EXPECT_EQ(store().getStringForKey("Check").size(), std::to_string(counter).size() + kPadding);
+    // A temporary file the kill left behind is gone once the store is read again.
+    for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path(), path_) << "round " << round;
     lastSeen = counter;
   }
   EXPECT_GE(lastSeen, 0);
@@ -249,10 +279,183 @@ TEST_F(UserDefaultTest, WritesFromAnotherThreadAreSafe) {
   });
   for (int i = 0; i < 200; ++i) store().setIntegerForKey("CoinValue", i);
   host.join();
-  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(store().flushNow());
   reopen();
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 199);
   EXPECT_FALSE(store().getBoolForKey("isAdColonyAdAvailable"));
+}
+
+// A store named by a relative path (--store progress.plist, a relative XDG_DATA_HOME) lives in the
+// working directory, even when a content folder holds a file of that name.
+TEST_F(UserDefaultTest, RelativeStorePathsAreTakenFromTheWorkingDirectory) {
+  const fs::path content = dir_ / "content";
+  fs::create_directories(content);
+  std::ofstream(content / "progress.plist") << PlistValue::makeDict().toXml();
+  FileUtils::instance().setSearchPaths({content.string()});
+  const fs::path work = dir_ / "work";
+  fs::create_directories(work);
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string savedXdg = xdg ? xdg : "";
+
+  struct Case {
+    const char* what;
+    std::function<void()> choose;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"--store progress.plist", [] { store().setStorePath("progress.plist"); }, work / "progress.plist"},
+      {"relative XDG_DATA_HOME",
+       [] {
+         ::setenv("XDG_DATA_HOME", "data", 1);
+         store().setStorePath("");
+       },
+       work / "data/quillbrook/UserDefault.plist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_.clear();
+    c.choose();
+    EXPECT_EQ(store().storePath(), c.expected.string());
+    store().setIntegerForKey("CoinValue", 42);
+    ASSERT_TRUE(store().flushNow());
+    c.choose();  // the next launch
+    EXPECT_EQ(store().getIntegerForKey("CoinValue"), 42);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_TRUE(fs::exists(c.expected));
+    for (const auto& e : fs::recursive_directory_iterator(work))
+      EXPECT_EQ(e.path().string().find(".corrupt-"), std::string::npos) << e.path();
+  }
+
+  if (xdg)
+    ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  fs::current_path(previous);
+  FileUtils::instance().setSearchPaths({});
+}
+
+// What cannot be written is refused when it is set, so the store file always reads back.
+TEST_F(UserDefaultTest, TextWithANulCharacterIsRefusedWhenSet) {
+  const std::string nul("a\0b", 3);
+  store().setStringForKey("Name", "kept");
+  store().setStringForKey("Name", nul);
+  store().setIntegerForKey(nul, 1);
+  EXPECT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(store().getStringForKey("Name"), "kept");
+  EXPECT_FALSE(store().hasKey(nul));
+  ASSERT_TRUE(store().flushNow());
+  errors_.clear();
+  reopen();
+  EXPECT_EQ(store().getStringForKey("Name"), "kept");
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+// The store's temporary file is created afresh: a link planted under the old predictable name is
+// not followed, and leftovers of killed runs are removed when the store is read.
+TEST_F(UserDefaultTest, TemporaryFilesFollowNoLinkAndLeftoversAreRemoved) {
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, path_.string() + ".tmp" + std::to_string(::getpid()));
+  store().setIntegerForKey("CoinValue", 7);
+  ASSERT_TRUE(store().flushNow());
+  EXPECT_EQ(readFile(victim), "precious");
+
+  // The pid of a process that is surely gone.
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::vector<fs::path> leftovers = {path_.string() + ".tmp" + std::to_string(dead),
+                                           path_.string() + ".tmp" + std::to_string(dead) + "-a1B2c3"};
+  for (const auto& f : leftovers) std::ofstream(f) << "half a store";
+  const fs::path live = path_.string() + ".tmp" + std::to_string(::getppid()) + "-zzzzzz";
+  std::ofstream(live) << "a live writer's";
+  const fs::path other = dir_ / "Other.plist.tmp1";
+  std::ofstream(other) << "not ours";
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 7);
+  for (const auto& f : leftovers) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(victim));
+}
+
+// Flushes return before the disk is touched; a burst of them while a write is under way becomes one
+// more write of the latest values; reads see the latest values all along.
+TEST_F(UserDefaultTest, FlushesDoNotWaitForTheDiskAndBurstsCoalesce) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::vector<std::string> written;
+  store().setWriter([&](const std::string& path, const std::string& text, std::string* error) {
+    std::unique_lock lock(m);
+    written.push_back(text);
+    cv.notify_all();
+    if (written.size() == 1) cv.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    lock.unlock();
+    return FileUtils::writeFileAtomically(path, text, error);
+  });
+
+  std::atomic<bool> burstDone{false};
+  std::thread engine([&] {
+    store().setIntegerForKey("CoinValue", 0);
+    store().flush();
+    {
+      // The first write is now held on the "disk".
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return !written.empty(); });
+    }
+    for (int i = 1; i <= 100; ++i) {
+      store().setIntegerForKey("CoinValue", i);
+      store().flush();
+      EXPECT_EQ(store().getIntegerForKey("CoinValue"), i);
+    }
+    burstDone = true;
+  });
+  // The burst finishes while the first write is still held.
+  for (int i = 0; i < 20000 && !burstDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(burstDone.load()) << "a flush waited for the disk";
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  engine.join();
+  EXPECT_TRUE(store().waitForWrites());
+  store().setWriter(nullptr);
+
+  std::lock_guard lock(m);
+  EXPECT_EQ(written.size(), 2u);
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 100);
+}
+
+// A single-threaded platform writes inside flush().
+TEST_F(UserDefaultTest, ImmediateModeWritesInsideFlush) {
+  store().setFlushMode(UserDefault::FlushMode::Immediate);
+  store().setIntegerForKey("CoinValue", 3);
+  EXPECT_TRUE(store().flush());
+  EXPECT_NE(readFile(path_).find("<integer>3</integer>"), std::string::npos);
+  store().setFlushMode(UserDefault::FlushMode::Background);
+}
+
+// A write asked for just before the process ends still reaches the disk.
+TEST_F(UserDefaultTest, PendingWriteIsCompletedAtExit) {
+  if (kForkedWritersUnsupported) GTEST_SKIP() << "forked writers are not supported under ThreadSanitizer";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    store().setIntegerForKey("CoinValue", 77);
+    store().flush();
+    std::exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 77);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -438,6 +439,37 @@ TEST_F(LabelTest, MissingFontIsLoggedOnceAndTheLabelKeepsASaneSize) {
   RefPtr<Label> c = Label::create("Hello", "NoSuchFace", 20);
   EXPECT_GT(c->getContentSize().width, 20);
   EXPECT_GT(c->getContentSize().height, 10);
+}
+
+// A font file that is there but cannot be used (empty, cut short) is named in one log line, both
+// when text is measured and when it is drawn, and the label keeps a sane size.
+TEST_F(LabelTest, UnusableFontFilesAreLoggedOnceNamingTheFile) {
+  const std::string whole = [] {
+    std::ifstream in(kLatin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  const struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"Empty.ttf", ""}, {"Cut.ttf", whole.substr(0, 2000)}, {"Half.ttf", whole.substr(0, whole.size() / 2)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(dir_ / c.file, std::ios::binary) << c.bytes;
+    std::vector<std::string> lines;
+    int sink = addLogSink([&](LogLevel level, const std::string& text) {
+      if (level >= LogLevel::Warning && text.find(c.file) != std::string::npos) lines.push_back(text);
+    });
+    TextStyle s = style(20);
+    s.fontName = c.file;
+    RefPtr<Label> label = Label::create("Hello there", c.file, 20);
+    TextBitmap bitmap;
+    ttf_->rasterize("Hello there", s, bitmap);
+    ttf_->rasterize("Hello again", s, bitmap);
+    removeLogSink(sink);
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_GT(label->getContentSize().width, 20);
+  }
 }
 
 TEST_F(LabelTest, FontsManifestNamesFacesAndFallbacks) {

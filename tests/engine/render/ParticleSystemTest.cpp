@@ -178,5 +178,45 @@ TEST_F(ParticleSystemTest, BadFilesAndValuesAreLoggedAndSafe) {
   EXPECT_FLOAT_EQ(odd->config().life, 1);
 }
 
+// Numbers no effect uses (huge, infinite, NaN) keep their defaults: no count, mode or colour is
+// made from them.
+TEST_F(ParticleSystemTest, NumbersOutOfRangeKeepTheirDefaults) {
+  std::vector<std::string> warnings;
+  int sink = addLogSink([&](LogLevel level, const std::string& text) {
+    if (level >= LogLevel::Warning) warnings.push_back(text);
+  });
+  write(
+      "Wild.plist",
+      "<key>maxParticles</key><real>1e30</real><key>emitterMode</key><real>nan</real>"
+      "<key>positionType</key><real>-inf</real><key>life</key><real>nan</real>"
+      "<key>lifeVariance</key><string>1e300</string><key>emissionRate</key><integer>10000000000</integer>"
+      "<key>startColor</key><array><real>nan</real><real>1e30</real><real>0.5</real><real>1</real></array>");
+  RefPtr<ParticleSystem> wild = ParticleSystem::create("Wild.plist");
+  removeLogSink(sink);
+
+  ASSERT_TRUE(wild->isLoaded());
+  const ParticleSystem::Config& c = wild->config();
+  EXPECT_EQ(c.maxParticles, 100u);
+  EXPECT_EQ(c.mode, ParticleSystem::Mode::Gravity);
+  EXPECT_EQ(c.positionType, ParticleSystem::PositionType::Free);
+  EXPECT_FLOAT_EQ(c.life, 1);
+  EXPECT_FLOAT_EQ(c.lifeVar, 0);
+  EXPECT_FLOAT_EQ(c.emissionRate, 100);
+  EXPECT_FLOAT_EQ(c.startColor.r, 1);
+  EXPECT_FLOAT_EQ(c.startColor.g, 1);
+  for (const char* key : {"maxParticles", "emitterMode", "positionType", "life", "lifeVariance",
+                          "emissionRate", "startColor"}) {
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+      return w.find("Wild.plist") != w.npos && w.find(std::string("\"") + key + "\"") != w.npos;
+    })) << key;
+  }
+  scene_->addChild(wild.get());
+  run(0.5f);
+  EXPECT_GT(wild->getParticleCount(), 0u);
+  RecordingRenderer r;
+  wild->draw(r, AffineTransform::identity(), 255);
+  EXPECT_FALSE(r.calls.empty());
+}
+
 }  // namespace
 }  // namespace lumen

@@ -221,5 +221,37 @@ TEST_F(SkeletonAnimationTest, MissingOrBrokenFilesGiveAnEmptySkeleton) {
   }
 }
 
+// An atlas line whose numbers overflow when added, an atlas with nothing usable, and skeleton
+// numbers beyond any pose: each is logged naming its file, and nothing breaks.
+TEST_F(SkeletonAnimationTest, OutOfRangeNumbersAndEmptyAtlasesAreLoggedAndSafe) {
+  std::ofstream(dir_ / "Overflow.atlas") << "page Parts.png 64 128\nregion torso 2147483647 0 1 1\n"
+                                            "region arm 0 2147483600 30 100\nregion ok 0 0 10 10\n";
+  std::ofstream(dir_ / "Empty.atlas") << "";
+  std::ofstream(dir_ / "Huge.json")
+      << R"({"bones": [{"name": "root", "x": 1e300, "rotation": -1e39, "scaleX": 1e7}],
+             "slots": [{"name": "s", "bone": "root", "attachment": "a"}],
+             "attachments": {"s": {"a": {"region": "ok", "width": 1e308, "height": 10}}}})";
+  auto mentions = [&](const std::string& a, const std::string& b) {
+    return std::any_of(warnings_.begin(), warnings_.end(),
+                       [&](const std::string& w) { return w.find(a) != w.npos && w.find(b) != w.npos; });
+  };
+
+  RefPtr<SkeletonAnimation> overflow = SkeletonAnimation::createWithFile("Hero.json", "Overflow.atlas");
+  EXPECT_TRUE(mentions("Overflow.atlas line 2", "outside its page"));
+  EXPECT_TRUE(mentions("Overflow.atlas line 3", "outside its page"));
+  RefPtr<SkeletonAnimation> empty = SkeletonAnimation::createWithFile("Hero.json", "Empty.atlas");
+  EXPECT_TRUE(mentions("Empty.atlas", "no usable region"));
+  RefPtr<SkeletonAnimation> huge = SkeletonAnimation::createWithFile("Huge.json", "Overflow.atlas");
+  EXPECT_TRUE(mentions("Huge.json", "beyond"));
+  ASSERT_TRUE(huge->isLoaded());
+
+  for (SkeletonAnimation* s : {overflow.get(), empty.get(), huge.get()}) {
+    RecordingRenderer r;
+    s->draw(r, AffineTransform::identity(), 255);
+    for (const auto& call : r.calls)
+      for (const auto& v : call.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+  }
+}
+
 }  // namespace
 }  // namespace lumen

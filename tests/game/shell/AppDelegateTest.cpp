@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ShellTestSupport.h"
 #include "scene/Scene.h"
 
@@ -109,6 +113,26 @@ TEST_F(AppDelegateTest, BackgroundAndForegroundRespectTheSoundSwitches) {
     lumen::AudioEngine::setInstance(nullptr);
     resetGlobals();
   }
+}
+
+// The process may be ended at any time once the game is in the background: a write asked for
+// before then is on disk when the hook returns.
+TEST_F(AppDelegateTest, GoingToTheBackgroundCompletesPendingWrites) {
+  launch();
+  std::atomic<bool> written{false};
+  lumen::UserDefault& store = lumen::UserDefault::instance();
+  store.setWriter([&](const std::string& path, const std::string& text, std::string* error) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a slow disk
+    const bool ok = lumen::FileUtils::writeFileAtomically(path, text, error);
+    written = true;
+    return ok;
+  });
+  gameConfig::AddCoinValue(25);
+  app()->applicationDidEnterBackground();
+  EXPECT_TRUE(written.load());
+  store.setWriter(nullptr);
+  EXPECT_EQ(storeOnDisk()->intForKey("CoinValue"), gameConfig::CurrentCoinValue());
+  app()->applicationWillEnterForeground();
 }
 
 }  // namespace

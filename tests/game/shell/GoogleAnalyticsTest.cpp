@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "GoogleAnalytics.h"
@@ -157,6 +158,50 @@ TEST_F(GoogleAnalyticsTest, WithoutAnEndpointNothingIsSent) {
   EXPECT_TRUE(takeEvents("http").empty());
   EXPECT_FALSE(logged("response failed"));
   EXPECT_FALSE(logged("completed"));
+}
+
+TEST_F(GoogleAnalyticsTest, EveryQueryFieldIsEncoded) {
+  const struct {
+    const char* tid;
+    const char* screen;
+    const char* expected;
+  } cases[] = {
+      {"UA-1&evil=1#frag", "Quillbrook_Main_screen",
+       "&tid=UA-1%26evil%3D1%23frag&aid=com.morvane.quillbrook&cid=QuillbrookUA-1%26evil%3D1%23frag&"},
+      {"UA 1", "Quillbrook_Main_screen", "&tid=UA%201&aid="},
+      {"UA-1", "Case 1 & more?", "&cd=Case%201%20%26%20more%3F&qt=2500&z=185"},
+      {"UA-\xc3\xa9", "x", "&tid=UA-%C3%A9&"},
+  };
+  for (const auto& c : cases) {
+    setenv("QUILLBROOK_ANALYTICS_TID", c.tid, 1);
+    const std::string query = GoogleAnalytics::hitQuery(c.screen);
+    EXPECT_NE(query.find(c.expected), std::string::npos) << query;
+    EXPECT_EQ(query.find_first_of(" #"), std::string::npos) << query;
+  }
+}
+
+// Whatever the server answers becomes one escaped, bounded log line: it cannot forge log lines.
+TEST_F(GoogleAnalyticsTest, TheAnswerIsLoggedEscapedAndBounded) {
+  setenv("QUILLBROOK_ANALYTICS_URL", "http://collector.invalid/collect", 1);
+  const std::string body = "ok\n[error] UserDefault: store damaged\r\x1b[2J" + std::string(100000, 'x');
+  lumen::HttpClient::instance().setTransport(
+      [&](const lumen::HttpRequest& request, const std::function<bool()>&) {
+        lumen::HttpResponse response;
+        response.url = request.url;
+        response.status = 200;
+        response.succeeded = true;
+        response.body = body;
+        return response;
+      });
+  sendFromShortLivedLayer("Quillbrook_Main_screen");
+  settle();
+  lumen::HttpClient::instance().setTransport(nullptr);
+
+  EXPECT_TRUE(logged("Http Test, dump data: ok\\n[error] UserDefault: store damaged\\r\\x1b[2Jxxx"));
+  EXPECT_TRUE(logged("more bytes)"));
+  EXPECT_EQ(logCount("\n[error]"), 0);
+  EXPECT_EQ(logCount("\x1b"), 0);
+  EXPECT_EQ(logCount(std::string(1000, 'x')), 0);
 }
 
 }  // namespace

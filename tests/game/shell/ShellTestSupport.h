@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "base/Ref.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
+#include "data/PropertyList.h"
 #include "data/UserDefault.h"
 #include "demoClass.h"
 #include "gameConfig.h"
@@ -66,6 +68,11 @@ class ShellTest : public ::testing::Test {
   }
 
   std::string storePath() const { return tempDir_ + "/store.plist"; }
+  // The store as the disk holds it once the writes asked for so far are done.
+  std::optional<lumen::PlistValue> storeOnDisk() const {
+    lumen::UserDefault::instance().waitForWrites();
+    return lumen::PlistValue::fromFile(storePath());
+  }
 
   // Number of captured log lines that contain `text`.
   int logCount(const std::string& text) {

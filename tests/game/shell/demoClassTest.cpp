@@ -74,13 +74,13 @@ TEST_F(HostBridgeTest, ScaleMyViewSetsTheSqueezeFromTheHostText) {
 TEST_F(HostBridgeTest, VideoAdCallbacksShowABoxAndStoreTheFlag) {
   ASSERT_TRUE(invokeHostCallback("isAdColonyAdAvailable", ""));
   EXPECT_TRUE(demoClass::isAdcolonyAdAvailable());
-  std::optional<lumen::PlistValue> disk = lumen::PlistValue::fromFile(storePath());
+  std::optional<lumen::PlistValue> disk = storeOnDisk();
   ASSERT_TRUE(disk);
   EXPECT_TRUE(disk->boolForKey("isAdColonyAdAvailable"));
 
   ASSERT_TRUE(invokeHostCallback("AdColonyVideoShown", ""));
   EXPECT_FALSE(demoClass::isAdcolonyAdAvailable());
-  EXPECT_FALSE(lumen::PlistValue::fromFile(storePath())->boolForKey("isAdColonyAdAvailable"));
+  EXPECT_FALSE(storeOnDisk()->boolForKey("isAdColonyAdAvailable"));
 
   std::vector<lumen::Json> boxes = takeEvents("messagebox");
   ASSERT_EQ(boxes.size(), 2u);

@@ -1,16 +1,14 @@
 #include <climits>
+#include <fstream>
 #include <functional>
 
+#include "LevelScreen.h"
 #include "ShellTestSupport.h"
 #include "data/PropertyList.h"
 
 namespace {
 
-class GameConfigTest : public ShellTest {
- protected:
-  // The store as it is on disk right now.
-  std::optional<lumen::PlistValue> storeOnDisk() { return lumen::PlistValue::fromFile(storePath()); }
-};
+class GameConfigTest : public ShellTest {};
 
 TEST_F(GameConfigTest, AnswersLevelQueriesFromTheConfiguration) {
   gameConfig::Initialize();
@@ -141,6 +139,57 @@ TEST_F(GameConfigTest, StarsAreOverwrittenByEveryCompletion) {
   EXPECT_EQ(gameConfig::StarsOfLevel(4, 2), 1);
   EXPECT_EQ(storeOnDisk()->intForKey("StarOfBunchNo4andLevelNo2"), 1);
   EXPECT_EQ(gameConfig::StarsOfLevel(2, 4), 0);
+}
+
+// A store edited by hand or by another program: values are checked where the game reads them.
+TEST_F(GameConfigTest, StoredValuesAreCheckedWhereTheyAreRead) {
+  std::ofstream(storePath()) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>isAppFirstTimeLaunched</key><true/>
+<key>CoinValue</key><integer>9223372036854775807</integer>
+<key>Power1</key><date>2024-05-01T12:00:00Z</date>
+<key>Power2</key><integer>-5</integer>
+<key>Power3</key><string>7</string>
+<key>Power4</key><integer>2</integer>
+<key>StarOfBunchNo1andLevelNo1</key><integer>2147483647</integer>
+<key>StarOfBunchNo1andLevelNo2</key><integer>2147483647</integer>
+<key>StarOfBunchNo1andLevelNo3</key><integer>2147483647</integer>
+<key>StarOfBunchNo2andLevelNo1</key><integer>3</integer>
+<key>StarOfBunchNo2andLevelNo2</key><integer>3</integer>
+<key>StarOfBunchNo2andLevelNo3</key><integer>3</integer>
+<key>StarOfBunchNo2andLevelNo4</key><integer>3</integer>
+<key>StarOfBunchNo2andLevelNo5</key><integer>2</integer>
+<key>StarOfBunchNo9andLevelNo1</key><integer>-2147483648</integer>
+<key>StarOfBunchNo9andLevelNo2</key><real>2.5</real>
+</dict></plist>)";
+  lumen::UserDefault::instance().setStorePath(storePath());
+  gameConfig::Initialize();
+
+  const struct {
+    const char* what;
+    std::function<int()> read;
+    int expected;
+  } cases[] = {
+      {"a 64-bit coin count", [] { return gameConfig::CurrentCoinValue(); }, 0},
+      {"a date as a power", [] { return gameConfig::getPowerValue(1); }, 0},
+      {"a negative power", [] { return gameConfig::getPowerValue(2); }, 0},
+      {"a text as a power", [] { return gameConfig::getPowerValue(3); }, 0},
+      {"a good power", [] { return gameConfig::getPowerValue(4); }, 2},
+      {"the largest int as stars", [] { return gameConfig::StarsOfLevel(1, 1); }, 2147483647},
+      {"the smallest int as stars", [] { return gameConfig::StarsOfLevel(9, 1); }, -2147483648},
+      {"a real as stars", [] { return gameConfig::StarsOfLevel(9, 2); }, 0},
+      // Stars that are no star count keep the case at zero and cannot overflow its total.
+      {"a case of huge stars", [] { return LevelScreen::CaseStarTotal(1); }, 0},
+      {"a won case", [] { return LevelScreen::CaseStarTotal(2); }, 14},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(), c.expected) << c.what;
+    EXPECT_EQ(c.read(), c.expected) << c.what << ", read again";
+  }
+  // One line for each key of the wrong kind, however often it is read.
+  for (const char* key : {"\"CoinValue\"", "\"Power1\"", "\"Power3\"", "\"StarOfBunchNo9andLevelNo2\""})
+    EXPECT_EQ(logCount(key), 1) << key;
+  EXPECT_EQ(logCount("\"Power2\""), 0);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ class DriverCli : public ::testing::Test {
   Outcome run(const std::string& script, bool viaPipe = false, std::vector<std::string> extra = {}) {
     std::string scriptPath = (dir_ / "script.txt").string();
     std::ofstream(scriptPath) << script;
-    std::vector<std::string> args = {QB_GAME_BINARY, "--headless", "--store", (dir_ / "store.plist").string(),
-                                     "--seed", "7", "--script", viaPipe ? "-" : scriptPath};
+    std::vector<std::string> args = {
+        QB_GAME_BINARY, "--headless", "--store",  (dir_ / "store.plist").string(),
+        "--seed",       "7",          "--script", viaPipe ? "-" : scriptPath};
     args.insert(args.end(), extra.begin(), extra.end());
     std::string cmd;
     for (auto& a : args) cmd += "'" + a + "' ";
@@ -114,12 +115,30 @@ TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
       {"lens 10\n", 1},
       {"wait 0\nlens off now\n", 2},
       {"lens x 5\n", 1},
+      // A full disk may only report the error when the file is closed.
+      {"wait 0\nstore /dev/full\n", 2},
+      {"events /dev/full\n", 1},
+      {"dump /dev/full\n", 1},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ": "), std::string::npos) << c.script << r.err;
+    const std::string prefix = "line " + std::to_string(c.line) + ": ";
+    const size_t at = r.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << c.script << r.err;
+    EXPECT_GT(r.err.find('\n', at), at + prefix.size() + 10) << "a message says what failed: " << r.err;
   }
+}
+
+TEST_F(DriverCli, EventsThatCannotBeWrittenAreKept) {
+  Outcome r = run("wait 0.1\nevents /dev/full\nevents\n", /*viaPipe=*/true);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("line 2: cannot write /dev/full"), std::string::npos) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 1u) << r.out;
+  bool music = false;
+  for (const auto& e : docs[0].items()) music = music || e["op"].asString() == "playBackgroundMusic";
+  EXPECT_TRUE(music) << "the launch's events are still there: " << r.out;
 }
 
 TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
