@@ -14,6 +14,7 @@
 #include "NativeHost.h"
 #include "core/Director.h"
 #include "data/PropertyList.h"
+#include "data/UserDefault.h"
 #include "demoClass.h"
 #include "platform/Platform.h"
 #include "scene/Scene.h"
@@ -36,7 +37,11 @@ class NativeHostTest : public ::testing::Test {
     host::surfaceCreated(1024, 768);
     ASSERT_TRUE(host::launched());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    // The store writes on a thread of its own: let it finish before its folder goes.
+    lumen::UserDefault::instance().waitForWrites();
+    std::filesystem::remove_all(dir_);
+  }
 
   std::string storeFile() const { return dir_ + "/UserDefault.plist"; }
 
@@ -103,6 +108,7 @@ TEST_F(NativeHostTest, CallbacksFromAnotherThreadRunOnTheEngineThreadWhileFrames
   // Every box came, each on the engine thread, and the last report is what is stored.
   ASSERT_EQ(boxThreads.size(), static_cast<size_t>(kRounds + 1));
   for (std::thread::id id : boxThreads) EXPECT_EQ(id, std::this_thread::get_id());
+  lumen::UserDefault::instance().waitForWrites();
   std::optional<lumen::PlistValue> stored = lumen::PlistValue::fromFile(storeFile());
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->boolForKey("isAdColonyAdAvailable"));

@@ -464,8 +464,8 @@ TEST_F(LabelTest, UnusableFontFilesAreLoggedOnceNamingTheFile) {
     s.fontName = c.file;
     RefPtr<Label> label = Label::create("Hello there", c.file, 20);
     TextBitmap bitmap;
-    ttf_->rasterize("Hello there", s, bitmap);
-    ttf_->rasterize("Hello again", s, bitmap);
+    ttf_->rasterize("Hello there", s, 1, 1, bitmap);
+    ttf_->rasterize("Hello again", s, 1, 1, bitmap);
     removeLogSink(sink);
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_GT(label->getContentSize().width, 20);

@@ -60,7 +60,7 @@ public final class HostPlayTest {
     }
     for (HostCalls.Call c : calls) check(c.thread == game.engineThread(), c.method + " arrives on the engine thread");
     check(game.find("MainPlayarea") != null, "the play reached level 1");
-    check(Game.storedInteger(Game.readStore(writable), "MyMultiLanguageID", 19), "French is stored");
+    check(Game.storedIntegerSoon(writable, "MyMultiLanguageID", 19), "French is stored");
 
     squeezeFromAnotherThread();
     videoAdAndShareCallbacks();
@@ -135,14 +135,14 @@ public final class HostPlayTest {
                    + " arg=AdColony ad Available|AdColony ad Available"),
         Game.describe(calls), "the engine's message box for an available video ad");
     for (HostCalls.Call c : calls) check(c.thread == game.engineThread(), "the message box comes from the engine thread");
-    check(Game.storedBool(Game.readStore(writable), "isAdColonyAdAvailable", true), "video ad availability stored");
+    check(Game.storedBoolSoon(writable, "isAdColonyAdAvailable", true), "video ad availability stored");
 
     fromHostThread(AndroidJNI::AdColonyVideoShown);
     game.frames(2);
     checkEqual(List.of("org/lumen/lib/LumenActivity showMessageBox (Ljava/lang/String;Ljava/lang/String;)V"
                    + " arg=AdColony Video Compelte|AdColony Video Compelte"),
         Game.describe(HostCalls.take()), "the engine's message box for a video shown");
-    check(Game.storedBool(Game.readStore(writable), "isAdColonyAdAvailable", false), "video ad used up, stored");
+    check(Game.storedBoolSoon(writable, "isAdColonyAdAvailable", false), "video ad used up, stored");
 
     fromHostThread(AndroidJNI::saveShareCallback);
     game.frames(2);
@@ -162,7 +162,7 @@ public final class HostPlayTest {
     LumenNative.nativeOnResume();
     game.waitSeconds(0.6);
     checkSqueeze("69 after coming back", 0.7, true);
-    check(Game.storedBool(Game.readStore(writable), "isAdColonyAdAvailable", true),
+    check(Game.storedBoolSoon(writable, "isAdColonyAdAvailable", true),
         "a video ad reported in the background is stored after coming back");
     HostCalls.take();
     fromHostThread(() -> AndroidJNI.ScaleMyView("99"));
@@ -170,11 +170,11 @@ public final class HostPlayTest {
   }
 
   private static void surfaceCreatedAgain() throws Exception {
-    String before = Game.readStore(writable);
+    String before = Game.settledStore(writable);
     LumenNative.nativeSurfaceCreated(Game.WIDTH, Game.HEIGHT);
     game.frames(5);
     check(game.find("MainPlayarea") != null, "a new surface leaves the running level");
-    checkEqual(before, Game.readStore(writable), "a new surface leaves the store");
+    checkEqual(before, Game.settledStore(writable), "a new surface leaves the store");
     check(HostCalls.take().isEmpty(), "a new surface calls nothing on the host");
     expectLog("surface created again");
   }

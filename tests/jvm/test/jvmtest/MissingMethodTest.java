@@ -48,7 +48,7 @@ public final class MissingMethodTest {
     checkEqual(List.of("org/lumen/lib/LumenActivity showMessageBox (Ljava/lang/String;Ljava/lang/String;)V"
                    + " arg=AdColony ad Available|AdColony ad Available"),
         boxes, "the early callback's message box");
-    check(Game.storedBool(Game.readStore(writable), "isAdColonyAdAvailable", true), "the early callback's key stored");
+    check(Game.storedBoolSoon(writable, "isAdColonyAdAvailable", true), "the early callback's key stored");
     check(game.find("LevelScreen") != null, "play went on to the case screen");
     expectLog("has no static showMore ()Lcom/morvane/Brackenfold/Brackenfold;");
     expectLog("Java threw while calling com/morvane/Brackenfold/Brackenfold.hideMore: "

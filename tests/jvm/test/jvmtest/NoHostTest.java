@@ -66,7 +66,7 @@ public final class NoHostTest {
     check(game.find("LevelScreen") != null, "play goes on to the case screen without a host");
     expectLog("host call showMore skipped: no class com/morvane/Brackenfold/Brackenfold");
     expectLog("host call showInterstitialAd skipped: no class org/lumen/lib/LumenActivity");
-    check(Game.readStore(writable).contains("<key>CoinValue</key>"), "the store is kept in the writable folder");
+    check(Game.awaitStore(writable, s -> s.contains("<key>CoinValue</key>")).contains("<key>CoinValue</key>"), "the store is kept in the writable folder");
     Checks.finish();
   }
 

@@ -184,6 +184,43 @@ public final class Game {
     return Files.exists(file) ? Files.readString(file, StandardCharsets.UTF_8) : "";
   }
 
+  /**
+   * The store once it satisfies `ok`, or as it is after five seconds: the game writes its store on a
+   * thread of its own, so a value set in a frame reaches the file a moment later.
+   */
+  public static String awaitStore(Path writable, java.util.function.Predicate<String> ok)
+      throws IOException, InterruptedException {
+    long deadline = System.nanoTime() + 5_000_000_000L;
+    String plist = readStore(writable);
+    while (!ok.test(plist) && System.nanoTime() < deadline) {
+      Thread.sleep(5);
+      plist = readStore(writable);
+    }
+    return plist;
+  }
+
+  /** The store once no write has changed it for a tenth of a second. */
+  public static String settledStore(Path writable) throws IOException, InterruptedException {
+    String plist = readStore(writable);
+    for (int i = 0; i < 50; i++) {
+      Thread.sleep(100);
+      String again = readStore(writable);
+      if (again.equals(plist)) break;
+      plist = again;
+    }
+    return plist;
+  }
+
+  public static boolean storedBoolSoon(Path writable, String key, boolean value)
+      throws IOException, InterruptedException {
+    return storedBool(awaitStore(writable, s -> storedBool(s, key, value)), key, value);
+  }
+
+  public static boolean storedIntegerSoon(Path writable, String key, int value)
+      throws IOException, InterruptedException {
+    return storedInteger(awaitStore(writable, s -> storedInteger(s, key, value)), key, value);
+  }
+
   /** Whether the stored plist holds `key` as the boolean `value`. */
   public static boolean storedBool(String plist, String key, boolean value) {
     return plist.matches("(?s).*<key>" + key + "</key>\\s*<" + value + "/>.*");
