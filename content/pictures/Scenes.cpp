@@ -999,7 +999,19 @@ void paintCaseFigure(Context& ctx, int c) {
     t.fill = hex(0x202020);
     drawText(cr, std::to_string(k + 1), x, y + 4, t);
   }
-  ctx.save(s, "DeadBody_" + std::to_string(c) + ".png");
+  if (c != 10) {
+    ctx.save(s, "DeadBody_" + std::to_string(c) + ".png");
+    return;
+  }
+  // Case 10's point is at the garage's right edge, on the wall: the picture is larger with the
+  // figure in its lower left corner, so the figure lies wholly on screen, on the floor at the foot of
+  // the car, while the picture's centre stays the case's point.
+  s.finishDrawing();
+  Surface wide(480, 600);
+  cairo_t* w = wide.cr();
+  cairo_set_source_surface(w, s.get(), 0, 470);
+  cairo_paint(w);
+  ctx.save(wide, "DeadBody_10.png");
 }
 
 }  // namespace
