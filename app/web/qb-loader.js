@@ -1,0 +1,240 @@
+// Quillbrook's page: fits the canvas to the window at 4:3, downloads the content packages (the first
+// one before the game starts, with a progress bar; each case's later, the next ones ahead of time),
+// registers the game's fonts with the browser, keeps the player's store in localStorage and starts
+// the game (quillbrook.js). Opened with ?test, it exposes window.quillbrook for the browser tests.
+"use strict";
+(function () {
+  const STORE_KEY = "quillbrook.store";
+  const STORE_DIR = "/store";
+  const STORE_FILE = STORE_DIR + "/UserDefault.plist";
+  const CONTENT_DIR = "/content";
+  const params = new URLSearchParams(location.search);
+  const testing = params.has("test");
+  const timings = { start: performance.now() };
+  const $ = (id) => document.getElementById(id);
+  const frame = $("frame"), canvas = $("canvas");
+
+  // ---- layout: the largest 4:3 box that fits the window
+  function fit() {
+    const w = window.innerWidth, h = window.innerHeight;
+    const scale = Math.min(w / 1024, h / 768);
+    frame.style.width = Math.max(1, Math.floor(1024 * scale)) + "px";
+    frame.style.height = Math.max(1, Math.floor(768 * scale)) + "px";
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  function notice(text) {
+    const n = $("notice");
+    n.textContent = text;
+    n.hidden = !text;
+  }
+  function showMessage(title, text) {
+    const m = $("message");
+    m.querySelector("h2").textContent = title;
+    m.querySelector("p").textContent = text;
+    m.hidden = false;
+    m.querySelector("button").onclick = () => { m.hidden = true; canvas.focus(); };
+  }
+
+  $("fullscreen").onclick = () => {
+    const el = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (el.requestFullscreen) el.requestFullscreen().catch(() => notice("Full screen is not allowed here."));
+  };
+
+  // ---- WebGL present?
+  function webglAvailable() {
+    try {
+      const c = document.createElement("canvas");
+      return !!(window.WebGLRenderingContext && (c.getContext("webgl") || c.getContext("experimental-webgl")));
+    } catch (e) { return false; }
+  }
+  function showNoWebGL() {
+    $("loading").hidden = true;
+    $("nowebgl").hidden = false;
+    console.error("Quillbrook: WebGL is not available; the game cannot start");
+  }
+  if (!webglAvailable()) { showNoWebGL(); return; }
+
+  // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
+  // manifest says) is tried again after a growing pause, with a message, never given up.
+  function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+  async function download(url, expectedSize, onProgress) {
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default" });
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        let bytes;
+        if (response.body && response.body.getReader) {
+          const reader = response.body.getReader();
+          const chunks = [];
+          let got = 0;
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            chunks.push(value);
+            got += value.length;
+            if (onProgress) onProgress(got);
+          }
+          bytes = new Uint8Array(got);
+          let at = 0;
+          for (const c of chunks) { bytes.set(c, at); at += c.length; }
+        } else {
+          bytes = new Uint8Array(await response.arrayBuffer());
+        }
+        if (expectedSize !== undefined && bytes.length !== expectedSize)
+          throw new Error("download cut short (" + bytes.length + " of " + expectedSize + " bytes)");
+        if (attempt > 1) notice("");
+        return bytes;
+      } catch (e) {
+        const wait = Math.min(30000, 500 * Math.pow(2, attempt - 1));
+        console.warn("Quillbrook: " + url + " failed (" + e.message + "); retrying in " + wait / 1000 + " s");
+        notice("Downloading the game's content failed (" + e.message + "). Retrying…");
+        await sleep(wait);
+      }
+    }
+  }
+
+  const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
+  const packages = new Map();  // name -> Promise of the package's bytes
+  function fetchPackage(manifest, name, onProgress) {
+    if (!packages.has(name)) {
+      const p = manifest.packages[name];
+      packages.set(name, download("content/" + p.file, p.size, onProgress).then((bytes) => ({ p, bytes })));
+    }
+    return packages.get(name);
+  }
+  const bar = $("bar").firstElementChild;
+  const firstPackage = manifestPromise.then((m) =>
+    fetchPackage(m, m.first, (got) => { bar.style.width = (100 * got / m.packages[m.first].size).toFixed(1) + "%"; }));
+
+  function install(FS, pkg) {
+    for (const [path, offset, size] of pkg.p.files) {
+      const full = CONTENT_DIR + "/" + path;
+      const dir = full.substring(0, full.lastIndexOf("/"));
+      FS.mkdirTree(dir);
+      FS.writeFile(full, pkg.bytes.subarray(offset, offset + size));
+    }
+  }
+
+  // The game's fonts, as FontFaces named "qb:<file>" (the text rasterizer's font stacks).
+  function registerFonts(pkg) {
+    const loads = [];
+    for (const [path, offset, size] of pkg.p.files) {
+      if (!/\.(ttf|otf)$/i.test(path)) continue;
+      const name = path.substring(path.lastIndexOf("/") + 1);
+      try {
+        const face = new FontFace("qb:" + name, pkg.bytes.slice(offset, offset + size));
+        document.fonts.add(face);
+        loads.push(face.load().catch((e) => console.warn("Quillbrook: font " + name + " unusable: " + e)));
+      } catch (e) { console.warn("Quillbrook: font " + name + " unusable: " + e); }
+    }
+    return Promise.all(loads);
+  }
+
+  // ---- the store: one localStorage key holding the property-list text of the store file.
+  let storage = null;
+  try {
+    storage = window.localStorage;
+    const probe = STORE_KEY + ".probe";
+    storage.setItem(probe, "1");
+    storage.removeItem(probe);
+  } catch (e) {
+    storage = null;
+    console.warn("Quillbrook: storage unavailable (" + e.message + "); progress lasts only while the page is open");
+    notice("This browser does not let the game save (private mode or storage switched off): " +
+           "progress lasts only while the page is open.");
+  }
+  function saveStore(FS) {
+    if (!storage) return;
+    let text;
+    try { text = FS.readFile(STORE_FILE, { encoding: "utf8" }); } catch (e) { return; }
+    try {
+      storage.setItem(STORE_KEY, text);
+    } catch (e) {
+      console.error("Quillbrook: the store could not be saved (" + e.message + "); the last saved progress is kept");
+      notice("The browser's storage is full: the latest progress could not be saved.");
+    }
+  }
+  function watchStore(FS) {
+    // The store is written atomically (a temporary file renamed over it): each rename onto the
+    // store file is a finished write; a rename away from it keeps a damaged store aside.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      rename.call(FS, from, to);
+      if (to === STORE_FILE) saveStore(FS);
+      else if (from === STORE_FILE && storage) {
+        try {
+          storage.setItem(STORE_KEY + ".damaged", FS.readFile(to, { encoding: "utf8" }));
+          storage.removeItem(STORE_KEY);
+        } catch (e) { console.warn("Quillbrook: the damaged store could not be kept aside: " + e.message); }
+      }
+    };
+  }
+
+  // ---- the module
+  const Module = (window.Module = {
+    canvas: canvas,
+    showMessage: showMessage,
+    showNoWebGL: showNoWebGL,
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+    preRun: [function () {
+      const FS = Module.FS;
+      Module.addRunDependency("qb-content");
+      FS.mkdirTree(STORE_DIR);
+      FS.mkdirTree(CONTENT_DIR);
+      if (storage) {
+        const text = storage.getItem(STORE_KEY);
+        if (text !== null) FS.writeFile(STORE_FILE, text);
+      }
+      watchStore(FS);
+      firstPackage.then(async (pkg) => {
+        install(FS, pkg);
+        await registerFonts(pkg);
+        timings.firstPackage = performance.now();
+        $("loading").hidden = true;
+        Module.removeRunDependency("qb-content");
+      });
+    }],
+    postRun: [function () {
+      timings.started = performance.now();
+      requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
+      // Case packages, in order, one after the other, while the player is on the first screens.
+      manifestPromise.then(async (m) => {
+        for (const name of Object.values(m.cases)) {
+          const pkg = await fetchPackage(m, name);
+          install(Module.FS, pkg);
+          timings[name] = performance.now();
+        }
+        timings.allContent = performance.now();
+      });
+    }],
+    onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),
+  });
+
+  // The browser's Back gesture steps back in the page's own history entry: that is the Back key.
+  history.pushState({ quillbrook: true }, "");
+  window.addEventListener("popstate", () => {
+    history.pushState({ quillbrook: true }, "");
+    if (Module._qb_back) Module._qb_back();
+  });
+  // Going away: write the store now.
+  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+
+  if (testing) {
+    window.quillbrook = {
+      dump: () => Module.UTF8ToString(Module._qb_dump()),
+      timings: timings,
+      ready: () => !!timings.firstFrame,
+    };
+  }
+
+  const script = document.createElement("script");
+  script.src = "quillbrook.js";
+  script.async = true;
+  script.onerror = () => showMessage("Quillbrook could not start", "The game's code did not download. Reload the page.");
+  document.body.appendChild(script);
+  canvas.focus();
+})();
