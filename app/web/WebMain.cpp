@@ -3,9 +3,11 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "AppDelegate.h"
+#include "base/Random.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "data/UserDefault.h"
@@ -43,7 +45,14 @@ EMSCRIPTEN_KEEPALIVE void qb_flush() {
 }
 }
 
-int main() {
+// The page passes "--seed N" when opened with ?seed=N (repeatable runs, as the driver's --seed).
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) != "--seed") continue;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(argv[i + 1], &end, 10);
+    if (end && *end == '\0') lumen::Random::seed(static_cast<uint32_t>(value));
+  }
   lumen::FileUtils::instance().setSearchPaths({"/content"});
   lumen::UserDefault::instance().setStorePath("/store/UserDefault.plist");
   lumen::installWebServices();

@@ -176,6 +176,7 @@
   // ---- the module
   const Module = (window.Module = {
     canvas: canvas,
+    arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
     showMessage: showMessage,
     showNoWebGL: showNoWebGL,
     print: (t) => console.log(t),
@@ -225,7 +226,8 @@
 
   if (testing) {
     window.quillbrook = {
-      dump: () => Module.UTF8ToString(Module._qb_dump()),
+      // The running scene as the driver dumps it; "{}" until the game has started.
+      dump: () => (timings.started ? Module.UTF8ToString(Module._qb_dump()) : "{}"),
       timings: timings,
       ready: () => !!timings.firstFrame,
     };
