@@ -96,25 +96,76 @@
     }
   }
 
+  // ---- content packages: the first one before the game starts; then "shared" (every other screen,
+  // the fonts, the music) and the cases, one at a time, a case the player is about to open first.
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
-  const packages = new Map();  // name -> Promise of the package's bytes
-  function fetchPackage(manifest, name, onProgress) {
-    if (!packages.has(name)) {
-      const p = manifest.packages[name];
-      packages.set(name, download("content/" + p.file, p.size, onProgress).then((bytes) => ({ p, bytes })));
-    }
-    return packages.get(name);
-  }
   const bar = $("bar").firstElementChild;
-  const firstPackage = manifestPromise.then((m) =>
-    fetchPackage(m, m.first, (got) => { bar.style.width = (100 * got / m.packages[m.first].size).toFixed(1) + "%"; }));
+  const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
+  const firstPackage = manifestPromise.then((m) => {
+    const p = m.packages[m.first];
+    return download("content/" + p.file, p.size, (got) => progress(got, p.size)).then((bytes) => ({ p, bytes }));
+  });
+  const installed = new Set();
+  const waiters = new Map();  // content path -> call-backs waiting for it
+  let current = null;         // the package downloading now: {name, got, size}
+  const queue = [];
+  const done = new Map();     // package name -> {promise, resolve}: resolved once installed
+  function entry(name) {
+    if (!done.has(name)) {
+      let resolve;
+      const promise = new Promise((r) => (resolve = r));
+      done.set(name, { promise, resolve });
+    }
+    return done.get(name);
+  }
+  const whenInstalled = (name) => entry(name).promise;
+  const placeholderOf = new Map();  // content path of an empty stand-in -> its package
+  function prioritize(name) {
+    const i = queue.indexOf(name);
+    if (i > 0) { queue.splice(i, 1); queue.unshift(name); }
+  }
+  async function fetchRest(manifest) {
+    while (queue.length) {
+      const name = queue.shift();
+      const p = manifest.packages[name];
+      current = { name: name, got: 0, size: p.size };
+      const bytes = await download("content/" + p.file, p.size, (got) => { current.got = got; });
+      await install(Module.FS, name, { p, bytes });
+      timings[name] = performance.now();
+    }
+    current = null;
+    timings.allContent = performance.now();
+  }
 
-  function install(FS, pkg) {
+  function install(FS, name, pkg) {
     for (const [path, offset, size] of pkg.p.files) {
       const full = CONTENT_DIR + "/" + path;
-      const dir = full.substring(0, full.lastIndexOf("/"));
-      FS.mkdirTree(dir);
+      FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
       FS.writeFile(full, pkg.bytes.subarray(offset, offset + size));
+    }
+    installed.add(name);
+    return registerFonts(pkg).then(() => {
+      for (const [path] of pkg.p.files) {
+        const full = CONTENT_DIR + "/" + path;
+        placeholderOf.delete(full);
+        for (const f of waiters.get(full) || []) f();
+        waiters.delete(full);
+      }
+      entry(name).resolve();
+    });
+  }
+  // Sounds of packages still to come are empty files until then, so the game can ask for them
+  // at once; the sound plays when its file arrives (see qbAwaitFile).
+  function placeholders(FS, manifest) {
+    for (const [name, p] of Object.entries(manifest.packages)) {
+      if (name === manifest.first) continue;
+      for (const [path] of p.files) {
+        if (!/\.mp3$/i.test(path)) continue;
+        const full = CONTENT_DIR + "/" + path;
+        FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
+        FS.writeFile(full, new Uint8Array(0));
+        placeholderOf.set(full, name);
+      }
     }
   }
 
@@ -131,6 +182,52 @@
       } catch (e) { console.warn("Quillbrook: font " + name + " unusable: " + e); }
     }
     return Promise.all(loads);
+  }
+
+  // Until the shared package is in, and while the player is on the level choice of a case whose
+  // package is still coming, taps and keys wait: a bar shows the download instead.
+  let gate = "";
+  function setGate(text) {
+    gate = text;
+    $("loading").hidden = !text;
+    if (text) $("loading-text").textContent = text;
+  }
+  for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup", "mousemove", "touchstart",
+                      "touchmove", "touchend", "touchcancel", "keydown", "keyup"]) {
+    window.addEventListener(type, (e) => {
+      if (!gate || (e.target !== canvas && !/^key/.test(type))) return;
+      e.stopPropagation();
+      if (e.cancelable && type !== "keyup") e.preventDefault();
+    }, { capture: true, passive: false });
+  }
+  function watchDownloads(manifest) {
+    const timer = setInterval(() => {
+      if (current) progress(current.got, current.size);
+      if (!installed.has(manifest.shared)) { setGate("Loading the game…"); return; }
+      const caseNumber = caseOnScreen();
+      const name = caseNumber && manifest.cases[caseNumber];
+      if (name && !installed.has(name)) {
+        prioritize(name);
+        setGate("Loading case " + caseNumber + "…");
+      } else {
+        setGate("");
+        if (!queue.length && !current) clearInterval(timer);
+      }
+    }, 200);
+  }
+  // The case whose level choice is open, from the running scene.
+  function caseOnScreen() {
+    if (!Module._qb_dump) return 0;
+    const m = Module.UTF8ToString(Module._qb_dump()).match(/"texture":"SubLevel_(\d+)_\d+\.png"/);
+    return m ? Number(m[1]) : 0;
+  }
+
+  // Languages without a title picture draw the main screen's title with the fonts of the shared
+  // package; so does a language the player chose (it may be any of them).
+  function needsSharedFonts(storeText) {
+    const withPicture = ["ar", "de", "en", "es", "fr", "hi", "ja", "ko", "nl", "ru", "zh"];
+    const lang = ((navigator.languages && navigator.languages[0]) || navigator.language || "en").toLowerCase().split(/[-_]/)[0];
+    return !withPicture.includes(lang) || /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
   }
 
   // ---- the store: one localStorage key holding the property-list text of the store file.
@@ -186,32 +283,35 @@
       Module.addRunDependency("qb-content");
       FS.mkdirTree(STORE_DIR);
       FS.mkdirTree(CONTENT_DIR);
+      let storeText = null;
       if (storage) {
-        const text = storage.getItem(STORE_KEY);
-        if (text !== null) FS.writeFile(STORE_FILE, text);
+        storeText = storage.getItem(STORE_KEY);
+        if (storeText !== null) FS.writeFile(STORE_FILE, storeText);
       }
       watchStore(FS);
-      firstPackage.then(async (pkg) => {
-        install(FS, pkg);
-        await registerFonts(pkg);
+      Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
+        placeholders(FS, manifest);
+        await install(FS, manifest.first, pkg);
         timings.firstPackage = performance.now();
-        $("loading").hidden = true;
+        queue.push(manifest.shared, ...Object.values(manifest.cases));
+        fetchRest(manifest);
+        if (needsSharedFonts(storeText)) await whenInstalled(manifest.shared);
         Module.removeRunDependency("qb-content");
+        watchDownloads(manifest);
       });
     }],
     postRun: [function () {
       timings.started = performance.now();
       requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
-      // Case packages, in order, one after the other, while the player is on the first screens.
-      manifestPromise.then(async (m) => {
-        for (const name of Object.values(m.cases)) {
-          const pkg = await fetchPackage(m, name);
-          install(Module.FS, pkg);
-          timings[name] = performance.now();
-        }
-        timings.allContent = performance.now();
-      });
     }],
+    // Called by the sound backend for an empty file: true when it is still downloading; `then`
+    // runs once it is there.
+    qbAwaitFile: (path, then) => {
+      if (!placeholderOf.has(path)) return false;
+      if (!waiters.has(path)) waiters.set(path, []);
+      waiters.get(path).push(then);
+      return true;
+    },
     onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),
   });
 

@@ -29,7 +29,9 @@ mergeInto(LibraryManager.library, {
       if (a.pending.has(path)) { a.pending.get(path).push(done); return; }
       let bytes = null;
       try { bytes = FS.readFile(path); } catch (e) {}
-      if (!bytes) { report(path, "unreadable"); return; }
+      // An empty file stands for one the page is still downloading: decode it once it is there.
+      if (bytes && !bytes.length && Module.qbAwaitFile && Module.qbAwaitFile(path, () => a.decode(path, done))) return;
+      if (!bytes || !bytes.length) { report(path, "unreadable"); return; }
       a.pending.set(path, [done]);
       const finish = (buffer) => {
         const waiting = a.pending.get(path) || [];
@@ -38,8 +40,9 @@ mergeInto(LibraryManager.library, {
         a.buffers.set(path, buffer);
         for (const f of waiting) f(buffer);
       };
-      a.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength), finish,
-                            () => { report(path, "cannot be decoded"); finish(null); });
+      const decoding = a.ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
+                                             finish, () => { report(path, "cannot be decoded"); finish(null); });
+      if (decoding && decoding.catch) decoding.catch(() => {});  // reported by the call-back above
     };
     // A sound is {buffer, loop, offset, paused, source, gain}; start and halt keep its offset.
     a.start = (s) => {
