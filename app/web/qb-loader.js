@@ -101,9 +101,16 @@
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
   const bar = $("bar").firstElementChild;
   const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
-  const firstPackage = manifestPromise.then((m) => {
-    const p = m.packages[m.first];
-    return download("content/" + p.file, p.size, (got) => progress(got, p.size)).then((bytes) => ({ p, bytes }));
+  // The first package is asked for at once, beside the manifest; its size is checked once both are in.
+  const FIRST = "boot";
+  const firstBytes = download("content/" + FIRST + ".pack", undefined, (got) => progress(got, 3 << 20));
+  const firstPackage = Promise.all([manifestPromise, firstBytes]).then(async ([m, bytes]) => {
+    let p = m.packages[m.first];
+    if (m.first !== FIRST || bytes.length !== p.size) {
+      console.warn("Quillbrook: the first package does not match the manifest; fetching it again");
+      bytes = await download("content/" + p.file, p.size, (got) => progress(got, p.size));
+    }
+    return { p, bytes };
   });
   const installed = new Set();
   const waiters = new Map();  // content path -> call-backs waiting for it
@@ -279,6 +286,7 @@
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     preRun: [function () {
+      timings.runtime = performance.now();
       const FS = Module.FS;
       Module.addRunDependency("qb-content");
       FS.mkdirTree(STORE_DIR);
@@ -290,9 +298,10 @@
       }
       watchStore(FS);
       Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
+        timings.firstPackage = performance.now();
         placeholders(FS, manifest);
         await install(FS, manifest.first, pkg);
-        timings.firstPackage = performance.now();
+        timings.installed = performance.now();
         queue.push(manifest.shared, ...Object.values(manifest.cases));
         fetchRest(manifest);
         if (needsSharedFonts(storeText)) await whenInstalled(manifest.shared);

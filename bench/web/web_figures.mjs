@@ -44,20 +44,21 @@ function codeSize() {
   return { raw, gz };
 }
 
-function nativeFrameMs() {
+function nativeFrameMs(logicOnly) {
   if (!fs.existsSync(native)) return null;
   const run = (extra) => {
     const store = path.join(os.tmpdir(), `qb-bench-${process.pid}.plist`);
     fs.rmSync(store, { force: true });
     const script = ["wait 4", ...toLevel, `frames ${extra}`].join("\n");
     const t0 = process.hrtime.bigint();
-    const r = spawnSync(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"],
+    const r = spawnSync(native, ["--headless", "--seed", "1", "--store", store, ...(logicOnly ? ["--logic-only"] : []),
+                                 "--script", "-"],
                         { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen" } });
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
     fs.rmSync(store, { force: true });
     return r.status === 0 ? ms : NaN;
   };
-  const frames = 1200;
+  const frames = logicOnly ? 30000 : 1200;
   const samples = [0, 1, 2].map(() => (run(frames) - run(0)) / frames);
   return median(samples);
 }
@@ -73,23 +74,22 @@ async function main() {
   try {
     // Page load to the first splash frame, and the bytes fetched before the main screen.
     const firstFrames = [];
-    let firstDownload = 0;
+    let firstDownload = 0, breakdown = {};
     for (let i = 0; i < loads; ++i) {
       const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
       const page = await context.newPage();
-      let bytes = 0;
-      page.on("response", async (r) => {
-        try { bytes += (await r.body()).length; } catch (e) {}
-      });
       await page.goto(server.url + "?test");
       await page.waitForFunction(() => window.quillbrook && window.quillbrook.timings.firstFrame, null, { timeout: 60000 });
       firstFrames.push(await page.evaluate(() => window.quillbrook.timings.firstFrame));
       await page.waitForFunction(() => /Main_screen/.test(window.quillbrook.dump()), null, { timeout: 60000 });
       if (i === 0) {
         await page.waitForTimeout(200);
-        firstDownload = await page.evaluate(() => performance.getEntriesByType("resource")
-          .filter((e) => !/case\d+\.pack/.test(e.name) || e.responseEnd < window.quillbrook.timings.started)
-          .reduce((s, e) => s + (e.encodedBodySize || e.transferSize || 0), 0)) || bytes;
+        // What had arrived when the game started (it starts once the first package is in).
+        firstDownload = await page.evaluate(() => performance.getEntriesByType("navigation")
+          .concat(performance.getEntriesByType("resource"))
+          .filter((e) => e.responseEnd <= window.quillbrook.timings.started)
+          .reduce((s, e) => s + (e.encodedBodySize || e.transferSize || 0), 0));
+        breakdown = await page.evaluate(() => window.quillbrook.timings);
       }
       await context.close();
     }
@@ -110,15 +110,23 @@ async function main() {
     const dump = JSON.parse(await page.evaluate(() => window.quillbrook.dump()));
     const onLevel = (dump.children || []).some((c) => c.class === "MainPlayarea");
     await context.close();
-    const nativeMs = nativeFrameMs();
+    const nativeMs = nativeFrameMs(false);
+    const logicMs = nativeFrameMs(true);
 
     const code = codeSize();
     console.log(`web code (wasm + js + page), gzip:        ${kib(code.gz)} (${kib(code.raw)} raw; goal 1024 KiB)`);
     console.log(`first download before the main screen:   ${kib(firstDownload)} (manifest ${kib(sizes)}; goal 3072 KiB)`);
     console.log(`page load to first splash frame:         ${median(firstFrames).toFixed(0)} ms median of ${loads} ` +
                 `(${firstFrames.map((x) => x.toFixed(0)).join(", ")}; goal 400 ms)`);
+    const at = (k) => (breakdown[k] === undefined ? "?" : breakdown[k].toFixed(0));
+    console.log(`  first load (ms): loader ${at("start")}, runtime up ${at("runtime")}, first package in ` +
+                `${at("firstPackage")}, installed ${at("installed")}, game started ${at("started")}, first frame ${at("firstFrame")}`);
     console.log(`classic play area frame, browser (wasm):  ${dump.frameMs.toFixed(2)} ms${onLevel ? "" : " (NOT on the play area)"}`);
-    if (nativeMs) console.log(`classic play area frame, native driver:  ${nativeMs.toFixed(2)} ms -> ratio ${(dump.frameMs / nativeMs).toFixed(2)}`);
+    if (nativeMs) {
+      console.log(`classic play area frame, native driver:  ${nativeMs.toFixed(2)} ms with Mesa's offscreen GL ` +
+                  `-> ratio ${(dump.frameMs / nativeMs).toFixed(2)}`);
+      console.log(`  native, logic only (nothing drawn):      ${logicMs.toFixed(2)} ms -> ratio ${(dump.frameMs / logicMs).toFixed(2)}`);
+    }
   } finally {
     await browser.close();
     await server.close();

@@ -1,11 +1,11 @@
 // Browser test of the web build: Debian's chromium, driven by playwright-core, plays case 1 on the
 // page served from build/web with real mouse, touch and key events, checks that progress survives
-// a reload, compares screenshots with the desktop's offscreen screenshots of the same states, and
-// checks the bad-input paths (no WebGL, storage off, failed downloads, a damaged store, a long
-// hidden tab).
+// a reload, compares screenshots (and the story in Arabic, Hindi, Japanese and Russian) with the
+// desktop's offscreen screenshots of the same states, and checks the bad-input paths (no WebGL,
+// storage off, failed downloads, a damaged store, a long hidden tab).
 //
 //   node tests/web/browser_test.mjs [--site build/web] [--native build/dev/quillbrook] [--out DIR]
-// Exits non-zero on the first failure; screenshots and differences are written to --out
+// Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
 // (default build/web-test).
 import { chromium } from "playwright-core";
 import { spawnSync } from "node:child_process";
@@ -124,10 +124,29 @@ function desktopScreenshots() {
   return { main: shot("main"), case: shot("case"), level: shot("level") };
 }
 
+// The desktop's story screen of case 1 in a language, as a PNG file; null without the driver.
+function desktopStory(lang) {
+  const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}-${lang}.plist`);
+  fs.rmSync(store, { force: true });
+  const shot = path.join(out, `desktop-story-${lang}.png`);
+  const run = spawnSync(native, ["--headless", "--seed", "1", "--lang", lang, "--store", store, "--script", "-"], {
+    input: `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`,
+    env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  fs.rmSync(store, { force: true });
+  if (run.status !== 0) return null;
+  return { shot, text: storyText(walk(JSON.parse(run.stdout.trim().split("\n").pop()))) };
+}
+
+// The story's text label (the longest text under the story popup).
+function storyText(nodes) {
+  return nodes.filter(({ path: p, node }) => p.includes("StoryScene") && node.class === "Label" && node.text)
+    .map(({ node }) => node).sort((a, b) => b.text.length - a.text.length)[0];
+}
+
 // Compares two PNG files of the same size in the browser: the mean difference of 8 x 8 blocks
 // (0-255, all channels) and the share of blocks that differ by more than 24. Blocks smooth out
 // text antialiasing and subpixel placement; a wrong picture, colour or layout still shows.
-async function compare(browser, fileA, fileB, diffFile) {
+export async function compare(browser, fileA, fileB, diffFile) {
   const page = await browser.newPage();
   const a = fs.readFileSync(fileA).toString("base64"), b = fs.readFileSync(fileB).toString("base64");
   const result = await page.evaluate(async ([a, b]) => {
@@ -226,16 +245,14 @@ async function main() {
 
     let coins = await game.coins();
     check(coins === 0, `the coin counter starts at 0 (${coins})`);
+    // A client standing still in the panel asks for an object not found yet.
+    const askedObject = (nodes) => nodes
+      .filter(({ node }) => node.class === "Customer" && node.visible && node.actions === 0 && node.box[0] >= 0 && node.box[0] < 1024)
+      .map(({ node }) => nodes.find(({ node: o }) => o.tag === node.tag - 100 && o.visible &&
+                                                   (o.texture || "").startsWith("View1_Hideen_Object")))
+      .find(Boolean);
     for (let find = 1; find <= 3; ++find) {
-      const nodes = await game.nodes();
-      // A client standing still in the panel asks for an object not found yet.
-      const target = nodes.filter(({ node }) => node.class === "Customer" && node.visible && node.actions === 0 &&
-                                                node.box[0] >= 0 && node.box[0] < 1024)
-        .map(({ node }) => nodes.find(({ node: o }) => o.tag === node.tag - 100 && o.visible &&
-                                                     (o.texture || "").startsWith("View1_Hideen_Object")))
-        .find(Boolean);
-      if (!check(!!target, `find ${find}: an asked-for object is on screen`)) break;
-      if (find === 2) await game.touch(target.node); else await game.click(target.node);
+      await game.tapSteady(`find ${find}: an asked-for object`, askedObject, find === 2 ? "touch" : "mouse");
       const before = coins;
       const deadline = Date.now() + 5000;
       while ((coins = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
@@ -303,6 +320,33 @@ async function main() {
       }
     }
 
+    // ---- the story in right-to-left, Indic, CJK and Cyrillic text, drawn by the browser's text
+    // engine, against the desktop's (line breaks may fall a word apart: a looser share of blocks)
+    for (const lang of ["ar", "hi", "ja", "ru"]) {
+      const ctx = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: lang });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await p.waitForTimeout(2500);
+      await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      await g.until("the story", storyOk);
+      await p.waitForTimeout(2500);
+      const web = path.join(out, `web-story-${lang}.png`);
+      await screenshot(p, web);
+      const webText = storyText(await g.nodes());
+      await ctx.close();
+      const desk = desktopStory(lang);
+      if (!check(!!desk && !!webText, `${lang} story on both`)) continue;
+      // The text's lines take the same room (a missing font or a fallback of the browser's own
+      // would not), and the screen looks the same.
+      const [ww, wh] = webText.size, [dw, dh] = desk.text.size;
+      const r = await compare(browser, desk.shot, web, path.join(out, `diff-story-${lang}.png`));
+      check(Math.abs(wh - dh) <= 0.12 * dh && Math.abs(ww - dw) <= 0.12 * dw && r.mean < 6,
+            `${lang} story matches the desktop (text ${ww.toFixed(0)} x ${wh.toFixed(0)} against ` +
+            `${dw.toFixed(0)} x ${dh.toFixed(0)}, mean block difference ${r.mean.toFixed(2)})`);
+    }
+
     // ---- bad input
     {
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -363,4 +407,5 @@ async function main() {
   process.exit(failures.length ? 1 : 0);
 }
 
-main().catch((e) => { console.error("browser test: " + (e.stack || e)); process.exit(1); });
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1]))
+  main().catch((e) => { console.error("browser test: " + (e.stack || e)); process.exit(1); });
