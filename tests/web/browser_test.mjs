@@ -75,7 +75,10 @@ class Game {
     for (;;) {
       const found = await this.until(what, fn);
       const box = JSON.stringify(found.node.box);
-      if (box === last) return via === "touch" ? this.touch(found.node) : this.click(found.node);
+      if (box === last) {
+        this.lastTap = `${via} on ${found.node.texture || found.node.class} at ${box}`;
+        return via === "touch" ? this.touch(found.node) : this.click(found.node);
+      }
       last = box;
       await this.page.waitForTimeout(250);
     }
@@ -256,7 +259,8 @@ async function main() {
       const before = coins;
       const deadline = Date.now() + 5000;
       while ((coins = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
-      check(coins > before, `find ${find}: the coin counter grows (${before} -> ${coins})`);
+      check(coins > before, `find ${find}: the coin counter grows (${before} -> ${coins}; ${game.lastTap})`);
+      await page.waitForTimeout(600);  // the served client leaves and the next one steps up
     }
 
     await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
@@ -307,6 +311,19 @@ async function main() {
     const lost = seconds(clockBefore) - seconds(await timer());
     check((await game.dump()).frame > frameHidden && lost >= 0 && lost <= 2,
           `shown again after an hour, play goes on (clock ${clockBefore} -> ${await timer()})`);
+
+    // ---- the WebGL context lost and given back: the game rebuilds its graphics and draws the same
+    const beforeLoss = path.join(out, "web-before-loss.png"), afterLoss = path.join(out, "web-after-loss.png");
+    await screenshot(page, beforeLoss);
+    await page.evaluate(() => { window.qbLose = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context"); window.qbLose.loseContext(); });
+    await page.waitForTimeout(300);
+    await page.evaluate(() => window.qbLose.restoreContext());
+    await page.waitForTimeout(1000);
+    const restored = await game.dump();
+    await screenshot(page, afterLoss);
+    const loss = await compare(browser, beforeLoss, afterLoss, path.join(out, "diff-loss.png"));
+    check(restored.drawCalls > 0 && loss.mean < 6,
+          `after a lost WebGL context the play area is drawn again (${restored.drawCalls} draw calls, mean block difference ${loss.mean.toFixed(2)})`);
     await context.close();
 
     // ---- screenshots against the desktop's
@@ -370,6 +387,24 @@ async function main() {
       const g = new Game(p);
       await g.until("the main screen without storage", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       check(/cannot|does not let/i.test(await p.textContent("#notice")), "without storage the game runs and says progress is not kept");
+      await ctx.close();
+    }
+    {
+      // Storage full: the game goes on and says the latest progress could not be saved.
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      await ctx.addInitScript(() => {
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (key === "quillbrook.store") throw new DOMException("full", "QuotaExceededError");
+          return set.call(this, key, value);
+        };
+      });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until("the main screen with storage full", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await p.waitForFunction(() => /full/.test(document.getElementById("notice").textContent), null, { timeout: 10000 })
+        .catch(() => {});
+      check(/full/.test(await p.textContent("#notice")), "with storage full the game runs and says the progress was not saved");
       await ctx.close();
     }
     {
