@@ -44,21 +44,20 @@ function codeSize() {
   return { raw, gz };
 }
 
-function nativeFrameMs(logicOnly) {
+function nativeFrameMs() {
   if (!fs.existsSync(native)) return null;
   const run = (extra) => {
     const store = path.join(os.tmpdir(), `qb-bench-${process.pid}.plist`);
     fs.rmSync(store, { force: true });
     const script = ["wait 4", ...toLevel, `frames ${extra}`].join("\n");
     const t0 = process.hrtime.bigint();
-    const r = spawnSync(native, ["--headless", "--seed", "1", "--store", store, ...(logicOnly ? ["--logic-only"] : []),
-                                 "--script", "-"],
+    const r = spawnSync(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"],
                         { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen" } });
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
     fs.rmSync(store, { force: true });
     return r.status === 0 ? ms : NaN;
   };
-  const frames = logicOnly ? 30000 : 1200;
+  const frames = 1200;
   const samples = [0, 1, 2].map(() => (run(frames) - run(0)) / frames);
   return median(samples);
 }
@@ -110,8 +109,7 @@ async function main() {
     const dump = JSON.parse(await page.evaluate(() => window.quillbrook.dump()));
     const onLevel = (dump.children || []).some((c) => c.class === "MainPlayarea");
     await context.close();
-    const nativeMs = nativeFrameMs(false);
-    const logicMs = nativeFrameMs(true);
+    const nativeMs = nativeFrameMs();
 
     const code = codeSize();
     console.log(`web code (wasm + js + page), gzip:        ${kib(code.gz)} (${kib(code.raw)} raw; goal 1024 KiB)`);
@@ -125,7 +123,7 @@ async function main() {
     if (nativeMs) {
       console.log(`classic play area frame, native driver:  ${nativeMs.toFixed(2)} ms with Mesa's offscreen GL ` +
                   `-> ratio ${(dump.frameMs / nativeMs).toFixed(2)}`);
-      console.log(`  native, logic only (nothing drawn):      ${logicMs.toFixed(2)} ms -> ratio ${(dump.frameMs / logicMs).toFixed(2)}`);
+      console.log("  (the native frame includes Mesa's software rasteriser; the browser's GPU work is outside the wasm time)");
     }
   } finally {
     await browser.close();
