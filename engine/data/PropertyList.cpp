@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/FloatChars.h"
 #include "base/Log.h"
 #include "base/Utf8.h"
 #include "data/FileUtils.h"
@@ -77,7 +78,7 @@ double toDouble(std::string_view text) {
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) return 0.0;
   }
   double value = 0.0;
-  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  auto [end, ec] = floatFromChars(rest.data(), rest.data() + rest.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Like strtod: overflow gives infinity, underflow gives zero.
     std::string copy(rest.substr(0, static_cast<size_t>(end - rest.data())));
@@ -96,14 +97,14 @@ bool toBool(std::string_view text) {
 
 std::string formatReal(double value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = floatToChars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc()) return "0";
   return std::string(buffer, end);
 }
 
 std::string formatReal(float value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = floatToChars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc()) return "0";
   return std::string(buffer, end);
 }
@@ -958,7 +959,7 @@ class PlistParser {
       body.remove_prefix(1);
     }
     double value = 0.0;
-    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+    auto [end, ec] = floatFromChars(body.data(), body.data() + body.size(), value);
     if (body.empty() || body.front() == '+' || body.front() == '-' || ec != std::errc() ||
         end != body.data() + body.size())
       fail("bad real \"" + std::string(t) + "\"");

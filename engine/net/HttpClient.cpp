@@ -109,11 +109,6 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   return response;
 }
 
-HttpClient& HttpClient::instance() {
-  static HttpClient client;
-  return client;
-}
-
 HttpClient::HttpClient() {
   // Constructed first, so destroyed after this client: the worker may record until it is joined.
   EventRecorder::instance();
@@ -122,13 +117,6 @@ HttpClient::HttpClient() {
 
 HttpClient::~HttpClient() {
   shutdown();
-}
-
-void HttpClient::get(const std::string& url, HttpCallback done, std::vector<std::string> headers) {
-  HttpRequest request;
-  request.url = url;
-  request.headers = std::move(headers);
-  send(std::move(request), std::move(done));
 }
 
 void HttpClient::send(HttpRequest request, HttpCallback done) {
@@ -184,28 +172,6 @@ void HttpClient::workerLoop() {
     busy_ = false;
     idle_.notify_all();
   }
-}
-
-void HttpClient::deliver(uint64_t id, const HttpResponse& response) {
-  HttpCallback done;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = callbacks_.find(id);
-    if (it == callbacks_.end()) return;  // dropped by shutdown()
-    done = std::move(it->second);
-    callbacks_.erase(it);
-  }
-  Json fields = Json::object();
-  fields.set("url", response.url);
-  fields.set("status", response.status);
-  fields.set("ok", response.succeeded);
-  if (!response.error.empty()) fields.set("error", response.error);
-  EventRecorder::instance().record("http", std::move(fields));
-  if (!response.succeeded)
-    LUMEN_WARN("HTTP: GET %s failed: %s", response.url.c_str(),
-               response.error.empty() ? ("status " + std::to_string(response.status)).c_str()
-                                      : response.error.c_str());
-  if (done) done(response);
 }
 
 void HttpClient::shutdown() {

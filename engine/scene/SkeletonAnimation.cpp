@@ -234,10 +234,11 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
       }
       BoneTimelines bt;
       bt.bone = it->second;
+      const Json& boneTimelines = timelines;  // a structured binding cannot be captured by every compiler
       auto readKeys = [&](const char* kind, const char* first, const char* second, float unit,
                           float fallback) {
         std::vector<Key> keys;
-        for (const Json& k : timelines[kind].items()) {
+        for (const Json& k : boneTimelines[kind].items()) {
           Key key;
           key.time = std::max(0.0f, number(k, "time", 0));
           key.a = number(k, first, fallback) * unit;

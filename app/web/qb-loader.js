@@ -1,0 +1,351 @@
+// Quillbrook's page: fits the canvas to the window at 4:3, downloads the content packages (the first
+// one before the game starts, with a progress bar; each case's later, the next ones ahead of time),
+// registers the game's fonts with the browser, keeps the player's store in localStorage and starts
+// the game (quillbrook.js). Opened with ?test, it exposes window.quillbrook for the browser tests.
+"use strict";
+(function () {
+  const STORE_KEY = "quillbrook.store";
+  const STORE_DIR = "/store";
+  const STORE_FILE = STORE_DIR + "/UserDefault.plist";
+  const CONTENT_DIR = "/content";
+  const params = new URLSearchParams(location.search);
+  const testing = params.has("test");
+  const timings = { start: performance.now() };
+  const $ = (id) => document.getElementById(id);
+  const frame = $("frame"), canvas = $("canvas");
+
+  // ---- layout: the largest 4:3 box that fits the window
+  function fit() {
+    const w = window.innerWidth, h = window.innerHeight;
+    const scale = Math.min(w / 1024, h / 768);
+    frame.style.width = Math.max(1, Math.floor(1024 * scale)) + "px";
+    frame.style.height = Math.max(1, Math.floor(768 * scale)) + "px";
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  function notice(text) {
+    const n = $("notice");
+    n.textContent = text;
+    n.hidden = !text;
+  }
+  function showMessage(title, text) {
+    const m = $("message");
+    m.querySelector("h2").textContent = title;
+    m.querySelector("p").textContent = text;
+    m.hidden = false;
+    m.querySelector("button").onclick = () => { m.hidden = true; canvas.focus(); };
+  }
+
+  $("fullscreen").onclick = () => {
+    const el = document.documentElement;
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (el.requestFullscreen) el.requestFullscreen().catch(() => notice("Full screen is not allowed here."));
+  };
+
+  // ---- WebGL present?
+  function webglAvailable() {
+    try {
+      const c = document.createElement("canvas");
+      return !!(window.WebGLRenderingContext && (c.getContext("webgl") || c.getContext("experimental-webgl")));
+    } catch (e) { return false; }
+  }
+  function showNoWebGL() {
+    $("loading").hidden = true;
+    $("nowebgl").hidden = false;
+    console.error("Quillbrook: WebGL is not available; the game cannot start");
+  }
+  if (!webglAvailable()) { showNoWebGL(); return; }
+
+  // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
+  // manifest says) is tried again after a growing pause, with a message, never given up.
+  function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+  async function download(url, expectedSize, onProgress) {
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default" });
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        let bytes;
+        if (response.body && response.body.getReader) {
+          const reader = response.body.getReader();
+          const chunks = [];
+          let got = 0;
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            chunks.push(value);
+            got += value.length;
+            if (onProgress) onProgress(got);
+          }
+          bytes = new Uint8Array(got);
+          let at = 0;
+          for (const c of chunks) { bytes.set(c, at); at += c.length; }
+        } else {
+          bytes = new Uint8Array(await response.arrayBuffer());
+        }
+        if (expectedSize !== undefined && bytes.length !== expectedSize)
+          throw new Error("download cut short (" + bytes.length + " of " + expectedSize + " bytes)");
+        if (attempt > 1) notice("");
+        return bytes;
+      } catch (e) {
+        const wait = Math.min(30000, 500 * Math.pow(2, attempt - 1));
+        console.warn("Quillbrook: " + url + " failed (" + e.message + "); retrying in " + wait / 1000 + " s");
+        notice("Downloading the game's content failed (" + e.message + "). Retrying…");
+        await sleep(wait);
+      }
+    }
+  }
+
+  // ---- content packages: the first one before the game starts; then "shared" (every other screen,
+  // the fonts, the music) and the cases, one at a time, a case the player is about to open first.
+  const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
+  const bar = $("bar").firstElementChild;
+  const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
+  // The first package is asked for at once, beside the manifest; its size is checked once both are in.
+  const FIRST = "boot";
+  const firstBytes = download("content/" + FIRST + ".pack", undefined, (got) => progress(got, 3 << 20));
+  const firstPackage = Promise.all([manifestPromise, firstBytes]).then(async ([m, bytes]) => {
+    let p = m.packages[m.first];
+    if (m.first !== FIRST || bytes.length !== p.size) {
+      console.warn("Quillbrook: the first package does not match the manifest; fetching it again");
+      bytes = await download("content/" + p.file, p.size, (got) => progress(got, p.size));
+    }
+    return { p, bytes };
+  });
+  const installed = new Set();
+  const waiters = new Map();  // content path -> call-backs waiting for it
+  let current = null;         // the package downloading now: {name, got, size}
+  const queue = [];
+  const done = new Map();     // package name -> {promise, resolve}: resolved once installed
+  function entry(name) {
+    if (!done.has(name)) {
+      let resolve;
+      const promise = new Promise((r) => (resolve = r));
+      done.set(name, { promise, resolve });
+    }
+    return done.get(name);
+  }
+  const whenInstalled = (name) => entry(name).promise;
+  const placeholderOf = new Map();  // content path of an empty stand-in -> its package
+  function prioritize(name) {
+    const i = queue.indexOf(name);
+    if (i > 0) { queue.splice(i, 1); queue.unshift(name); }
+  }
+  async function fetchRest(manifest) {
+    while (queue.length) {
+      const name = queue.shift();
+      const p = manifest.packages[name];
+      current = { name: name, got: 0, size: p.size };
+      const bytes = await download("content/" + p.file, p.size, (got) => { current.got = got; });
+      await install(Module.FS, name, { p, bytes });
+      timings[name] = performance.now();
+    }
+    current = null;
+    timings.allContent = performance.now();
+  }
+
+  function install(FS, name, pkg) {
+    for (const [path, offset, size] of pkg.p.files) {
+      const full = CONTENT_DIR + "/" + path;
+      FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
+      FS.writeFile(full, pkg.bytes.subarray(offset, offset + size));
+    }
+    installed.add(name);
+    return registerFonts(pkg).then(() => {
+      for (const [path] of pkg.p.files) {
+        const full = CONTENT_DIR + "/" + path;
+        placeholderOf.delete(full);
+        for (const f of waiters.get(full) || []) f();
+        waiters.delete(full);
+      }
+      entry(name).resolve();
+    });
+  }
+  // Sounds of packages still to come are empty files until then, so the game can ask for them
+  // at once; the sound plays when its file arrives (see qbAwaitFile).
+  function placeholders(FS, manifest) {
+    for (const [name, p] of Object.entries(manifest.packages)) {
+      if (name === manifest.first) continue;
+      for (const [path] of p.files) {
+        if (!/\.mp3$/i.test(path)) continue;
+        const full = CONTENT_DIR + "/" + path;
+        FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
+        FS.writeFile(full, new Uint8Array(0));
+        placeholderOf.set(full, name);
+      }
+    }
+  }
+
+  // The game's fonts, as FontFaces named "qb:<file>" (the text rasterizer's font stacks).
+  function registerFonts(pkg) {
+    const loads = [];
+    for (const [path, offset, size] of pkg.p.files) {
+      if (!/\.(ttf|otf)$/i.test(path)) continue;
+      const name = path.substring(path.lastIndexOf("/") + 1);
+      try {
+        const face = new FontFace("qb:" + name, pkg.bytes.slice(offset, offset + size));
+        document.fonts.add(face);
+        loads.push(face.load().catch((e) => console.warn("Quillbrook: font " + name + " unusable: " + e)));
+      } catch (e) { console.warn("Quillbrook: font " + name + " unusable: " + e); }
+    }
+    return Promise.all(loads);
+  }
+
+  // Until the shared package is in, and while the player is on the level choice of a case whose
+  // package is still coming, taps and keys wait: a bar shows the download instead.
+  let gate = "";
+  function setGate(text) {
+    gate = text;
+    $("loading").hidden = !text;
+    if (text) $("loading-text").textContent = text;
+  }
+  for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup", "mousemove", "touchstart",
+                      "touchmove", "touchend", "touchcancel", "keydown", "keyup"]) {
+    window.addEventListener(type, (e) => {
+      if (!gate || (e.target !== canvas && !/^key/.test(type))) return;
+      e.stopPropagation();
+      if (e.cancelable && type !== "keyup") e.preventDefault();
+    }, { capture: true, passive: false });
+  }
+  function watchDownloads(manifest) {
+    const timer = setInterval(() => {
+      if (current) progress(current.got, current.size);
+      if (!installed.has(manifest.shared)) { setGate("Loading the game…"); return; }
+      const caseNumber = caseOnScreen();
+      const name = caseNumber && manifest.cases[caseNumber];
+      if (name && !installed.has(name)) {
+        prioritize(name);
+        setGate("Loading case " + caseNumber + "…");
+      } else {
+        setGate("");
+        if (!queue.length && !current) clearInterval(timer);
+      }
+    }, 200);
+  }
+  // The case whose level choice is open, from the running scene.
+  function caseOnScreen() {
+    if (!Module._qb_dump) return 0;
+    const m = Module.UTF8ToString(Module._qb_dump()).match(/"texture":"SubLevel_(\d+)_\d+\.png"/);
+    return m ? Number(m[1]) : 0;
+  }
+
+  // Languages without a title picture draw the main screen's title with the fonts of the shared
+  // package; so does a language the player chose (it may be any of them).
+  function needsSharedFonts(storeText) {
+    const withPicture = ["ar", "de", "en", "es", "fr", "hi", "ja", "ko", "nl", "ru", "zh"];
+    const lang = ((navigator.languages && navigator.languages[0]) || navigator.language || "en").toLowerCase().split(/[-_]/)[0];
+    return !withPicture.includes(lang) || /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
+  }
+
+  // ---- the store: one localStorage key holding the property-list text of the store file.
+  let storage = null;
+  try {
+    storage = window.localStorage;
+    const probe = STORE_KEY + ".probe";
+    storage.setItem(probe, "1");
+    storage.removeItem(probe);
+  } catch (e) {
+    storage = null;
+    console.warn("Quillbrook: storage unavailable (" + e.message + "); progress lasts only while the page is open");
+    notice("This browser does not let the game save (private mode or storage switched off): " +
+           "progress lasts only while the page is open.");
+  }
+  function saveStore(FS) {
+    if (!storage) return;
+    let text;
+    try { text = FS.readFile(STORE_FILE, { encoding: "utf8" }); } catch (e) { return; }
+    try {
+      storage.setItem(STORE_KEY, text);
+    } catch (e) {
+      console.error("Quillbrook: the store could not be saved (" + e.message + "); the last saved progress is kept");
+      notice("The browser's storage is full: the latest progress could not be saved.");
+    }
+  }
+  function watchStore(FS) {
+    // The store is written atomically (a temporary file renamed over it): each rename onto the
+    // store file is a finished write; a rename away from it keeps a damaged store aside.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      rename.call(FS, from, to);
+      if (to === STORE_FILE) saveStore(FS);
+      else if (from === STORE_FILE && storage) {
+        try {
+          storage.setItem(STORE_KEY + ".damaged", FS.readFile(to, { encoding: "utf8" }));
+          storage.removeItem(STORE_KEY);
+        } catch (e) { console.warn("Quillbrook: the damaged store could not be kept aside: " + e.message); }
+      }
+    };
+  }
+
+  // ---- the module
+  const Module = (window.Module = {
+    canvas: canvas,
+    arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
+    showMessage: showMessage,
+    showNoWebGL: showNoWebGL,
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+    preRun: [function () {
+      timings.runtime = performance.now();
+      const FS = Module.FS;
+      Module.addRunDependency("qb-content");
+      FS.mkdirTree(STORE_DIR);
+      FS.mkdirTree(CONTENT_DIR);
+      let storeText = null;
+      if (storage) {
+        storeText = storage.getItem(STORE_KEY);
+        if (storeText !== null) FS.writeFile(STORE_FILE, storeText);
+      }
+      watchStore(FS);
+      Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
+        timings.firstPackage = performance.now();
+        placeholders(FS, manifest);
+        await install(FS, manifest.first, pkg);
+        timings.installed = performance.now();
+        queue.push(manifest.shared, ...Object.values(manifest.cases));
+        fetchRest(manifest);
+        if (needsSharedFonts(storeText)) await whenInstalled(manifest.shared);
+        Module.removeRunDependency("qb-content");
+        watchDownloads(manifest);
+      });
+    }],
+    postRun: [function () {
+      timings.started = performance.now();
+      requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
+    }],
+    // Called by the sound backend for an empty file: true when it is still downloading; `then`
+    // runs once it is there.
+    qbAwaitFile: (path, then) => {
+      if (!placeholderOf.has(path)) return false;
+      if (!waiters.has(path)) waiters.set(path, []);
+      waiters.get(path).push(then);
+      return true;
+    },
+    onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),
+  });
+
+  // The browser's Back gesture steps back in the page's own history entry: that is the Back key.
+  history.pushState({ quillbrook: true }, "");
+  window.addEventListener("popstate", () => {
+    history.pushState({ quillbrook: true }, "");
+    if (Module._qb_back) Module._qb_back();
+  });
+  // Going away: write the store now.
+  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+
+  if (testing) {
+    window.quillbrook = {
+      // The running scene as the driver dumps it; "{}" until the game has started.
+      dump: () => (timings.started ? Module.UTF8ToString(Module._qb_dump()) : "{}"),
+      timings: timings,
+      ready: () => !!timings.firstFrame,
+    };
+  }
+
+  const script = document.createElement("script");
+  script.src = "quillbrook.js";
+  script.async = true;
+  script.onerror = () => showMessage("Quillbrook could not start", "The game's code did not download. Reload the page.");
+  document.body.appendChild(script);
+  canvas.focus();
+})();

@@ -1,0 +1,250 @@
+#include "platform/web/WebPlatform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+
+#include "audio/AudioEngine.h"
+#include "audio/web/WebAudioEngine.h"
+#include "base/Log.h"
+#include "core/Application.h"
+#include "core/Director.h"
+#include "data/UserDefault.h"
+#include "platform/Platform.h"
+#include "platform/web/WebTextRasterizer.h"
+#include "render/GLRenderer.h"
+
+// The browser side is WebPlatform.js.
+extern "C" {
+void qb_page_message(const char* title, const char* text);
+void qb_page_language(char* out, int size);
+void qb_page_open(const char* url);
+void qb_canvas_metrics(double* out);
+void qb_no_webgl();
+}
+
+namespace lumen {
+
+namespace {
+
+struct BrowserLoop {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  std::unique_ptr<GLRenderer> renderer;
+  std::function<void(int, int)> surfaceCreated;
+  double last = 0;
+  bool inBackground = false;
+  bool contextLost = false;
+  bool mouseDown = false;
+  std::map<long, int> fingers;  // browser touch identifier -> game touch id
+  int cssW = 0, cssH = 0, pixelW = 0, pixelH = 0;
+  std::array<double, 120> costs{};
+  size_t costCount = 0;
+
+  void updateSizes() {
+    double m[3];
+    qb_canvas_metrics(m);
+    int w = std::max(1, static_cast<int>(m[0] + 0.5)), h = std::max(1, static_cast<int>(m[1] + 0.5));
+    int pw = std::max(1, static_cast<int>(m[0] * m[2] + 0.5)),
+        ph = std::max(1, static_cast<int>(m[1] * m[2] + 0.5));
+    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return;
+    cssW = w, cssH = h, pixelW = pw, pixelH = ph;
+    emscripten_set_canvas_element_size("#canvas", pw, ph);
+    Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    if (renderer) renderer->setDrawableSize(pw, ph);
+  }
+
+  void enterBackground() {
+    if (inBackground) return;
+    inBackground = true;
+    if (auto* app = Application::getInstance()) app->applicationDidEnterBackground();
+    // The tab may never come back: keep what the player has.
+    UserDefault::instance().flush();
+  }
+
+  void enterForeground() {
+    if (!inBackground) return;
+    inBackground = false;
+    last = emscripten_get_now();
+    if (auto* app = Application::getInstance()) app->applicationWillEnterForeground();
+  }
+
+  int fingerId(long identifier, bool create) {
+    auto it = fingers.find(identifier);
+    if (it != fingers.end()) return it->second;
+    if (!create) return -1;
+    int id = 1;
+    while (std::any_of(fingers.begin(), fingers.end(), [id](const auto& f) { return f.second == id; })) ++id;
+    fingers[identifier] = id;
+    return id;
+  }
+
+  void frame() {
+    const double start = emscripten_get_now();
+    double elapsed = (start - last) / 1000.0;
+    last = start;
+    updateSizes();
+    Director& director = Director::getInstance();
+    if (contextLost || !director.isAnimating()) return;
+    if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
+    director.stepFrame(static_cast<float>(std::clamp(elapsed, 0.0, 0.25)));
+    costs[costCount++ % costs.size()] = emscripten_get_now() - start;
+  }
+};
+
+BrowserLoop& loop() {
+  static BrowserLoop instance;
+  return instance;
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
+  auto& l = loop();
+  Director& director = Director::getInstance();
+  Vec2 point(static_cast<float>(e->targetX), static_cast<float>(e->targetY));
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0) {
+    l.mouseDown = true;
+    director.queueTouch(TouchPhase::Began, 0, point);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && l.mouseDown) {
+    director.queueTouch(TouchPhase::Moved, 0, point);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && l.mouseDown && e->button == 0) {
+    l.mouseDown = false;
+    director.queueTouch(TouchPhase::Ended, 0, point);
+  } else {
+    return EM_FALSE;
+  }
+  return EM_TRUE;
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  auto& l = loop();
+  Director& director = Director::getInstance();
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    int id = l.fingerId(t.identifier, type == EMSCRIPTEN_EVENT_TOUCHSTART);
+    if (id < 0) continue;
+    TouchPhase phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? TouchPhase::Began
+                       : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? TouchPhase::Moved
+                       : type == EMSCRIPTEN_EVENT_TOUCHEND  ? TouchPhase::Ended
+                                                            : TouchPhase::Cancelled;
+    director.queueTouch(phase, id, Vec2(static_cast<float>(t.targetX), static_cast<float>(t.targetY)));
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL)
+      l.fingers.erase(t.identifier);
+  }
+  // Handled here: no scrolling, zooming or emulated mouse events under the fingers.
+  return EM_TRUE;
+}
+
+EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void*) {
+  if (e->repeat) return EM_FALSE;
+  if (std::string_view(e->key) == "Escape" || std::string_view(e->key) == "GoBack" ||
+      std::string_view(e->key) == "BrowserBack") {
+    Director::getInstance().queueBackKey();
+    return EM_TRUE;
+  }
+  return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (e->hidden)
+    loop().enterBackground();
+  else
+    loop().enterForeground();
+  return EM_FALSE;
+}
+
+EM_BOOL onContextLost(int, const void*, void*) {
+  LUMEN_WARN("WebGL context lost: drawing waits until the browser restores it");
+  loop().contextLost = true;
+  return EM_TRUE;  // lets the browser restore the context
+}
+
+EM_BOOL onContextRestored(int, const void*, void*) {
+  auto& l = loop();
+  LUMEN_LOG("WebGL context restored: rebuilding the graphics");
+  emscripten_webgl_make_context_current(l.context);
+  l.contextLost = false;
+  l.surfaceCreated(l.pixelW, l.pixelH);
+  return EM_TRUE;
+}
+
+}  // namespace
+
+void installWebServices() {
+  TextRasterizer::setInstance(std::make_unique<WebTextRasterizer>());
+  AudioEngine::setInstance(std::make_unique<RecordingAudioEngine>(std::make_unique<WebAudioEngine>()));
+  Platform::setMessageBoxHandler([](const std::string& title, const std::string& text) {
+    qb_page_message(title.c_str(), text.c_str());
+  });
+  Platform::setLanguageProvider([] {
+    char tag[64] = {};
+    qb_page_language(tag, sizeof tag);
+    // "pt-BR" -> "pt"
+    std::string locale = tag;
+    std::replace(locale.begin(), locale.end(), '-', '_');
+    return Platform::languageFromLocale(locale);
+  });
+  Platform::setURLHandler([](const std::string& url) { qb_page_open(url.c_str()); });
+}
+
+bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreated) {
+  auto& l = loop();
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 1;
+  attrs.alpha = EM_FALSE;
+  attrs.depth = EM_FALSE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_FALSE;
+  attrs.premultipliedAlpha = EM_FALSE;
+  l.context = emscripten_webgl_create_context("#canvas", &attrs);
+  if (l.context <= 0) {
+    LUMEN_ERROR("WebGL is not available in this browser (error %d)", static_cast<int>(l.context));
+    qb_no_webgl();
+    return false;
+  }
+  emscripten_webgl_make_context_current(l.context);
+  l.surfaceCreated = surfaceCreated;
+
+  Director& director = Director::getInstance();
+  l.renderer = std::make_unique<GLRenderer>(director.getWinSize());
+  l.updateSizes();
+  l.renderer->setDrawableSize(l.pixelW, l.pixelH);
+  director.setRenderer(l.renderer.get());
+
+  emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, onMouse);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, onMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, onMouse);
+  emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, onTouch);
+  emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, onTouch);
+  emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, onTouch);
+  emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, onTouch);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, onContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, onContextRestored);
+  emscripten_set_beforeunload_callback(nullptr, [](int, const void*, void*) -> const char* {
+    UserDefault::instance().flush();
+    return nullptr;
+  });
+
+  surfaceCreated(l.cssW, l.cssH);
+  l.renderer->setDesignSize(director.getWinSize());
+  l.last = emscripten_get_now();
+  emscripten_set_main_loop([] { loop().frame(); }, 0, EM_FALSE);
+  return true;
+}
+
+double meanFrameMilliseconds() {
+  auto& l = loop();
+  size_t n = std::min(l.costCount, l.costs.size());
+  if (n == 0) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += l.costs[i];
+  return sum / static_cast<double>(n);
+}
+
+}  // namespace lumen

@@ -1,0 +1,30 @@
+#pragma once
+// The browser platform: the game on the page's <canvas id="canvas"> through WebGL 1, driven by the
+// browser's animation frames.
+//
+// The canvas keeps the page's layout size (the page fits it to the window at 4:3); its drawing
+// buffer follows that size times the device pixel ratio, so the 1024 x 768 design space stays
+// crisp on high-density screens. Input: the left mouse button is touch 0, fingers are touches with
+// ids from 1 (the page never scrolls or zooms under them); Escape and the browser's Back (history)
+// are the Back key. The page hidden is the application going to the background, shown again the
+// foreground; a lost WebGL context pauses drawing and, once restored, is the host's surface being
+// created again. A long pause counts as at most 0.25 s of game time.
+
+#include <functional>
+
+namespace lumen {
+
+// Installs the browser's text, Web Audio (behind the recording engine), message boxes on the page,
+// the device language from navigator.language and opening addresses in a new tab.
+void installWebServices();
+
+// Makes the WebGL context and the renderer, calls surfaceCreated(width, height) once to launch the
+// game, then keeps running frames from the browser's event loop (this call returns at once).
+// False, with a message on the page, when the browser cannot give a WebGL context.
+// `surfaceCreated` is called again with the new size when a lost context comes back.
+bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreated);
+
+// The wasm time of the last frames, in milliseconds (mean of up to the last 120 frames).
+double meanFrameMilliseconds();
+
+}  // namespace lumen

@@ -1,0 +1,446 @@
+// Browser test of the web build: Debian's chromium, driven by playwright-core, plays case 1 on the
+// page served from build/web with real mouse, touch and key events, checks that progress survives
+// a reload, compares screenshots (and the story in Arabic, Hindi, Japanese and Russian) with the
+// desktop's offscreen screenshots of the same states, and checks the bad-input paths (no WebGL,
+// storage off, failed downloads, a damaged store, a long hidden tab).
+//
+//   node tests/web/browser_test.mjs [--site build/web] [--native build/dev/quillbrook] [--out DIR]
+// Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
+// (default build/web-test).
+import { chromium } from "playwright-core";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { serve } from "./server.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+};
+const site = path.resolve(arg("--site", path.join(repo, "build/web")));
+const native = path.resolve(arg("--native", path.join(repo, "build/dev/quillbrook")));
+const out = path.resolve(arg("--out", path.join(repo, "build/web-test")));
+fs.mkdirSync(out, { recursive: true });
+
+const failures = [];
+function check(ok, what) {
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scene as the driver's dump reports it
+
+function walk(node, list = [], trail = "") {
+  const here = trail + "/" + node.class;
+  list.push({ path: here, node });
+  for (const child of node.children || []) walk(child, list, here);
+  return list;
+}
+const centre = (n) => [n.box[0] + n.box[2] / 2, n.box[1] + n.box[3] / 2];
+const visibleWith = (nodes, texture, cls = null) =>
+  nodes.filter(({ node }) => node.texture === texture && node.visible && (!cls || node.class === cls));
+const storyOk = (nodes) => nodes.find(({ path: p, node }) => p.includes("StoryScene") && node.visible &&
+                                                         node.class === "MenuItemImage" && node.texture === "EnterName_Ok.png");
+const tourOk = (nodes) => visibleWith(nodes, "HintPlayarea_ok.png", "MenuItemImage")[0];
+
+class Game {
+  constructor(page) { this.page = page; }
+  async dump() { return JSON.parse(await this.page.evaluate(() => window.quillbrook.dump())); }
+  async nodes() { return walk(await this.dump()); }
+  async scene() { return ((await this.dump()).children || []).map((c) => c.class); }
+  // Polls until fn(nodes) returns something truthy; throws after `seconds`.
+  async until(what, fn, seconds = 20) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const value = fn(await this.nodes());
+      if (value) return value;
+      if (Date.now() > end) throw new Error("timed out waiting for " + what);
+      await this.page.waitForTimeout(100);
+    }
+  }
+  // A design point (origin bottom-left) in page pixels.
+  async pagePoint(x, y) {
+    const r = await this.page.locator("#canvas").boundingBox();
+    return [r.x + (x * r.width) / 1024, r.y + ((768 - y) * r.height) / 768];
+  }
+  // Waits for the node fn finds to stand still (screens and popups slide and pop in), then taps
+  // it with the mouse or a finger.
+  async tapSteady(what, fn, via = "mouse") {
+    let last = null;
+    for (;;) {
+      const found = await this.until(what, fn);
+      const box = JSON.stringify(found.node.box);
+      if (box === last) {
+        this.lastTap = `${via} on ${found.node.texture || found.node.class} at ${box}`;
+        return via === "touch" ? this.touch(found.node) : this.click(found.node);
+      }
+      last = box;
+      await this.page.waitForTimeout(250);
+    }
+  }
+  async click(node) {
+    const [x, y] = await this.pagePoint(...centre(node));
+    await this.page.mouse.click(x, y);
+  }
+  async touch(node) {
+    const [x, y] = await this.pagePoint(...centre(node));
+    await this.page.touchscreen.tap(x, y);
+  }
+  // The coin counter of the play area's HUD.
+  async coins() {
+    const label = (await this.nodes()).find(({ path: p, node }) =>
+      p.startsWith("/Scene/MainPlayarea/HUDLayer/Sprite/Label") && /^\d+$/.test(node.text || "") &&
+      node.box[0] > 780 && node.box[1] > 690);
+    return label ? Number(label.node.text) : null;
+  }
+}
+
+async function screenshot(page, file) {
+  const r = await page.locator("#canvas").boundingBox();
+  await page.screenshot({ path: file, clip: r, style: "#fullscreen, #notice { display: none !important; }" });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Desktop screenshots of the same states, by the headless driver on the offscreen context
+
+function desktopScreenshots() {
+  if (!fs.existsSync(native)) return null;
+  const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}.plist`);
+  fs.rmSync(store, { force: true });
+  const shot = (name) => path.join(out, `desktop-${name}.png`);
+  const script = [
+    "wait 4", `screenshot ${shot("main")}`, "tap 737.5 231", "wait 2", `screenshot ${shot("case")}`,
+    "tap 184.82 480", "wait 2", "tap 666.16 180", "wait 2", "tap 331.6 468", "wait 3",
+    ...[[190, 470], [210, 450], [203, 423], [706, 420], [855, 432], [230, 340], [230, 340], [290, 340],
+        [230, 270], [230, 270], [350, 250]].flatMap(([x, y]) => [`tap ${x} ${y}`, "wait 0.45"]),
+    "wait 4.5", `screenshot ${shot("level")}`,
+  ].join("\n");
+  const run = spawnSync(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"],
+                        { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  fs.rmSync(store, { force: true });
+  if (run.status !== 0) { console.log(run.stderr); return null; }
+  return { main: shot("main"), case: shot("case"), level: shot("level") };
+}
+
+// The desktop's story screen of case 1 in a language, as a PNG file; null without the driver.
+function desktopStory(lang) {
+  const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}-${lang}.plist`);
+  fs.rmSync(store, { force: true });
+  const shot = path.join(out, `desktop-story-${lang}.png`);
+  const run = spawnSync(native, ["--headless", "--seed", "1", "--lang", lang, "--store", store, "--script", "-"], {
+    input: `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`,
+    env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  fs.rmSync(store, { force: true });
+  if (run.status !== 0) return null;
+  return { shot, text: storyText(walk(JSON.parse(run.stdout.trim().split("\n").pop()))) };
+}
+
+// The story's text label (the longest text under the story popup).
+function storyText(nodes) {
+  return nodes.filter(({ path: p, node }) => p.includes("StoryScene") && node.class === "Label" && node.text)
+    .map(({ node }) => node).sort((a, b) => b.text.length - a.text.length)[0];
+}
+
+// Compares two PNG files of the same size in the browser: the mean difference of 8 x 8 blocks
+// (0-255, all channels) and the share of blocks that differ by more than 24. Blocks smooth out
+// text antialiasing and subpixel placement; a wrong picture, colour or layout still shows.
+export async function compare(browser, fileA, fileB, diffFile) {
+  const page = await browser.newPage();
+  const a = fs.readFileSync(fileA).toString("base64"), b = fs.readFileSync(fileB).toString("base64");
+  const result = await page.evaluate(async ([a, b]) => {
+    const load = async (data) => createImageBitmap(await (await fetch("data:image/png;base64," + data)).blob());
+    const [ia, ib] = [await load(a), await load(b)];
+    const w = Math.min(ia.width, ib.width), h = Math.min(ia.height, ib.height);
+    const pixels = (img) => {
+      const c = new OffscreenCanvas(w, h), ctx = c.getContext("2d");
+      ctx.drawImage(img, 0, 0, w, h);
+      return ctx.getImageData(0, 0, w, h).data;
+    };
+    const pa = pixels(ia), pb = pixels(ib);
+    const B = 8, bw = Math.floor(w / B), bh = Math.floor(h / B);
+    let sum = 0, bad = 0;
+    const diff = new OffscreenCanvas(bw, bh), dctx = diff.getContext("2d"), img = dctx.createImageData(bw, bh);
+    for (let by = 0; by < bh; ++by)
+      for (let bx = 0; bx < bw; ++bx) {
+        let d = 0;
+        for (let ch = 0; ch < 3; ++ch) {
+          let sa = 0, sb = 0;
+          for (let y = 0; y < B; ++y)
+            for (let x = 0; x < B; ++x) {
+              const i = ((by * B + y) * w + bx * B + x) * 4 + ch;
+              sa += pa[i]; sb += pb[i];
+            }
+          d += Math.abs(sa - sb) / (B * B);
+        }
+        d /= 3;
+        sum += d;
+        if (d > 24) ++bad;
+        const o = (by * bw + bx) * 4;
+        img.data[o] = Math.min(255, d * 4); img.data[o + 1] = 0; img.data[o + 2] = 0; img.data[o + 3] = 255;
+      }
+    dctx.putImageData(img, 0, 0);
+    const blob = await diff.convertToBlob();
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let s = "";
+    for (const x of bytes) s += String.fromCharCode(x);
+    return { sizes: [ia.width, ia.height, ib.width, ib.height], mean: sum / (bw * bh), badShare: bad / (bw * bh),
+             diff: btoa(s) };
+  }, [a, b]);
+  fs.writeFileSync(diffFile, Buffer.from(result.diff, "base64"));
+  await page.close();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+async function main() {
+  const started = Date.now();
+  const server = await serve(site, { port: 0 });
+  const args = ["--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                "--disable-background-networking", "--disable-component-update", "--no-first-run",
+                "--disable-default-apps", "--disable-renderer-backgrounding",
+                "--disable-background-timer-throttling", "--autoplay-policy=no-user-gesture-required"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await chromium.launch({ executablePath: process.env.QB_CHROMIUM || "/usr/bin/chromium",
+                                          headless: true, args });
+  const errors = [];
+  const openPage = async (context, query = "?test&seed=1") => {
+    const page = await context.newPage();
+    page.on("pageerror", (e) => errors.push(e.message));
+    page.on("console", (m) => { if (m.type() === "error") console.log("  page: " + m.text()); });
+    await page.goto(server.url + query);
+    return page;
+  };
+  try {
+    // ---- a player's run through case 1
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true });
+    const page = await openPage(context);
+    const game = new Game(page);
+    await game.until("the main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    check(await page.evaluate(() => typeof window.quillbrook.dump === "function"), "?test exposes quillbrook.dump()");
+    await page.waitForTimeout(3000);
+    await screenshot(page, path.join(out, "web-main.png"));
+
+    await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    await game.until("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+    await page.waitForTimeout(1800);
+    await screenshot(page, path.join(out, "web-case.png"));
+    await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
+    await game.tapSteady("the story's OK", storyOk);
+    await game.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+    for (let step = 1; step <= 11; ++step) {
+      const before = JSON.stringify((await game.until(`tutorial screen ${step}`, tourOk)).node.box);
+      await game.tapSteady(`tutorial screen ${step}`, tourOk, step % 2 ? "mouse" : "touch");
+      // The next screen's button pops in elsewhere (the last press closes the tour).
+      if (step < 11) await game.until(`tutorial screen ${step + 1}`, (n) => { const b = tourOk(n); return b && JSON.stringify(b.node.box) !== before && b; });
+    }
+    await game.until("play after the tutorial", (n) =>
+      !n.some(({ node }) => node.class === "HelpLayer") &&
+      n.some(({ node }) => node.class === "MainPlayarea" && node.touch));
+    check(true, "the tutorial's eleven screens lead to play");
+    await page.waitForTimeout(1000);
+    await screenshot(page, path.join(out, "web-level.png"));
+
+    let coins = await game.coins();
+    check(coins === 0, `the coin counter starts at 0 (${coins})`);
+    // A client standing still in the panel asks for an object not found yet.
+    const askedObject = (nodes) => nodes
+      .filter(({ node }) => node.class === "Customer" && node.visible && node.actions === 0 && node.box[0] >= 0 && node.box[0] < 1024)
+      .map(({ node }) => nodes.find(({ node: o }) => o.tag === node.tag - 100 && o.visible &&
+                                                   (o.texture || "").startsWith("View1_Hideen_Object")))
+      .find(Boolean);
+    for (let find = 1; find <= 3; ++find) {
+      await game.tapSteady(`find ${find}: an asked-for object`, askedObject, find === 2 ? "touch" : "mouse");
+      const before = coins;
+      const deadline = Date.now() + 5000;
+      while ((coins = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
+      check(coins > before, `find ${find}: the coin counter grows (${before} -> ${coins}; ${game.lastTap})`);
+      await page.waitForTimeout(600);  // the served client leaves and the next one steps up
+    }
+
+    await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
+    await game.tapSteady("the pause popup", (n) => visibleWith(n, "LevelComplete_Resume.png", "MenuItemImage")[0], "touch");
+    await game.until("the popup to close", (n) => !n.some(({ node }) => node.class === "LevelPause"));
+    check(true, "pause and resume");
+    // The play area takes the Back key again a second after the popup closes.
+    await game.until("the Back key", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.keypad), 5);
+    await page.keyboard.press("Escape");
+    await game.until("Back to the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+    check(true, "Escape (the Back key) returns to the case screen");
+
+    const saved = await page.evaluate(() => localStorage.getItem("quillbrook.store"));
+    const keyOf = (text, key) => (text.match(new RegExp(`<key>${key}</key>\\s*<([a-z]+)>?([^<]*)`)) || []).slice(1);
+    check(keyOf(saved || "", "CoinValue")[1] === String(coins), `localStorage holds the coins (${coins})`);
+    check(keyOf(saved || "", "HelpLayerFirstTime")[0] === "true", "localStorage holds the tutorial flag");
+
+    // ---- a reload keeps the coins and the tutorial flag: level 1 opens with them and no tour
+    await page.reload();
+    await game.until("the main screen after the reload", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+    await game.tapSteady("the story's OK", storyOk);
+    await game.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0]);
+    await game.until("the play area", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 10);
+    check(await game.coins() === coins, `after the reload the play area shows the coins (${coins})`);
+    check(!(await game.nodes()).some(({ node }) => node.class === "HelpLayer"), "after the reload no tutorial");
+
+    // ---- a long hidden tab: the game stops, then goes on with at most a quarter second of game time
+    const hidden = async (on) => page.evaluate((on) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => on });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (on ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, on);
+    const frameBefore = (await game.dump()).frame;
+    await hidden(true);
+    await page.waitForTimeout(500);
+    const frameHidden = (await game.dump()).frame;
+    await page.waitForTimeout(500);
+    check((await game.dump()).frame === frameHidden && frameHidden >= frameBefore, "hidden, the game stops");
+    const timer = async () => ((await game.nodes()).find(({ node }) => /^\d\d : \d\d$/.test(node.text || "")) || {}).node?.text;
+    const clockBefore = await timer();
+    // An hour passes on the page's clock.
+    await page.evaluate(() => { const now = performance.now.bind(performance); performance.now = () => now() + 3600e3; });
+    await hidden(false);
+    await page.waitForTimeout(800);
+    const seconds = (t) => t ? Number(t.split(" : ")[0]) * 60 + Number(t.split(" : ")[1]) : NaN;
+    const lost = seconds(clockBefore) - seconds(await timer());
+    check((await game.dump()).frame > frameHidden && lost >= 0 && lost <= 2,
+          `shown again after an hour, play goes on (clock ${clockBefore} -> ${await timer()})`);
+
+    // ---- the WebGL context lost and given back: the game rebuilds its graphics and draws the same
+    const beforeLoss = path.join(out, "web-before-loss.png"), afterLoss = path.join(out, "web-after-loss.png");
+    await screenshot(page, beforeLoss);
+    await page.evaluate(() => { window.qbLose = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context"); window.qbLose.loseContext(); });
+    await page.waitForTimeout(300);
+    await page.evaluate(() => window.qbLose.restoreContext());
+    await page.waitForTimeout(1000);
+    const restored = await game.dump();
+    await screenshot(page, afterLoss);
+    const loss = await compare(browser, beforeLoss, afterLoss, path.join(out, "diff-loss.png"));
+    check(restored.drawCalls > 0 && loss.mean < 6,
+          `after a lost WebGL context the play area is drawn again (${restored.drawCalls} draw calls, mean block difference ${loss.mean.toFixed(2)})`);
+    await context.close();
+
+    // ---- screenshots against the desktop's
+    const desktop = desktopScreenshots();
+    if (check(!!desktop, "desktop offscreen screenshots")) {
+      for (const name of ["main", "case", "level"]) {
+        const r = await compare(browser, desktop[name], path.join(out, `web-${name}.png`), path.join(out, `diff-${name}.png`));
+        check(r.sizes[0] === r.sizes[2] && r.sizes[1] === r.sizes[3] && r.mean < 6 && r.badShare < 0.03,
+              `${name} screen matches the desktop (mean block difference ${r.mean.toFixed(2)}, ` +
+              `${(100 * r.badShare).toFixed(2)} % blocks off)`);
+      }
+    }
+
+    // ---- the story in right-to-left, Indic, CJK and Cyrillic text, drawn by the browser's text
+    // engine, against the desktop's (line breaks may fall a word apart: a looser share of blocks)
+    for (const lang of ["ar", "hi", "ja", "ru"]) {
+      const ctx = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: lang });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await p.waitForTimeout(2500);
+      await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      await g.until("the story", storyOk);
+      await p.waitForTimeout(2500);
+      const web = path.join(out, `web-story-${lang}.png`);
+      await screenshot(p, web);
+      const webText = storyText(await g.nodes());
+      await ctx.close();
+      const desk = desktopStory(lang);
+      if (!check(!!desk && !!webText, `${lang} story on both`)) continue;
+      // The text's lines take the same room (a missing font or a fallback of the browser's own
+      // would not), and the screen looks the same.
+      const [ww, wh] = webText.size, [dw, dh] = desk.text.size;
+      const r = await compare(browser, desk.shot, web, path.join(out, `diff-story-${lang}.png`));
+      check(Math.abs(wh - dh) <= 0.12 * dh && Math.abs(ww - dw) <= 0.12 * dw && r.mean < 6,
+            `${lang} story matches the desktop (text ${ww.toFixed(0)} x ${wh.toFixed(0)} against ` +
+            `${dw.toFixed(0)} x ${dh.toFixed(0)}, mean block difference ${r.mean.toFixed(2)})`);
+    }
+
+    // ---- bad input
+    {
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      await ctx.addInitScript(() => {
+        const get = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+          return /webgl/.test(type) ? null : get.call(this, type, ...rest);
+        };
+      });
+      const p = await openPage(ctx);
+      await p.waitForSelector("#nowebgl:not([hidden])", { timeout: 10000 });
+      check(await p.isVisible("#nowebgl"), "without WebGL the page says so");
+      await ctx.close();
+    }
+    {
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      await ctx.addInitScript(() => {
+        Object.defineProperty(window, "localStorage", { get() { throw new DOMException("denied", "SecurityError"); } });
+      });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until("the main screen without storage", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      check(/cannot|does not let/i.test(await p.textContent("#notice")), "without storage the game runs and says progress is not kept");
+      await ctx.close();
+    }
+    {
+      // Storage full: the game goes on and says the latest progress could not be saved.
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      await ctx.addInitScript(() => {
+        const set = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (key === "quillbrook.store") throw new DOMException("full", "QuotaExceededError");
+          return set.call(this, key, value);
+        };
+      });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until("the main screen with storage full", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await p.waitForFunction(() => /full/.test(document.getElementById("notice").textContent), null, { timeout: 10000 })
+        .catch(() => {});
+      check(/full/.test(await p.textContent("#notice")), "with storage full the game runs and says the progress was not saved");
+      await ctx.close();
+    }
+    {
+      const logStart = server.log.length;
+      server.faults["/content/boot.pack"] = ["404", "cut"];
+      server.faults["/content/case1.pack"] = ["cut"];
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until("the main screen after failed downloads", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
+      await p.waitForFunction(() => window.quillbrook.timings.case1, null, { timeout: 20000 });
+      const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.pack").length;
+      check(asked === 3, `a 404 and a cut download are retried (${asked} requests of the first package)`);
+      await ctx.close();
+    }
+    {
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      const p = await openPage(ctx);
+      await p.evaluate(() => localStorage.setItem("quillbrook.store", "<?xml version=\"1.0\"?><plist><dict><key>CoinValue"));
+      await p.reload();
+      const g = new Game(p);
+      await g.until("the main screen with a damaged store", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const kept = await p.evaluate(() => localStorage.getItem("quillbrook.store.damaged"));
+      const fresh = await p.evaluate(() => localStorage.getItem("quillbrook.store"));
+      check(kept && kept.includes("<key>CoinValue") && fresh && fresh.includes("</plist>"),
+            "a damaged store is kept aside and the game starts afresh");
+      await ctx.close();
+    }
+    check(errors.length === 0, `no page errors${errors.length ? ": " + errors.join("; ") : ""}`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  console.log(`browser test: ${failures.length ? failures.length + " failed" : "all passed"} in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  process.exit(failures.length ? 1 : 0);
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1]))
+  main().catch((e) => { console.error("browser test: " + (e.stack || e)); process.exit(1); });

@@ -1,0 +1,67 @@
+// A static file server for the web build, for scripts/play --web and the browser tests.
+//
+//   node server.mjs ROOT [--port N]   serves ROOT on 127.0.0.1 (port N, default 8000, or the next
+//                                     free one) and prints "Serving http://127.0.0.1:PORT/".
+// As a module, serve(root, {port, faults}) returns {url, close, faults}. `faults` maps a path
+// ("/content/case1.pack") to a list of what its next requests get: "404" answers Not Found,
+// "cut" sends half of the file and drops the connection; each entry is used once.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
+  ".wasm": "application/wasm", ".json": "application/json", ".css": "text/css", ".png": "image/png",
+};
+
+export function serve(siteRoot, options = {}) {
+  const root = path.resolve(siteRoot);
+  const faults = options.faults || {};
+  const log = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const rel = decodeURIComponent(url.pathname);
+    log.push(rel);
+    const file = path.join(root, rel.endsWith("/") ? rel + "index.html" : rel);
+    if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
+    const fault = faults[rel] && faults[rel].shift();
+    if (fault === "404") { res.writeHead(404).end("not found"); return; }
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404).end("not found"); return; }
+      res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
+                           "Content-Length": data.length, "Cache-Control": "no-cache" });
+      if (fault === "cut") {
+        res.write(data.subarray(0, data.length >> 1), () => res.destroy());
+        return;
+      }
+      res.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    let port = options.port ?? 8000;
+    const tries = options.port === 0 ? 1 : 50;
+    let attempt = 0;
+    server.on("error", (e) => {
+      if (e.code === "EADDRINUSE" && ++attempt < tries) { server.listen(++port, "127.0.0.1"); return; }
+      reject(e);
+    });
+    server.listen(port, "127.0.0.1", () => {
+      const actual = server.address().port;
+      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, faults,
+                close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }) });
+    });
+  });
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
+  const args = process.argv.slice(2);
+  const root = args[0];
+  const portAt = args.indexOf("--port");
+  if (!root || !fs.existsSync(path.join(root, "index.html"))) {
+    console.error(`server.mjs: no site at ${root} (build it with cmake --preset web && cmake --build --preset web)`);
+    process.exit(2);
+  }
+  const { url } = await serve(root, { port: portAt >= 0 ? Number(args[portAt + 1]) : 8000 });
+  console.log(`Serving ${url}`);
+}
