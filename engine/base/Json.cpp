@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
+#include "base/FloatChars.h"
 #include "base/Utf8.h"
 
 namespace lumen {
@@ -145,7 +147,12 @@ void writeShortest(std::string& out, T v) {
     return;
   }
   char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  std::to_chars_result written;
+  if constexpr (std::is_floating_point_v<T>)
+    written = floatToChars(buf, buf + sizeof buf, v);
+  else
+    written = std::to_chars(buf, buf + sizeof buf, v);
+  auto [end, ec] = written;
   if (ec != std::errc()) {
     out += "0";
     return;
@@ -261,7 +268,7 @@ class Parser {
       if (ec == std::errc() && end == last) return Json(i);
     }
     double v = 0;
-    auto [end, ec] = std::from_chars(first, last, v);
+    auto [end, ec] = floatFromChars(first, last, v);
     if (ec != std::errc() || end != last || !std::isfinite(v)) {
       pos_ = start;
       fail("number out of range");

@@ -356,10 +356,13 @@ async function main() {
       const desk = desktopStory(lang);
       if (!check(!!desk && !!webText, `${lang} story on both`)) continue;
       // The text's lines take the same room (a missing font or a fallback of the browser's own
-      // would not), and the screen looks the same.
+      // would not), and the screen looks the same. The browser shapes with its own engine, so a
+      // paragraph may break one line earlier than on the desktop: one story line (18-point text)
+      // more or less is allowed on top of the 12 %.
       const [ww, wh] = webText.size, [dw, dh] = desk.text.size;
+      const oneLine = 1.5 * 18;
       const r = await compare(browser, desk.shot, web, path.join(out, `diff-story-${lang}.png`));
-      check(Math.abs(wh - dh) <= 0.12 * dh && Math.abs(ww - dw) <= 0.12 * dw && r.mean < 6,
+      check(Math.abs(wh - dh) <= 0.12 * dh + oneLine && Math.abs(ww - dw) <= 0.12 * dw && r.mean < 6,
             `${lang} story matches the desktop (text ${ww.toFixed(0)} x ${wh.toFixed(0)} against ` +
             `${dw.toFixed(0)} x ${dh.toFixed(0)}, mean block difference ${r.mean.toFixed(2)})`);
     }

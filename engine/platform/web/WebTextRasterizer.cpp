@@ -91,34 +91,43 @@ std::string WebTextRasterizer::fontStack(const TextStyle& style) {
   return stack;
 }
 
-Size WebTextRasterizer::measure(const std::string& text, const TextStyle& style) {
+TextMetrics WebTextRasterizer::layout(const std::string& text, const TextStyle& style) {
   std::string stack = fontStack(style);
   int size[2] = {0, 0};
   if (stack.empty() || !qb_text_run(text.c_str(), stack.c_str(), std::max(1.0f, std::round(style.fontSize)),
                                     style.dimensions.width, style.dimensions.height, alignIndex(style.hAlign),
-                                    alignIndex(style.vAlign), size, nullptr)) {
-    float width = style.dimensions.width > 0 ? style.dimensions.width : 0.55f * style.fontSize * text.size();
-    float height = style.dimensions.height > 0 ? style.dimensions.height : 1.2f * style.fontSize;
-    return Size(std::ceil(width), std::ceil(height));
-  }
-  return Size(static_cast<float>(size[0]), static_cast<float>(size[1]));
+                                    alignIndex(style.vAlign), size, nullptr))
+    return estimateText(text, style);
+  TextMetrics m;
+  m.size = Size(static_cast<float>(size[0]), static_cast<float>(size[1]));
+  m.textSize = m.size;
+  m.fontSize = style.fontSize;
+  m.lines = text.empty() ? 0 : std::max(1, static_cast<int>(std::lround(m.size.height / (1.2f * style.fontSize))));
+  return m;
 }
 
-bool WebTextRasterizer::rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) {
+bool WebTextRasterizer::rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
+                                  TextBitmap& out) {
   out = TextBitmap();
   std::string stack = fontStack(style);
   if (stack.empty()) return false;
-  const float fontSize = std::max(1.0f, std::round(style.fontSize));
+  out.metrics = layout(text, style);
+  float scale = std::max(scaleX, scaleY);
+  if (!std::isfinite(scale) || scale < 1) scale = 1;
+  scale = std::min(scale, 4.0f);
+  const float fontSize = std::max(1.0f, std::round(style.fontSize)) * scale;
+  const float boxW = style.dimensions.width * scale, boxH = style.dimensions.height * scale;
   int size[2] = {0, 0};
-  if (!qb_text_run(text.c_str(), stack.c_str(), fontSize, style.dimensions.width, style.dimensions.height,
-                   alignIndex(style.hAlign), alignIndex(style.vAlign), size, nullptr))
+  if (!qb_text_run(text.c_str(), stack.c_str(), fontSize, boxW, boxH, alignIndex(style.hAlign),
+                   alignIndex(style.vAlign), size, nullptr))
     return false;
+  out.scaleX = out.scaleY = scale;
   if (size[0] <= 0 || size[1] <= 0) return true;
   out.width = size[0];
   out.height = size[1];
   out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
-  qb_text_run(text.c_str(), stack.c_str(), fontSize, style.dimensions.width, style.dimensions.height,
-              alignIndex(style.hAlign), alignIndex(style.vAlign), size, out.rgba.data());
+  qb_text_run(text.c_str(), stack.c_str(), fontSize, boxW, boxH, alignIndex(style.hAlign), alignIndex(style.vAlign),
+              size, out.rgba.data());
   return true;
 }
 

@@ -22,8 +22,11 @@ namespace lumen {
 
 class WebTextRasterizer : public TextRasterizer {
  public:
-  Size measure(const std::string& text, const TextStyle& style) override;
-  bool rasterize(const std::string& text, const TextStyle& style, TextBitmap& out) override;
+  TextMetrics layout(const std::string& text, const TextStyle& style) override;
+  // Drawn at one uniform scale, the larger of the two asked for (the page's device pixel ratio
+  // included), so the browser's glyphs keep their shapes; the bitmap reports that scale.
+  bool rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
+                 TextBitmap& out) override;
 
   // The CSS font list for a style: "qb:<own file>", then the fallbacks; empty when no face exists.
   std::string fontStack(const TextStyle& style);
