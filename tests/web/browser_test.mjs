@@ -233,12 +233,27 @@ async function main() {
     await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
     await game.tapSteady("the story's OK", storyOk);
     await game.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+    let retappedTour = 0;
     for (let step = 1; step <= 11; ++step) {
       const before = JSON.stringify((await game.until(`tutorial screen ${step}`, tourOk)).node.box);
-      await game.tapSteady(`tutorial screen ${step}`, tourOk, step % 2 ? "mouse" : "touch");
-      // The next screen's button pops in elsewhere (the last press closes the tour).
-      if (step < 11) await game.until(`tutorial screen ${step + 1}`, (n) => { const b = tourOk(n); return b && JSON.stringify(b.node.box) !== before && b; });
+      // The next screen's button pops in elsewhere (the last press closes the tour). A press that
+      // comes while the button is still popping in is not taken, as for a player, who presses again.
+      const next = (n) => {
+        const b = tourOk(n);
+        return step < 11 ? b && JSON.stringify(b.node.box) !== before && b : !b || JSON.stringify(b.node.box) !== before;
+      };
+      for (let attempt = 1; ; ++attempt) {
+        await game.tapSteady(`tutorial screen ${step}`, tourOk, step % 2 ? "mouse" : "touch");
+        try {
+          await game.until(step < 11 ? `tutorial screen ${step + 1}` : "the tour's end", next, 4);
+          break;
+        } catch (e) {
+          if (attempt === 3) throw e;
+          ++retappedTour;
+        }
+      }
     }
+    if (retappedTour) console.log(`note the tutorial took ${retappedTour} second presses`);
     await game.until("play after the tutorial", (n) =>
       !n.some(({ node }) => node.class === "HelpLayer") &&
       n.some(({ node }) => node.class === "MainPlayarea" && node.touch));
@@ -365,6 +380,18 @@ async function main() {
       check(Math.abs(wh - dh) <= 0.12 * dh + oneLine && Math.abs(ww - dw) <= 0.12 * dw && r.mean < 6,
             `${lang} story matches the desktop (text ${ww.toFixed(0)} x ${wh.toFixed(0)} against ` +
             `${dw.toFixed(0)} x ${dh.toFixed(0)}, mean block difference ${r.mean.toFixed(2)})`);
+    }
+
+    // ---- a window of another shape: the 4:3 canvas sits in a frame, off the page's corner, and a
+    // click (pressed on the canvas, released on the document) still lands where it is drawn.
+    {
+      const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.tapSteady("Play in a wide window", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await g.until("the case screen in a wide window", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      check(true, "a click in a wide window presses the button under it");
+      await ctx.close();
     }
 
     // ---- bad input

@@ -100,10 +100,21 @@ BrowserLoop& loop() {
   return instance;
 }
 
+// The canvas's top-left corner in the page's CSS pixels. Moves and releases are heard on the whole
+// document (a drag may leave the canvas), where the event's own target offsets are the document's,
+// so every mouse point is taken from the client coordinates against the canvas's place.
+EM_JS(void, qb_canvas_origin, (double* left, double* top), {
+  var r = (Module.canvas || document.getElementById("canvas")).getBoundingClientRect();
+  HEAPF64[left >> 3] = r.left;
+  HEAPF64[top >> 3] = r.top;
+});
+
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   auto& l = loop();
   Director& director = Director::getInstance();
-  Vec2 point(static_cast<float>(e->targetX), static_cast<float>(e->targetY));
+  double left = 0, top = 0;
+  qb_canvas_origin(&left, &top);
+  Vec2 point(static_cast<float>(e->clientX - left), static_cast<float>(e->clientY - top));
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0) {
     l.mouseDown = true;
     director.queueTouch(TouchPhase::Began, 0, point);
