@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Log.h"
@@ -161,6 +162,7 @@ void GLRenderer::startFrameIfNeeded() {
   screenCleared_ = false;
   drawCalls_ = 0;
   quads_ = 0;
+  fillArea_ = 0;
 }
 
 void GLRenderer::clearScreen() {
@@ -199,6 +201,8 @@ void GLRenderer::flush() {
   if (!screenCleared_) clearScreen();  // a frame that drew nothing shows nothing
   lastDrawCalls_ = drawCalls_;
   lastQuads_ = quads_;
+  const double designArea = static_cast<double>(designSize_.width) * designSize_.height;
+  lastFill_ = designArea > 0 ? fillArea_ / designArea : 0;
   frameStarted_ = false;
   collectTextures();
 }
@@ -452,6 +456,47 @@ void GLRenderer::pointAttributes(size_t byteOffset) {
                         at(offsetof(Vertex, r)));
 }
 
+void GLRenderer::addFill(const Vertex* polygon, size_t count) {
+  // Clips the convex polygon to the design rectangle one edge at a time (each edge adds at most
+  // one corner), then sums its area.
+  constexpr size_t kMax = 256;
+  if (count < 3 || count > kMax - 4) return;
+  Vec2 buffers[2][kMax];
+  Vec2* points = buffers[0];
+  Vec2* clipped = buffers[1];
+  size_t n = count;
+  for (size_t i = 0; i < count; ++i) points[i] = Vec2(polygon[i].x, polygon[i].y);
+  const float limits[4] = {0, designSize_.width, 0, designSize_.height};
+  for (int edge = 0; edge < 4 && n > 0; ++edge) {
+    const bool alongX = edge < 2;
+    const bool low = edge % 2 == 0;
+    const float limit = limits[edge];
+    auto inside = [&](const Vec2& p) {
+      const float v = alongX ? p.x : p.y;
+      return low ? v >= limit : v <= limit;
+    };
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2& a = points[i];
+      const Vec2& b = points[(i + 1) % n];
+      if (inside(a)) clipped[m++] = a;
+      if (inside(a) != inside(b)) {
+        const float t = alongX ? (limit - a.x) / (b.x - a.x) : (limit - a.y) / (b.y - a.y);
+        clipped[m++] = Vec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+      }
+    }
+    std::swap(points, clipped);
+    n = m;
+  }
+  double twice = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2& a = points[i];
+    const Vec2& b = points[(i + 1) % n];
+    twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  fillArea_ += std::abs(twice) / 2;
+}
+
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
   const size_t quadCount = vertices_.size() / 4;
@@ -503,6 +548,12 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   pendingTexture_ = texture;
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
+  if (targetStack_.empty()) {
+    for (size_t i = 0; i < count; ++i) {
+      const Vertex outline[4] = {quads[i].bl, quads[i].br, quads[i].tr, quads[i].tl};
+      addFill(outline, 4);
+    }
+  }
   if (batching_) {
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
@@ -524,6 +575,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
+  if (targetStack_.empty()) addFill(vertices, count);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const size_t bytes = count * sizeof(Vertex);
   if (bytes > vboCapacity_) {

@@ -71,6 +71,7 @@ class GLRenderer : public Renderer {
   void flush() override;
   int lastFrameDrawCalls() const override { return lastDrawCalls_; }
   int lastFrameQuads() const override { return lastQuads_; }
+  double lastFrameFill() const override { return lastFill_; }
   void beginRenderTarget(Texture2D* target, const Color4F* clearColor) override;
   void endRenderTarget() override;
   void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) override;
@@ -128,6 +129,7 @@ class GLRenderer : public Renderer {
   void setProjection(float width, float height);
   void bindFramebufferState();
   void pointAttributes(size_t byteOffset);
+  void addFill(const Vertex* polygon, size_t count);
 
   std::function<bool()> recreateContext_;
   Size designSize_;
@@ -164,6 +166,7 @@ class GLRenderer : public Renderer {
   bool screenCleared_ = false;
   int drawCalls_ = 0, quads_ = 0;
   int lastDrawCalls_ = 0, lastQuads_ = 0;
+  double fillArea_ = 0, lastFill_ = 0;
 };
 
 }  // namespace lumen
