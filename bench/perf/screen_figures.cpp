@@ -5,7 +5,7 @@
 //   peaks         peak resident memory through the five modes of case 1, after the classic level
 //                 of every case, and its growth over repeated level loads
 //   launch        launch to the first drawn frame, and each mode's build (its scene made, entered
-//                 and first drawn), as medians
+//                 and first drawn, for a case not yet shown in the run), as medians
 //
 //   screen_figures [frames=120] [loads=50] [repeats=5] [screenshot folder]
 //
@@ -152,9 +152,13 @@ class Bench {
     const double fill = renderer().lastFrameFill();
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
+    // Each frame is waited for: a software rasteriser left to queue frames may drop work that a
+    // later full-screen clear hides, which no window would do.
     const auto begin = Clock::now();
-    driver_->frames(frames_);
-    renderer().finish();
+    for (int i = 0; i < frames_; ++i) {
+      driver_->frames(1);
+      renderer().finish();
+    }
     const double perFrame = seconds(begin, Clock::now()) / frames_;
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT(name);
@@ -212,7 +216,12 @@ int main(int argc, char** argv) {
   quillbrook::Driver& driver = bench.driver();
   driver.wait(2.5);
   bench.measure("main screen");
-  if (auto* main = layerOf<Main_screen>()) bench.tapNode(main->playButton);
+  auto* main = layerOf<Main_screen>();
+  if (!main) {
+    std::fprintf(stderr, "no main screen: is the content generated (%s)?\n", QB_CONTENT_DIR);
+    return 1;
+  }
+  bench.tapNode(main->playButton);
   driver.wait(1.5);
   LevelScreen* levels = layerOf<LevelScreen>();
   bench.measure("case screen");
@@ -226,6 +235,18 @@ int main(int argc, char** argv) {
     }
     if (dynamic_cast<SubLevelScreen*>(levels->getChildByTag(LevelScreen::kPopupTag)))
       bench.measure("sub-level popup");
+  }
+
+  // Level builds, each of a case and mode not shown before in this run (so nothing of it is
+  // cached), from the case screen as in play.
+  std::vector<std::vector<double>> builds(6);
+  for (int r = 0; r < repeats; ++r) {
+    for (int level = 1; level <= 5; ++level) {
+      lumen::Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
+      driver.frames(2);
+      double s = bench.openLevel(2 + r % 9, level);
+      if (s >= 0) builds[level].push_back(s);
+    }
   }
 
   // The play areas of case 1, and the completed popup over the classic level.
@@ -259,16 +280,6 @@ int main(int argc, char** argv) {
   const size_t cached = lumen::TextureCache::getInstance().count();
   const size_t uploaded = bench.renderer().uploadedTextureCount();
 
-  // Level builds: each mode of case 1, several times (first a case screen between, as in play).
-  std::vector<std::vector<double>> builds(6);
-  for (int r = 0; r < repeats; ++r) {
-    for (int level = 1; level <= 5; ++level) {
-      lumen::Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
-      driver.frames(2);
-      double s = bench.openLevel(1, level);
-      if (s >= 0) builds[level].push_back(s);
-    }
-  }
   bench.stop();
 
   // Launch: a fresh start each time (the first in this process also pays the file cache).

@@ -45,6 +45,9 @@ GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   drawableW_ = std::max(1, viewport[2]);
   drawableH_ = std::max(1, viewport[3]);
   createObjects();
+  // The built-in programs are compiled now, before the first frame needs them.
+  ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
+  ShaderCache::instance().programForKey(ShaderCache::kPositionTexture);
 }
 
 GLRenderer::~GLRenderer() {
@@ -113,6 +116,8 @@ void GLRenderer::resetStateCache() {
   boundTexture_ = UINT32_MAX;
   boundProgram_ = nullptr;
   blendKnown_ = false;
+  blendEnabled_ = true;
+  glEnable(GL_BLEND);
   colorMask_ = ColorMask{};
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -205,6 +210,7 @@ void GLRenderer::flush() {
   lastFill_ = designArea > 0 ? fillArea_ / designArea : 0;
   frameStarted_ = false;
   collectTextures();
+  if (flushEachFrame_) glFlush();
 }
 
 void GLRenderer::setBatchingEnabled(bool on) {
@@ -235,6 +241,11 @@ bool GLRenderer::upload(Texture2D* texture) {
   LUMEN_CHECK_GL_ERROR();
   texture->gpuName = name;
   texture->gpuValid = true;
+  bool opaque = true;
+  for (size_t i = 3; i < pixels->size() && opaque; i += 4) opaque = (*pixels)[i] == 255;
+  texture->opaque = opaque;
+  // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
+  texture->releasePixels();
   uploaded_.emplace_back(texture);
   return true;
 }
@@ -403,6 +414,20 @@ std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
 
 void GLRenderer::applyBlend(BlendFunc f) {
   if (blendKnown_ && f == blend_) return;
+  // (One, Zero) replaces what is below: the same as no blending at all.
+  const bool replace = f.src == blend::One && f.dst == blend::Zero;
+  if (replace != !blendEnabled_) {
+    if (replace)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
+    blendEnabled_ = !replace;
+  }
+  if (replace) {
+    blend_ = f;
+    blendKnown_ = true;
+    return;
+  }
   // The window's alpha is never seen; only render textures need the coverage kept right.
   if (isStraightAlphaBlend(f) && !targetStack_.empty())
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -531,6 +556,13 @@ bool untinted(const Quad* quads, size_t count) {
     if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
   return true;
 }
+// True when every corner is fully opaque.
+bool opaqueColours(const Quad* quads, size_t count) {
+  const auto* v = reinterpret_cast<const Vertex*>(quads);
+  for (size_t i = 0; i < count * 4; ++i)
+    if (v[i].a != 255) return false;
+  return true;
+}
 }  // namespace
 
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
@@ -541,6 +573,9 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     flushQuads();
     clearScreen();
   }
+  if (!program && texture && texture->opaque && texture->gpuValid && isStraightAlphaBlend(blendFunc) &&
+      opaqueColours(quads, count))
+    blendFunc = BlendFunc{blend::One, blend::Zero};
   if (!vertices_.empty() &&
       (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
     flushQuads();

@@ -14,7 +14,11 @@
 // function is applied as given to all four channels.
 //
 // Quads drawn with the default program whose vertices are all white and opaque use a program
-// without the colour attribute (less work per vertex and per pixel, same picture).
+// without the colour attribute (less work per vertex and per pixel, same picture). Quads of a
+// texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
+// drawn with blending off: the same picture for less work per pixel.
+//
+// A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
 // GL objects of textures: a texture is uploaded from its pixels the first time it is drawn; the
 // renderer then holds a reference on it and frees the GL texture at the end of the first frame in
@@ -93,6 +97,9 @@ class GLRenderer : public Renderer {
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
   void finish();
+  // Hands each frame to the GL driver when it ends. Needed where nothing swaps buffers (the
+  // offscreen context): a software rasteriser otherwise queues frame after frame in memory.
+  void setFlushEachFrame(bool on) { flushEachFrame_ = on; }
 
   // The default framebuffer as RGBA rows, top row first.
   std::vector<uint8_t> readScreenPixels(int* width, int* height);
@@ -135,6 +142,7 @@ class GLRenderer : public Renderer {
   Size designSize_;
   int drawableW_ = 1024, drawableH_ = 768;
   bool batching_ = true;
+  bool flushEachFrame_ = false;
 
   uint32_t vbo_ = 0, ibo_ = 0, whiteTexture_ = 0;
   size_t vboCapacity_ = 0;
@@ -152,6 +160,7 @@ class GLRenderer : public Renderer {
   uint64_t boundProgramSerial_ = 0;
   BlendFunc blend_;
   bool blendKnown_ = false;
+  bool blendEnabled_ = true;
   ColorMask colorMask_;
 
   float mvp_[16] = {};

@@ -1,7 +1,8 @@
 #pragma once
 // A picture. Its size is read from the file header at load time, so logic-only runs need no GL;
-// the RGBA pixels are decoded on first request and kept. The GL renderer uploads lazily and records
-// the GL name in `gpuName` / `gpuValid`.
+// the RGBA pixels are decoded on first request; the GL renderer releases those of a file texture
+// once they are uploaded (they are decoded again if the context has to be rebuilt). The GL renderer uploads
+// lazily and records the GL name in `gpuName` / `gpuValid`.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,8 @@ class Texture2D : public Ref {
   bool gpuValid = false;
   // Sampling: linear (default) or nearest.
   bool antialiased = true;
+  // Every pixel was fully opaque when the renderer last uploaded it (it may then draw it unblended).
+  bool opaque = false;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);
