@@ -241,9 +241,27 @@ bool GLRenderer::upload(Texture2D* texture) {
   LUMEN_CHECK_GL_ERROR();
   texture->gpuName = name;
   texture->gpuValid = true;
+  // Which texels can show at all: the opaque flag and the box around the visible ones.
   bool opaque = true;
-  for (size_t i = 3; i < pixels->size() && opaque; i += 4) opaque = (*pixels)[i] == 255;
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  const uint8_t* texel = pixels->data();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x, texel += 4) {
+      const uint8_t alpha = texel[3];
+      opaque = opaque && alpha == 255;
+      if (alpha == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
+    }
+  }
   texture->opaque = opaque;
+  texture->visibleX0 = x0;
+  texture->visibleY0 = y0;
+  texture->visibleX1 = std::max(x0, x1);
+  texture->visibleY1 = std::max(y0, y1);
+  texture->visibleKnown = true;
   // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
   texture->releasePixels();
   uploaded_.emplace_back(texture);
@@ -308,6 +326,9 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
       break;
     }
   }
+  // Its pixels now come from drawing: neither their opacity nor their extent is known.
+  texture->opaque = false;
+  texture->visibleKnown = false;
   if (!texture->gpuValid) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -556,6 +577,54 @@ bool untinted(const Quad* quads, size_t count) {
     if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
   return true;
 }
+// Cuts a quad down to the part of its texture that can show: with the usual blend a fully
+// transparent texel changes nothing, so the margins around the visible texels (kept one texel
+// wide, where filtering reaches into them) need not be drawn. Only quads whose texture
+// coordinates run along their edges and whose corners share one colour are cut. False when
+// nothing of the quad can show.
+bool trimToVisible(const Texture2D& texture, Quad& q) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  if (w <= 0 || h <= 0) return true;
+  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return true;
+  auto sameColour = [](const Vertex& a, const Vertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  if (!sameColour(q.bl, q.br) || !sameColour(q.bl, q.tl) || !sameColour(q.bl, q.tr)) return true;
+  if (texture.visibleX1 <= texture.visibleX0 || texture.visibleY1 <= texture.visibleY0) return false;
+  // The visible box with its one-texel rim, in texture coordinates.
+  const float lowU = std::max(0.0f, static_cast<float>(texture.visibleX0 - 1)) / w;
+  const float highU = std::min(w, static_cast<float>(texture.visibleX1 + 1)) / w;
+  const float lowV = std::max(0.0f, static_cast<float>(texture.visibleY0 - 1)) / h;
+  const float highV = std::min(h, static_cast<float>(texture.visibleY1 + 1)) / h;
+  // Parameters along the quad (s from left to right edge, t from bottom to top) of that box.
+  auto range = [](float from, float to, float low, float high, float& s0, float& s1) {
+    if (from == to) return from >= low && from <= high;
+    float a = (low - from) / (to - from), b = (high - from) / (to - from);
+    if (a > b) std::swap(a, b);
+    s0 = std::max(0.0f, a);
+    s1 = std::min(1.0f, b);
+    return s0 < s1;
+  };
+  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+  if (!range(q.bl.u, q.br.u, lowU, highU, s0, s1) || !range(q.bl.v, q.tl.v, lowV, highV, t0, t1))
+    return false;
+  if (s0 == 0 && s1 == 1 && t0 == 0 && t1 == 1) return true;
+  // Corners at (s, t) of the quad, which is a parallelogram (an affine image of a rectangle).
+  const Quad o = q;
+  auto corner = [&o](float s, float t, Vertex& v) {
+    v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
+    v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
+    v.u = o.bl.u + (o.br.u - o.bl.u) * s;
+    v.v = o.bl.v + (o.tl.v - o.bl.v) * t;
+  };
+  corner(s0, t0, q.bl);
+  corner(s1, t0, q.br);
+  corner(s0, t1, q.tl);
+  corner(s1, t1, q.tr);
+  return true;
+}
+
 // True when every corner is fully opaque.
 bool opaqueColours(const Quad* quads, size_t count) {
   const auto* v = reinterpret_cast<const Vertex*>(quads);
@@ -573,8 +642,22 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     flushQuads();
     clearScreen();
   }
-  if (!program && texture && texture->opaque && texture->gpuValid && isStraightAlphaBlend(blendFunc) &&
-      opaqueColours(quads, count))
+  // Pictures with transparent margins are drawn without them (the usual program and blend only:
+  // other blends or programs may show transparent texels).
+  std::vector<Quad>& trimmed = trimmed_;
+  if (!program && texture && texture->gpuValid && texture->visibleKnown && !texture->opaque &&
+      isStraightAlphaBlend(blendFunc)) {
+    trimmed.clear();
+    for (size_t i = 0; i < count; ++i) {
+      Quad q = quads[i];
+      if (trimToVisible(*texture, q)) trimmed.push_back(q);
+    }
+    if (trimmed.empty()) return;
+    quads = trimmed.data();
+    count = trimmed.size();
+  }
+  if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
+      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count))
     blendFunc = BlendFunc{blend::One, blend::Zero};
   if (!vertices_.empty() &&
       (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {

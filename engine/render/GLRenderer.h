@@ -16,7 +16,9 @@
 // Quads drawn with the default program whose vertices are all white and opaque use a program
 // without the colour attribute (less work per vertex and per pixel, same picture). Quads of a
 // texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
-// drawn with blending off: the same picture for less work per pixel.
+// drawn with blending off: the same picture for less work per pixel. Quads of pictures with fully
+// transparent margins are cut down to the visible texels (and a one-texel rim) before they are
+// queued: the same picture with fewer pixels blended.
 //
 // A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
@@ -146,6 +148,9 @@ class GLRenderer : public Renderer {
 
   uint32_t vbo_ = 0, ibo_ = 0, whiteTexture_ = 0;
   size_t vboCapacity_ = 0;
+
+  // Quads cut down to their pictures' visible texels (drawQuads).
+  std::vector<Quad> trimmed_;
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;

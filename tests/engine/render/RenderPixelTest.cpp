@@ -441,6 +441,53 @@ TEST_F(OffscreenTest, FillIsTheDrawnAreaOnTheScreenOverTheScreenArea) {
   EXPECT_EQ(renderer().lastFrameFill(), 0);
 }
 
+TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem) {
+  // 32 x 32 texels, visible only in a 6 x 4 patch off centre (a soft edge on one side).
+  std::vector<uint8_t> px = solid(32, 32, kClear);
+  for (int y = 5; y < 9; ++y)
+    for (int x = 20; x < 26; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * 32 + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 9);
+      p[1] = static_cast<uint8_t>(y * 20);
+      p[2] = 200;
+      p[3] = x == 25 ? 90 : 255;
+    }
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 32, 32);
+  struct Case {
+    const char* name;
+    float scale, rotation;
+    bool flipX, flipY;
+  };
+  const Case cases[] = {{"scaled", 7, 0, false, false},
+                        {"turned and squashed", 5, 30, false, false},
+                        {"flipped", 6, 0, true, true},
+                        {"small", 0.8f, 10, false, false}};
+  for (const Case& c : cases) {
+    auto draw = [&](bool plain) {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+      sprite->setPosition(500, 380);
+      sprite->setScale(c.scale, c.scale * 0.8f);
+      sprite->setRotation(c.rotation);
+      sprite->setFlipX(c.flipX);
+      sprite->setFlipY(c.flipY);
+      // Naming the default program explicitly draws the whole quad: the reference picture.
+      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
+      frame({below.get(), sprite.get()});  // uploads
+      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
+      return std::make_pair(shot, renderer().lastFrameFill());
+    };
+    const auto [whole, wholeFill] = draw(true);
+    const auto [cut, cutFill] = draw(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    // Texture coordinates interpolated across a smaller quad round a little differently.
+    EXPECT_LE(worst, 2) << c.name;
+    // The visible patch and its rim are 8 x 6 of the 32 x 32 texels.
+    EXPECT_NEAR(cutFill - 1, (wholeFill - 1) * (8.0 * 6) / (32 * 32), 1e-3) << c.name;
+  }
+}
+
 TEST_F(OffscreenTest, FilePicturesLeaveMemoryOnceUploadedAndComeBackAfterALostContext) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lumen-upload-test-" + std::to_string(::getpid()));
