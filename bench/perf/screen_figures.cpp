@@ -1,21 +1,16 @@
 // Figures of every screen of the real game drawn on the offscreen GL context, in one run:
 //
 //   screen        draw calls, quads and fill of a settled frame, resident memory after it, and the
-//                 cost of a drawn frame (ms of wall time; under callgrind, instructions per frame)
+//                 wall time of a drawn frame (each frame waited for)
 //   peaks         peak resident memory through the five modes of case 1, after the classic level
 //                 of every case, and its growth over repeated level loads
 //   launch        launch to the first drawn frame, and each mode's build (its scene made, entered
 //                 and first drawn, for a case not yet shown in the run), as medians
 //
 //   screen_figures [frames=120] [loads=50] [repeats=5] [screenshot folder]
-//
-// Under callgrind run with `--instr-atstart=no`: only the timed frames of each screen are
-// instrumented, one dump per screen (callgrind_annotate or the "totals:" line of each dump file
-// gives its instructions; divide by the frames).
 
 #include <sys/resource.h>
 #include <unistd.h>
-#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,8 +145,6 @@ class Bench {
     const int calls = renderer().lastFrameDrawCalls();
     const int quads = renderer().lastFrameQuads();
     const double fill = renderer().lastFrameFill();
-    CALLGRIND_ZERO_STATS;
-    CALLGRIND_START_INSTRUMENTATION;
     // Each frame is waited for: a software rasteriser left to queue frames may drop work that a
     // later full-screen clear hides, which no window would do.
     const auto begin = Clock::now();
@@ -160,8 +153,6 @@ class Bench {
       renderer().finish();
     }
     const double perFrame = seconds(begin, Clock::now()) / frames_;
-    CALLGRIND_STOP_INSTRUMENTATION;
-    CALLGRIND_DUMP_STATS_AT(name);
     std::printf("%-22s %6d %6d %7.2f %8.1f %9.3f\n", name, calls, quads, fill, rssMb(), perFrame * 1e3);
     if (!shots.empty()) {
       std::string file = shots + "/" + name + ".png";

@@ -227,6 +227,27 @@ bool GLRenderer::upload(Texture2D* texture) {
   const int height = texture->getPixelsHigh();
   if (!pixels || width <= 0 || height <= 0) return false;
   if (pixels->size() < static_cast<size_t>(width) * height * 4) return false;
+
+  // Which texels can show at all (the opaque flag and the box around the visible ones), and
+  // whether the picture is one flat colour.
+  bool opaque = true;
+  bool flat = true;
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  const uint8_t* first = pixels->data();
+  const uint8_t* texel = first;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x, texel += 4) {
+      const uint8_t alpha = texel[3];
+      opaque = opaque && alpha == 255;
+      flat = flat && std::memcmp(texel, first, 4) == 0;
+      if (alpha == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
+    }
+  }
+
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -237,25 +258,15 @@ bool GLRenderer::upload(Texture2D* texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+  // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
+  // (pictures made from pixels keep theirs: they may become render targets).
+  if (flat && !texture->getFullPath().empty())
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, first);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
   LUMEN_CHECK_GL_ERROR();
   texture->gpuName = name;
   texture->gpuValid = true;
-  // Which texels can show at all: the opaque flag and the box around the visible ones.
-  bool opaque = true;
-  int x0 = width, y0 = height, x1 = 0, y1 = 0;
-  const uint8_t* texel = pixels->data();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x, texel += 4) {
-      const uint8_t alpha = texel[3];
-      opaque = opaque && alpha == 255;
-      if (alpha == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x + 1);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y + 1);
-    }
-  }
   texture->opaque = opaque;
   texture->visibleX0 = x0;
   texture->visibleY0 = y0;

@@ -18,7 +18,8 @@
 // texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
 // drawn with blending off: the same picture for less work per pixel. Quads of pictures with fully
 // transparent margins are cut down to the visible texels (and a one-texel rim) before they are
-// queued: the same picture with fewer pixels blended.
+// queued: the same picture with fewer pixels blended. A picture of one flat colour is uploaded as a
+// single texel of that colour.
 //
 // A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
