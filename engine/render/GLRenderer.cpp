@@ -234,18 +234,27 @@ bool GLRenderer::upload(Texture2D* texture) {
   bool flat = true;
   int x0 = width, y0 = height, x1 = 0, y1 = 0;
   const uint8_t* first = pixels->data();
-  const uint8_t* texel = first;
+  uint32_t firstTexel = 0;
+  std::memcpy(&firstTexel, first, 4);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x, texel += 4) {
-      const uint8_t alpha = texel[3];
+    const uint8_t* row = first + static_cast<size_t>(y) * width * 4;
+    int left = width, right = -1;
+    for (int x = 0; x < width; ++x) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, row + x * 4, 4);
+      flat = flat && texel == firstTexel;
+      const uint8_t alpha = row[x * 4 + 3];
       opaque = opaque && alpha == 255;
-      flat = flat && std::memcmp(texel, first, 4) == 0;
-      if (alpha == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x + 1);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y + 1);
+      if (alpha != 0) {
+        left = std::min(left, x);
+        right = x;
+      }
     }
+    if (right < 0) continue;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right + 1);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
   }
 
   GLuint name = 0;
