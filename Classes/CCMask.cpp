@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "core/Director.h"
 #include "render/Renderer.h"
+#include "render/Texture2D.h"
 #include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 
@@ -80,6 +81,32 @@ void CCMask::maskWithoutClear() {
   masked_->drawNode(object_.get());
   drawMaskPass();
   masked_->end();
+}
+
+void CCMask::maskWhenChanged() {
+  if (!masked_) return;
+  std::vector<float> state;
+  std::vector<const void*> textures;
+  for (const lumen::Node* node : {object_.get(), static_cast<lumen::Node*>(mask_.get())}) {
+    if (!node) {
+      state.push_back(-1);
+      continue;
+    }
+    const lumen::AffineTransform& t = node->nodeToParentTransform();
+    state.insert(state.end(), {t.a, t.b, t.c, t.d, t.tx, t.ty, static_cast<float>(node->getOpacity()),
+                               node->isVisible() ? 1.0f : 0.0f});
+    if (const auto* sprite = dynamic_cast<const lumen::Sprite*>(node)) {
+      const lumen::Rect& r = sprite->getTextureRect();
+      textures.push_back(sprite->getTexture());
+      state.insert(state.end(), {r.origin.x, r.origin.y, r.size.width, r.size.height});
+    }
+  }
+  const lumen::Sprite* shown = masked_->getSprite();
+  const bool kept = shown && shown->getTexture() && shown->getTexture()->gpuValid;
+  if (kept && state == drawnFrom_ && textures == drawnTextures_) return;
+  maskWithoutClear();
+  drawnFrom_ = std::move(state);
+  drawnTextures_ = std::move(textures);
 }
 
 void CCMask::maskWithClear(float r, float g, float b, float a) {

@@ -5,6 +5,8 @@
 //
 // Without a GL renderer (logic-only runs) the nodes are built and every drawing call does nothing.
 
+#include <vector>
+
 #include "base/Ref.h"
 #include "scene/Node.h"
 
@@ -27,6 +29,9 @@ class CCMask : public lumen::Node {
   void maskWithoutClear();
   // The same after clearing the picture to (r, g, b, a), components 0..1.
   void maskWithClear(float r, float g, float b, float a);
+  // mask(), but only when the picture would change: the object or the mask moved, turned, faded or
+  // changed picture since the last call, or the picture lost its contents (graphics restored).
+  void maskWhenChanged();
   // Applies the mask again without drawing the object.
   void reDrawMask();
 
@@ -48,4 +53,7 @@ class CCMask : public lumen::Node {
   lumen::RefPtr<lumen::Sprite> mask_;
   lumen::RefPtr<lumen::Node> object_;
   lumen::RefPtr<lumen::RenderTexture> masked_;
+  // What the picture was last drawn from (maskWhenChanged).
+  std::vector<float> drawnFrom_;
+  std::vector<const void*> drawnTextures_;
 };

@@ -130,8 +130,8 @@ void GridPlayarea::moveSpotlightTo(Vec2 centre) {
 }
 
 void GridPlayarea::update(float dt) {
-  // The cover follows the window every frame, before the clock is checked.
-  if (maskNode) maskNode->mask();
+  // The cover follows the window, before the clock is checked; it is drawn again only when it moved.
+  if (maskNode) maskNode->maskWhenChanged();
   PlayareaFrame::update(dt);
 }
 

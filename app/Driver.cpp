@@ -224,6 +224,7 @@ Json Driver::dump() const {
   auto* renderer = director.getRenderer();
   out.set("drawCalls", renderer ? renderer->lastFrameDrawCalls() : 0);
   out.set("quads", renderer ? renderer->lastFrameQuads() : 0);
+  out.set("fill", renderer ? renderer->lastFrameFill() : 0.0);
   out.set("time", time_.load());
   out.set("frame", static_cast<double>(director.getTotalFrames()));
   return out;

@@ -61,6 +61,20 @@ RecordingAudioEngine::RecordingAudioEngine(std::unique_ptr<AudioEngine> backend)
   }
 }
 
+void RecordingAudioEngine::attachBackend(std::unique_ptr<AudioEngine> backend) {
+  if (backend_ || !backend) return;
+  backend_ = std::move(backend);
+  backend_->setBackgroundMusicVolume(musicVolume_);
+  backend_->setEffectsVolume(effectsVolume_);
+  if (musicPlaying_) {
+    backend_->playBackgroundMusic(musicFile_, musicLoop_);
+    if (musicPaused_) backend_->pauseBackgroundMusic();
+  }
+  for (const auto& [id, file] : loopingEffects_)
+    if (unsigned backendId = backend_->playEffect(file, true); backendId != 0) backendIds_[id] = backendId;
+  if (effectsPaused_) backend_->pauseAllEffects();
+}
+
 bool RecordingAudioEngine::checkFile(const std::string& file) {
   if (FileUtils::instance().isFileExist(file)) return true;
   // One line per missing sound, however often the game asks for it.

@@ -106,6 +106,11 @@ class RecordingAudioEngine : public AudioEngine {
   // Looping effects still playing (one-shot effects are over as soon as they start here).
   size_t loopingEffectCount() const { return loopingEffects_.size(); }
   AudioEngine* backend() const { return backend_.get(); }
+  // Gives a recorder made without a backend its backend later (the window opens the audio device
+  // after its first frame, so the start does not wait on it). The backend takes over the state so
+  // far: volumes, the background music (paused if it is) and looping effects. One-shot effects
+  // played before are not played again. Ignored when there already is a backend.
+  void attachBackend(std::unique_ptr<AudioEngine> backend);
 
  private:
   bool checkFile(const std::string& file);

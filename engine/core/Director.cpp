@@ -252,12 +252,15 @@ void Director::stepFrame(float dt) {
   runPendingEngineTasks();
   deliverInput();
   if (!paused_) scheduler_->update(dt);
-  if (next_) applyNextScene();
+  const bool replaced = next_ != nullptr;
+  if (replaced) applyNextScene();
   if (renderer_ && animating_ && running_) {
     running_->visit(*renderer_, AffineTransform::identity(), 255);
     renderer_->flush();
   }
   PoolManager::getInstance().drain();
+  // The old scene is gone: its pictures leave memory unless the new scene uses them too.
+  if (replaced) TextureCache::getInstance().removeUnusedTextures();
 }
 
 void Director::reset() {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,11 +56,24 @@ bool FileUtils::isFileExist(const std::string& name) const {
 }
 
 std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name) const {
+  return getData(name, SIZE_MAX);
+}
+
+std::optional<std::vector<uint8_t>> FileUtils::getData(const std::string& name, size_t maxBytes) const {
   std::string path = fullPathForFilename(name);
   if (path.empty()) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in blocks rather than a byte at a time.
+  std::vector<uint8_t> data;
+  constexpr size_t kBlock = 64 * 1024;
+  while (data.size() < maxBytes && in) {
+    const size_t want = std::min(kBlock, maxBytes - data.size());
+    const size_t at = data.size();
+    data.resize(at + want);
+    in.read(reinterpret_cast<char*>(data.data() + at), static_cast<std::streamsize>(want));
+    data.resize(at + static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
   return data;
 }

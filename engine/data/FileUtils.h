@@ -25,6 +25,8 @@ class FileUtils {
 
   // Reads a whole file found through the search paths (or an absolute path).
   std::optional<std::vector<uint8_t>> getData(const std::string& name) const;
+  // At most the first `maxBytes` bytes (picture headers).
+  std::optional<std::vector<uint8_t>> getData(const std::string& name, size_t maxBytes) const;
   std::optional<std::string> getString(const std::string& name) const;
 
   // Reads the file at `path` as it is named (a relative path from the working directory), never

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Log.h"
@@ -44,6 +45,9 @@ GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   drawableW_ = std::max(1, viewport[2]);
   drawableH_ = std::max(1, viewport[3]);
   createObjects();
+  // The built-in programs are compiled now, before the first frame needs them.
+  ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
+  ShaderCache::instance().programForKey(ShaderCache::kPositionTexture);
 }
 
 GLRenderer::~GLRenderer() {
@@ -112,6 +116,8 @@ void GLRenderer::resetStateCache() {
   boundTexture_ = UINT32_MAX;
   boundProgram_ = nullptr;
   blendKnown_ = false;
+  blendEnabled_ = true;
+  glEnable(GL_BLEND);
   colorMask_ = ColorMask{};
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -167,6 +173,7 @@ void GLRenderer::startFrameIfNeeded() {
   screenCleared_ = false;
   drawCalls_ = 0;
   quads_ = 0;
+  fillArea_ = 0;
 }
 
 void GLRenderer::clearScreen() {
@@ -205,8 +212,11 @@ void GLRenderer::flush() {
   if (!screenCleared_) clearScreen();  // a frame that drew nothing shows nothing
   lastDrawCalls_ = drawCalls_;
   lastQuads_ = quads_;
+  const double designArea = static_cast<double>(designSize_.width) * designSize_.height;
+  lastFill_ = designArea > 0 ? fillArea_ / designArea : 0;
   frameStarted_ = false;
   collectTextures();
+  if (flushEachFrame_) glFlush();
 }
 
 void GLRenderer::setBatchingEnabled(bool on) {
@@ -223,6 +233,36 @@ bool GLRenderer::upload(Texture2D* texture) {
   const int height = texture->getPixelsHigh();
   if (!pixels || width <= 0 || height <= 0) return false;
   if (pixels->size() < static_cast<size_t>(width) * height * 4) return false;
+
+  // Which texels can show at all (the opaque flag and the box around the visible ones), and
+  // whether the picture is one flat colour.
+  bool opaque = true;
+  bool flat = true;
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  const uint8_t* first = pixels->data();
+  uint32_t firstTexel = 0;
+  std::memcpy(&firstTexel, first, 4);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = first + static_cast<size_t>(y) * width * 4;
+    int left = width, right = -1;
+    for (int x = 0; x < width; ++x) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, row + x * 4, 4);
+      flat = flat && texel == firstTexel;
+      const uint8_t alpha = row[x * 4 + 3];
+      opaque = opaque && alpha == 255;
+      if (alpha != 0) {
+        left = std::min(left, x);
+        right = x;
+      }
+    }
+    if (right < 0) continue;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right + 1);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
+  }
+
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -233,10 +273,23 @@ bool GLRenderer::upload(Texture2D* texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+  // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
+  // (pictures made from pixels keep theirs: they may become render targets).
+  if (flat && !texture->getFullPath().empty())
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, first);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
   LUMEN_CHECK_GL_ERROR();
   texture->gpuName = name;
   texture->gpuValid = true;
+  texture->opaque = opaque;
+  texture->visibleX0 = x0;
+  texture->visibleY0 = y0;
+  texture->visibleX1 = std::max(x0, x1);
+  texture->visibleY1 = std::max(y0, y1);
+  texture->visibleKnown = true;
+  // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
+  texture->releasePixels();
   uploaded_.emplace_back(texture);
   return true;
 }
@@ -299,6 +352,9 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
       break;
     }
   }
+  // Its pixels now come from drawing: neither their opacity nor their extent is known.
+  texture->opaque = false;
+  texture->visibleKnown = false;
   if (!texture->gpuValid) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -405,6 +461,20 @@ std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
 
 void GLRenderer::applyBlend(BlendFunc f) {
   if (blendKnown_ && f == blend_) return;
+  // (One, Zero) replaces what is below: the same as no blending at all.
+  const bool replace = f.src == blend::One && f.dst == blend::Zero;
+  if (replace != !blendEnabled_) {
+    if (replace)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
+    blendEnabled_ = !replace;
+  }
+  if (replace) {
+    blend_ = f;
+    blendKnown_ = true;
+    return;
+  }
   // The window's alpha is never seen; only render textures need the coverage kept right.
   if (isStraightAlphaBlend(f) && !targetStack_.empty())
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -458,6 +528,47 @@ void GLRenderer::pointAttributes(size_t byteOffset) {
                         at(offsetof(Vertex, r)));
 }
 
+void GLRenderer::addFill(const Vertex* polygon, size_t count) {
+  // Clips the convex polygon to the design rectangle one edge at a time (each edge adds at most
+  // one corner), then sums its area.
+  constexpr size_t kMax = 256;
+  if (count < 3 || count > kMax - 4) return;
+  Vec2 buffers[2][kMax];
+  Vec2* points = buffers[0];
+  Vec2* clipped = buffers[1];
+  size_t n = count;
+  for (size_t i = 0; i < count; ++i) points[i] = Vec2(polygon[i].x, polygon[i].y);
+  const float limits[4] = {0, designSize_.width, 0, designSize_.height};
+  for (int edge = 0; edge < 4 && n > 0; ++edge) {
+    const bool alongX = edge < 2;
+    const bool low = edge % 2 == 0;
+    const float limit = limits[edge];
+    auto inside = [&](const Vec2& p) {
+      const float v = alongX ? p.x : p.y;
+      return low ? v >= limit : v <= limit;
+    };
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2& a = points[i];
+      const Vec2& b = points[(i + 1) % n];
+      if (inside(a)) clipped[m++] = a;
+      if (inside(a) != inside(b)) {
+        const float t = alongX ? (limit - a.x) / (b.x - a.x) : (limit - a.y) / (b.y - a.y);
+        clipped[m++] = Vec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+      }
+    }
+    std::swap(points, clipped);
+    n = m;
+  }
+  double twice = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2& a = points[i];
+    const Vec2& b = points[(i + 1) % n];
+    twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  fillArea_ += std::abs(twice) / 2;
+}
+
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
   const size_t quadCount = vertices_.size() / 4;
@@ -492,6 +603,61 @@ bool untinted(const Quad* quads, size_t count) {
     if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
   return true;
 }
+// Cuts a quad down to the part of its texture that can show: with the usual blend a fully
+// transparent texel changes nothing, so the margins around the visible texels (kept one texel
+// wide, where filtering reaches into them) need not be drawn. Only quads whose texture
+// coordinates run along their edges and whose corners share one colour are cut. False when
+// nothing of the quad can show.
+bool trimToVisible(const Texture2D& texture, Quad& q) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  if (w <= 0 || h <= 0) return true;
+  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return true;
+  auto sameColour = [](const Vertex& a, const Vertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  if (!sameColour(q.bl, q.br) || !sameColour(q.bl, q.tl) || !sameColour(q.bl, q.tr)) return true;
+  if (texture.visibleX1 <= texture.visibleX0 || texture.visibleY1 <= texture.visibleY0) return false;
+  // The visible box with its one-texel rim, in texture coordinates.
+  const float lowU = std::max(0.0f, static_cast<float>(texture.visibleX0 - 1)) / w;
+  const float highU = std::min(w, static_cast<float>(texture.visibleX1 + 1)) / w;
+  const float lowV = std::max(0.0f, static_cast<float>(texture.visibleY0 - 1)) / h;
+  const float highV = std::min(h, static_cast<float>(texture.visibleY1 + 1)) / h;
+  // Parameters along the quad (s from left to right edge, t from bottom to top) of that box.
+  auto range = [](float from, float to, float low, float high, float& s0, float& s1) {
+    if (from == to) return from >= low && from <= high;
+    float a = (low - from) / (to - from), b = (high - from) / (to - from);
+    if (a > b) std::swap(a, b);
+    s0 = std::max(0.0f, a);
+    s1 = std::min(1.0f, b);
+    return s0 < s1;
+  };
+  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+  if (!range(q.bl.u, q.br.u, lowU, highU, s0, s1) || !range(q.bl.v, q.tl.v, lowV, highV, t0, t1))
+    return false;
+  if (s0 == 0 && s1 == 1 && t0 == 0 && t1 == 1) return true;
+  // Corners at (s, t) of the quad, which is a parallelogram (an affine image of a rectangle).
+  const Quad o = q;
+  auto corner = [&o](float s, float t, Vertex& v) {
+    v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
+    v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
+    v.u = o.bl.u + (o.br.u - o.bl.u) * s;
+    v.v = o.bl.v + (o.tl.v - o.bl.v) * t;
+  };
+  corner(s0, t0, q.bl);
+  corner(s1, t0, q.br);
+  corner(s0, t1, q.tl);
+  corner(s1, t1, q.tr);
+  return true;
+}
+
+// True when every corner is fully opaque.
+bool opaqueColours(const Quad* quads, size_t count) {
+  const auto* v = reinterpret_cast<const Vertex*>(quads);
+  for (size_t i = 0; i < count * 4; ++i)
+    if (v[i].a != 255) return false;
+  return true;
+}
 }  // namespace
 
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
@@ -502,6 +668,23 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     flushQuads();
     clearScreen();
   }
+  // Pictures with transparent margins are drawn without them (the usual program and blend only:
+  // other blends or programs may show transparent texels).
+  std::vector<Quad>& trimmed = trimmed_;
+  if (!program && texture && texture->gpuValid && texture->visibleKnown && !texture->opaque &&
+      isStraightAlphaBlend(blendFunc)) {
+    trimmed.clear();
+    for (size_t i = 0; i < count; ++i) {
+      Quad q = quads[i];
+      if (trimToVisible(*texture, q)) trimmed.push_back(q);
+    }
+    if (trimmed.empty()) return;
+    quads = trimmed.data();
+    count = trimmed.size();
+  }
+  if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
+      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count))
+    blendFunc = BlendFunc{blend::One, blend::Zero};
   if (!vertices_.empty() &&
       (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
     flushQuads();
@@ -509,6 +692,12 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   pendingTexture_ = texture;
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
+  if (targetStack_.empty()) {
+    for (size_t i = 0; i < count; ++i) {
+      const Vertex outline[4] = {quads[i].bl, quads[i].br, quads[i].tr, quads[i].tl};
+      addFill(outline, 4);
+    }
+  }
   if (batching_) {
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
@@ -530,6 +719,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
+  if (targetStack_.empty()) addFill(vertices, count);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const size_t bytes = count * sizeof(Vertex);
   if (bytes > vboCapacity_) {

@@ -14,7 +14,14 @@
 // function is applied as given to all four channels.
 //
 // Quads drawn with the default program whose vertices are all white and opaque use a program
-// without the colour attribute (less work per vertex and per pixel, same picture).
+// without the colour attribute (less work per vertex and per pixel, same picture). Quads of a
+// texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
+// drawn with blending off: the same picture for less work per pixel. Quads of pictures with fully
+// transparent margins are cut down to the visible texels (and a one-texel rim) before they are
+// queued: the same picture with fewer pixels blended. A picture of one flat colour is uploaded as a
+// single texel of that colour.
+//
+// A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
 // GL objects of textures: a texture is uploaded from its pixels the first time it is drawn; the
 // renderer then holds a reference on it and frees the GL texture at the end of the first frame in
@@ -72,6 +79,7 @@ class GLRenderer : public Renderer {
   void flush() override;
   int lastFrameDrawCalls() const override { return lastDrawCalls_; }
   int lastFrameQuads() const override { return lastQuads_; }
+  double lastFrameFill() const override { return lastFill_; }
   void beginRenderTarget(Texture2D* target, const Color4F* clearColor) override;
   void endRenderTarget() override;
   void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) override;
@@ -93,6 +101,9 @@ class GLRenderer : public Renderer {
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
   void finish();
+  // Hands each frame to the GL driver when it ends. Needed where nothing swaps buffers (the
+  // offscreen context): a software rasteriser otherwise queues frame after frame in memory.
+  void setFlushEachFrame(bool on) { flushEachFrame_ = on; }
 
   // The default framebuffer as RGBA rows, top row first.
   std::vector<uint8_t> readScreenPixels(int* width, int* height);
@@ -129,14 +140,19 @@ class GLRenderer : public Renderer {
   void setProjection(float width, float height);
   void bindFramebufferState();
   void pointAttributes(size_t byteOffset);
+  void addFill(const Vertex* polygon, size_t count);
 
   std::function<bool()> recreateContext_;
   Size designSize_;
   int drawableW_ = 1024, drawableH_ = 768;
   bool batching_ = true;
+  bool flushEachFrame_ = false;
 
   uint32_t vbo_ = 0, ibo_ = 0, whiteTexture_ = 0;
   size_t vboCapacity_ = 0;
+
+  // Quads cut down to their pictures' visible texels (drawQuads).
+  std::vector<Quad> trimmed_;
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
@@ -151,6 +167,7 @@ class GLRenderer : public Renderer {
   uint64_t boundProgramSerial_ = 0;
   BlendFunc blend_;
   bool blendKnown_ = false;
+  bool blendEnabled_ = true;
   ColorMask colorMask_;
 
   float mvp_[16] = {};
@@ -165,6 +182,7 @@ class GLRenderer : public Renderer {
   bool screenCleared_ = false;
   int drawCalls_ = 0, quads_ = 0;
   int lastDrawCalls_ = 0, lastQuads_ = 0;
+  double fillArea_ = 0, lastFill_ = 0;
 };
 
 }  // namespace lumen

@@ -86,6 +86,9 @@ class Renderer {
   // Figures of the last completed frame.
   virtual int lastFrameDrawCalls() const = 0;
   virtual int lastFrameQuads() const = 0;
+  // Overdraw of the last completed frame: the area of what was drawn on the window, clipped to the
+  // design rectangle, over the design area (render-texture passes are not counted).
+  virtual double lastFrameFill() const { return 0; }
 };
 
 }  // namespace lumen

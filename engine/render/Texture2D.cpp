@@ -51,9 +51,17 @@ Texture2D* Texture2D::createWithFile(const std::string& fileName, std::string* e
   };
   std::string fullPath = FileUtils::instance().fullPathForFilename(fileName);
   if (fullPath.empty()) return fail("not found");
-  auto data = FileUtils::instance().getData(fullPath);
+  // The size is in the header: read the first bytes only, and the whole file only when the header
+  // runs further (a JPEG with large metadata before its frame header).
+  constexpr size_t kHeaderBytes = 64 * 1024;
+  auto data = FileUtils::instance().getData(fullPath, kHeaderBytes);
   if (!data) return fail("unreadable");
   auto size = readImageSize(data->data(), data->size());
+  if (!size && data->size() == kHeaderBytes) {
+    data = FileUtils::instance().getData(fullPath);
+    if (!data) return fail("unreadable");
+    size = readImageSize(data->data(), data->size());
+  }
   if (!size) return fail("not a picture");
   auto* texture = new Texture2D();
   texture->fileName_ = fileName;

@@ -1,7 +1,8 @@
 #pragma once
 // A picture. Its size is read from the file header at load time, so logic-only runs need no GL;
-// the RGBA pixels are decoded on first request and kept. The GL renderer uploads lazily and records
-// the GL name in `gpuName` / `gpuValid`.
+// the RGBA pixels are decoded on first request; the GL renderer releases those of a file texture
+// once they are uploaded (they are decoded again if the context has to be rebuilt). The GL renderer uploads
+// lazily and records the GL name in `gpuName` / `gpuValid`.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,13 @@ class Texture2D : public Ref {
   bool gpuValid = false;
   // Sampling: linear (default) or nearest.
   bool antialiased = true;
+  // Every pixel was fully opaque when the renderer last uploaded it (it may then draw it unblended).
+  bool opaque = false;
+  // Texel columns [visibleX0, visibleX1) and rows [visibleY0, visibleY1) (rows from the top) hold
+  // every pixel that is not fully transparent, as found at the last upload; empty when none is.
+  // Only known (`visibleKnown`) for a texture uploaded from its pixels, not for a render target.
+  bool visibleKnown = false;
+  int visibleX0 = 0, visibleY0 = 0, visibleX1 = 0, visibleY1 = 0;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);

@@ -46,7 +46,11 @@ Texture2D* TextureCache::textureForKey(const std::string& key) const {
 }
 
 void TextureCache::removeUnusedTextures() {
-  std::erase_if(textures_, [](const auto& entry) { return entry.second->getReferenceCount() == 1; });
+  // A texture on the GPU carries one more reference, the renderer's, which it gives up at the end
+  // of the next frame once nobody else holds the texture.
+  std::erase_if(textures_, [](const auto& entry) {
+    return entry.second->getReferenceCount() == (entry.second->gpuValid ? 2 : 1);
+  });
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {

@@ -20,7 +20,7 @@ class TextureCache {
   void addTexture(const std::string& key, Texture2D* texture);
   // By file name as asked for, full path or addTexture key; null when not cached.
   Texture2D* textureForKey(const std::string& key) const;
-  // Drops textures nobody else holds.
+  // Drops textures nobody but the cache (and the renderer) holds.
   void removeUnusedTextures();
   void removeTexture(Texture2D* texture);
   void removeTextureForKey(const std::string& key);

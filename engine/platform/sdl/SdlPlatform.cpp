@@ -76,6 +76,7 @@ std::unique_ptr<OffscreenGraphics> OffscreenGraphics::create(int width, int heig
   int w = width, h = height;
   graphics->surface_->drawableSize(&w, &h);
   graphics->renderer_->setDrawableSize(w, h);
+  graphics->renderer_->setFlushEachFrame(true);
   GLSurface* raw = graphics->surface_.get();
   graphics->renderer_->setContextRecreator([raw] { return raw->recreateContext(); });
   Director::getInstance().setRenderer(graphics->renderer_.get());
@@ -290,7 +291,10 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
   if (options.fullscreen) SDL_SetWindowFullscreen(surface->window(), SDL_WINDOW_FULLSCREEN_DESKTOP);
 
   installTextRasterizer();
-  installSdlAudio();
+  // Opening the audio device takes a while: the game's sound calls are recorded until the first
+  // frame is on the screen, then the device opens and takes over what they set.
+  AudioEngine::setInstance(std::make_unique<RecordingAudioEngine>());
+  bool audioOpened = false;
   installSdlMessageBox();
 
   Director& director = Director::getInstance();
@@ -338,6 +342,11 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
     director.stepFrame(dt);
     surface->swapBuffers();
+    if (!audioOpened) {
+      audioOpened = true;
+      if (auto* recorder = dynamic_cast<RecordingAudioEngine*>(&AudioEngine::instance()))
+        recorder->attachBackend(std::make_unique<SdlAudioEngine>());
+    }
   }
 
   UserDefault::instance().flushNow();

@@ -40,6 +40,7 @@ class TextureTest : public CoreTest {
     CoreTest::TearDown();
     fs::remove_all(dir_);
   }
+  const fs::path& dir() const { return dir_; }
   size_t errorsNaming(const std::string& name) const {
     return std::count_if(errors.begin(), errors.end(),
                          [&](const std::string& e) { return e.find(name) != std::string::npos; });
@@ -153,6 +154,35 @@ TEST_F(TextureTest, ImageItemsSwapPicturesWithTheirState) {
   Json out = Json::object();
   item->describe(out);
   EXPECT_EQ(out["texture"].asString(), "box.png");
+}
+
+TEST_F(TextureTest, SizeIsFoundWhereverTheHeaderEnds) {
+  // A JPEG whose frame header comes after 200 KiB of application data: the size is not in the
+  // first block of the file, so the whole file has to be read for it.
+  std::vector<uint8_t> pixels(37 * 23 * 3, 128);
+  std::vector<uint8_t> jpeg;
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) {
+        auto* bytes = static_cast<const uint8_t*>(data);
+        static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes,
+                                                        bytes + size);
+      },
+      &jpeg, 37, 23, 3, pixels.data(), 90);
+  ASSERT_GT(jpeg.size(), 4u);
+  std::vector<uint8_t> padded(jpeg.begin(), jpeg.begin() + 2);  // start of image
+  for (int segment = 0; segment < 4; ++segment) {
+    padded.insert(padded.end(), {0xFF, 0xEF, 0xC8, 0x02});  // APP15 of 51202 bytes
+    padded.insert(padded.end(), 51200, 'x');
+  }
+  padded.insert(padded.end(), jpeg.begin() + 2, jpeg.end());
+  std::ofstream(dir() / "late.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size()));
+
+  Texture2D* late = TextureCache::getInstance().addImage("late.jpg");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->getContentSize(), Size(37, 23));
+  ASSERT_NE(late->pixels(), nullptr);
+  EXPECT_NEAR((*late->pixels())[0], 128, 4);
 }
 
 TEST_F(TextureTest, UnusedTexturesCanBeDropped) {

@@ -19,6 +19,7 @@
 #include "render/Texture2D.h"
 #include "render/TextureCache.h"
 #include "scene/RenderTexture.h"
+#include "scene/Scene.h"
 #include "scene/Sprite.h"
 
 namespace lumen {
@@ -379,6 +380,175 @@ TEST_F(OffscreenTest, UnusedTexturesLeaveTheGpuAtTheEndOfTheFrame) {
   PoolManager::getInstance().drain();
   frame({});
   EXPECT_EQ(renderer().uploadedTextureCount(), base);
+}
+
+TEST_F(OffscreenTest, OpaquePicturesCoverWhatIsBelowAndFadedOrTranslucentOnesBlend) {
+  struct Case {
+    const char* name;
+    Rgba picture;
+    uint8_t opacity;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"opaque", kRed, 255, kRed},
+      {"opaque, faded", kRed, 128, Rgba{128, 127, 0, 255}},
+      {"translucent", Rgba{255, 0, 0, 128}, 255, Rgba{128, 127, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    RefPtr<Sprite> below = block(kGreen, Vec2(100, 100), Size(50, 50));
+    RefPtr<Sprite> above = block(c.picture, Vec2(100, 100), Size(50, 50));
+    above->setOpacity(c.opacity);
+    // The first frame uploads the picture; the second draws it as it is known from then on.
+    for (int f = 0; f < 2; ++f) {
+      const Rgba p = at(frame({below.get(), above.get()}), 1024, 100, 100);
+      EXPECT_NEAR(p.r, c.expected.r, 1) << c.name << ", frame " << f;
+      EXPECT_NEAR(p.g, c.expected.g, 1) << c.name << ", frame " << f;
+      EXPECT_EQ(p.b, 0) << c.name << ", frame " << f;
+    }
+  }
+}
+
+TEST_F(OffscreenTest, FillIsTheDrawnAreaOnTheScreenOverTheScreenArea) {
+  struct Case {
+    const char* name;
+    Vec2 center;
+    Size size;
+    float rotation;
+    double fill;
+  };
+  const Case cases[] = {
+      {"whole screen", Vec2(512, 384), Size(1024, 768), 0, 1.0},
+      {"half off the left edge", Vec2(0, 384), Size(1024, 768), 0, 0.5},
+      {"past every edge", Vec2(512, 384), Size(3000, 3000), 0, 1.0},
+      {"turned, inside", Vec2(512, 384), Size(200, 200), 45, 40000.0 / (1024 * 768)},
+      {"turned, on a corner", Vec2(0, 0), Size(200, 200), 45, 10000.0 / (1024 * 768)},
+      {"off the screen", Vec2(-500, 384), Size(100, 100), 0, 0},
+  };
+  for (const Case& c : cases) {
+    RefPtr<Sprite> sprite = block(kRed, c.center, c.size);
+    sprite->setRotation(c.rotation);
+    frame({sprite.get(), sprite.get()});
+    EXPECT_NEAR(renderer().lastFrameFill(), 2 * c.fill, 1e-4) << c.name;
+  }
+  // What goes into a render texture is not on the screen.
+  RefPtr<RenderTexture> rt = RenderTexture::create(256, 256);
+  RefPtr<Sprite> inside = block(kRed, Vec2(128, 128), Size(256, 256));
+  renderer().beginFrame();
+  rt->beginWithClear(0, 0, 0, 0);
+  rt->drawNode(inside.get());
+  rt->end();
+  renderer().flush();
+  EXPECT_EQ(renderer().lastFrameFill(), 0);
+}
+
+TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem) {
+  // 32 x 32 texels, visible only in a 6 x 4 patch off centre (a soft edge on one side).
+  std::vector<uint8_t> px = solid(32, 32, kClear);
+  for (int y = 5; y < 9; ++y)
+    for (int x = 20; x < 26; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * 32 + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 9);
+      p[1] = static_cast<uint8_t>(y * 20);
+      p[2] = 200;
+      p[3] = x == 25 ? 90 : 255;
+    }
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 32, 32);
+  struct Case {
+    const char* name;
+    float scale, rotation;
+    bool flipX, flipY;
+  };
+  const Case cases[] = {{"scaled", 7, 0, false, false},
+                        {"turned and squashed", 5, 30, false, false},
+                        {"flipped", 6, 0, true, true},
+                        {"small", 0.8f, 10, false, false}};
+  for (const Case& c : cases) {
+    auto draw = [&](bool plain) {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+      sprite->setPosition(500, 380);
+      sprite->setScale(c.scale, c.scale * 0.8f);
+      sprite->setRotation(c.rotation);
+      sprite->setFlipX(c.flipX);
+      sprite->setFlipY(c.flipY);
+      // Naming the default program explicitly draws the whole quad: the reference picture.
+      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
+      frame({below.get(), sprite.get()});  // uploads
+      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
+      return std::make_pair(shot, renderer().lastFrameFill());
+    };
+    const auto [whole, wholeFill] = draw(true);
+    const auto [cut, cutFill] = draw(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    // Texture coordinates interpolated across a smaller quad round a little differently.
+    EXPECT_LE(worst, 2) << c.name;
+    // The visible patch and its rim are 8 x 6 of the 32 x 32 texels.
+    EXPECT_NEAR(cutFill - 1, (wholeFill - 1) * (8.0 * 6) / (32 * 32), 1e-3) << c.name;
+  }
+}
+
+TEST_F(OffscreenTest, FilePicturesLeaveMemoryOnceUploadedAndComeBackAfterALostContext) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lumen-upload-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_TRUE(writePng((dir / "red.png").string(), solid(16, 16, kRed), 16, 16));
+  const std::vector<std::string> oldPaths = FileUtils::instance().searchPaths();
+  FileUtils::instance().addSearchPath(dir.string(), true);
+  {
+    RefPtr<Sprite> file = Sprite::create("red.png");
+    ASSERT_TRUE(file);
+    file->setPosition(100, 100);
+    RefPtr<Sprite> made = block(kGreen, Vec2(300, 100), Size(16, 16));
+    std::vector<uint8_t> px = frame({file.get(), made.get()});
+    EXPECT_EQ(at(px, 1024, 100, 100), kRed);
+    EXPECT_FALSE(file->getTexture()->hasDecodedPixels());
+    // Pictures made from pixels have nothing to decode them again from: they keep them.
+    EXPECT_TRUE(made->getTexture()->hasDecodedPixels());
+
+    renderer().restoreGraphics();
+    px = frame({file.get(), made.get()});
+    EXPECT_EQ(at(px, 1024, 100, 100), kRed);
+    EXPECT_EQ(at(px, 1024, 300, 100), kGreen);
+    EXPECT_FALSE(file->getTexture()->hasDecodedPixels());
+  }
+  FileUtils::instance().setSearchPaths(oldPaths);
+  fs::remove_all(dir);
+}
+
+TEST_F(OffscreenTest, ASceneChangeDropsThePicturesOnlyTheOldSceneShowed) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lumen-purge-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"old.png", "both.png", "new.png"})
+    ASSERT_TRUE(writePng((dir / name).string(), solid(8, 8, kRed), 8, 8));
+  const std::vector<std::string> oldPaths = FileUtils::instance().searchPaths();
+  FileUtils::instance().addSearchPath(dir.string(), true);
+  auto sceneOf = [](std::initializer_list<const char*> pictures) {
+    Scene* scene = Scene::create();
+    for (const char* p : pictures) scene->addChild(Sprite::create(p));
+    return scene;
+  };
+  Director& director = Director::getInstance();
+  auto& cache = TextureCache::getInstance();
+  director.runWithScene(sceneOf({"old.png", "both.png"}));
+  director.stepFrame(1.0f / 60);
+  Texture2D* shared = cache.textureForKey("both.png");
+  ASSERT_NE(shared, nullptr);
+  const size_t uploaded = renderer().uploadedTextureCount();
+
+  director.replaceScene(sceneOf({"both.png", "new.png"}));
+  director.stepFrame(1.0f / 60);
+  EXPECT_EQ(cache.textureForKey("old.png"), nullptr);
+  EXPECT_EQ(cache.textureForKey("both.png"), shared);
+  EXPECT_NE(cache.textureForKey("new.png"), nullptr);
+  director.stepFrame(1.0f / 60);  // the renderer lets go of the old picture's GPU copy
+  EXPECT_EQ(renderer().uploadedTextureCount(), uploaded);
+
+  director.reset();
+  director.setRenderer(&renderer());
+  FileUtils::instance().setSearchPaths(oldPaths);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -196,6 +196,28 @@ TEST_F(AudioTest, BackendReceivesCallsAndAnswersForState) {
   EXPECT_EQ(ops(EventRecorder::instance().take()).size(), 5u);  // still recorded with a backend
 }
 
+TEST_F(AudioTest, ABackendAttachedLaterTakesOverTheStateSoFar) {
+  RecordingAudioEngine audio;
+  audio.setEffectsVolume(0.5f);
+  audio.playBackgroundMusic("Music.mp3", true);
+  audio.playEffect("Other button.mp3");  // over before the backend comes
+  const unsigned loop = audio.playEffect("Coin.wav", true);
+  std::vector<std::string> calls;
+  audio.attachBackend(std::make_unique<FakeBackend>(&calls));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"effects volume 0.500000", "music Music.mp3 loop", "effect Coin.wav"}));
+  // From now on the backend hears every call, and the looping effect stops by its new id.
+  calls.clear();
+  audio.stopEffect(loop);
+  EXPECT_EQ(calls, (std::vector<std::string>{"stop 100"}));
+  // A second backend is ignored.
+  std::vector<std::string> ignored;
+  audio.attachBackend(std::make_unique<FakeBackend>(&ignored));
+  audio.playEffect("Coin.wav");
+  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(calls.back(), "effect Coin.wav");
+}
+
 TEST_F(AudioTest, GlobalInstanceDefaultsToRecording) {
   AudioEngine::setInstance(std::make_unique<NullAudioEngine>());
   EXPECT_EQ(dynamic_cast<RecordingAudioEngine*>(&AudioEngine::instance()), nullptr);

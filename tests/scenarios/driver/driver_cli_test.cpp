@@ -84,6 +84,12 @@ TEST_F(DriverCli, RunsAScriptAndPrintsOneJsonDocumentPerCommand) {
   EXPECT_TRUE(docs[0].has("class"));
   EXPECT_TRUE(docs[0].has("children"));
   EXPECT_TRUE(docs[0].has("drawCalls"));
+  // Overdraw of the frame: something covers the screen whenever anything was drawn.
+  ASSERT_TRUE(docs[0].has("fill"));
+  if (docs[0]["drawCalls"].asNumber() > 0)
+    EXPECT_GE(docs[0]["fill"].asNumber(), 0.5);
+  else
+    EXPECT_EQ(docs[0]["fill"].asNumber(), 0);
   EXPECT_NEAR(docs[0]["time"].asNumber(), 6.0 / 60.0, 1e-6);
   EXPECT_TRUE(docs[1].isObject());
   EXPECT_TRUE(docs[2].isArray());

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "GridTestSupport.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -175,6 +176,42 @@ TEST_F(GridCoverTest, ErasedAreasStayTransparentUntilDrawnOverAgain) {
   node->mask();
   px = pixelsOf(node.get());
   EXPECT_EQ(at(px, 470, 500), kRed);
+  EXPECT_EQ(at(px, 530, 500).a, 0);
+}
+
+TEST_F(GridCoverTest, TheCoverIsDrawnAgainOnlyWhenItWouldChange) {
+  ASSERT_NE(start(1), nullptr);
+  lumen::RefPtr<lumen::Sprite> object = solid(kRed, 100, Vec2(500, 500));
+  lumen::RefPtr<lumen::Sprite> mask = solid(kOpaque, 20, Vec2(470, 500));
+  lumen::RefPtr<CCMask> node = CCMask::createMaskForObject(object.get(), mask.get());
+  ASSERT_TRUE(node);
+  lumen::GLRenderer& renderer = graphics->renderer();
+  // Draw calls the call makes into the cover.
+  auto drawsOf = [&](const std::function<void()>& change) {
+    change();
+    renderer.beginFrame();
+    node->maskWhenChanged();
+    const int calls = renderer.currentDrawCalls();
+    renderer.flush();
+    return calls;
+  };
+  EXPECT_GT(drawsOf([] {}), 0) << "first";
+  EXPECT_EQ(drawsOf([] {}), 0) << "unchanged";
+  EXPECT_GT(drawsOf([&] { mask->setPosition(530, 500); }), 0) << "mask moved";
+  EXPECT_EQ(drawsOf([] {}), 0) << "unchanged";
+  EXPECT_GT(drawsOf([&] { object->setOpacity(100); }), 0) << "object faded";
+  EXPECT_GT(drawsOf([&] { object->setVisible(false); }), 0) << "object hidden";
+  EXPECT_GT(drawsOf([&] {
+              object->setVisible(true);
+              object->setOpacity(255);
+            }),
+            0)
+      << "object back";
+  EXPECT_GT(drawsOf([&] { mask->setScale(2); }), 0) << "mask grown";
+  // Graphics restored: the cover's picture starts empty and is drawn again.
+  EXPECT_GT(drawsOf([&] { renderer.restoreGraphics(); }), 0) << "graphics restored";
+  const std::vector<uint8_t> px = pixelsOf(node.get());
+  EXPECT_EQ(at(px, 470, 500), kRed);  // the first hole was drawn over
   EXPECT_EQ(at(px, 530, 500).a, 0);
 }
 
