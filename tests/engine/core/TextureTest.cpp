@@ -156,9 +156,9 @@ TEST_F(TextureTest, ImageItemsSwapPicturesWithTheirState) {
   EXPECT_EQ(out["texture"].asString(), "box.png");
 }
 
-TEST_F(TextureTest, SizeIsFoundWhereverTheHeaderEnds) {
-  // A JPEG whose frame header comes after 200 KiB of application data: the size is not in the
-  // first block of the file, so the whole file has to be read for it.
+TEST_F(TextureTest, AJpegPictureIsRefusedByName) {
+  // The game's pictures are PNG only: a real JPEG (its frame header after 200 KiB of application
+  // data, past the first block the size is read from) is refused, with a line naming it.
   std::vector<uint8_t> pixels(37 * 23 * 3, 128);
   std::vector<uint8_t> jpeg;
   stbi_write_jpg_to_func(
@@ -178,11 +178,13 @@ TEST_F(TextureTest, SizeIsFoundWhereverTheHeaderEnds) {
   std::ofstream(dir() / "late.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size()));
 
+  std::vector<std::string> lines;
+  const int sink = addLogSink([&lines](LogLevel, const std::string& line) { lines.push_back(line); });
   Texture2D* late = TextureCache::getInstance().addImage("late.jpg");
-  ASSERT_NE(late, nullptr);
-  EXPECT_EQ(late->getContentSize(), Size(37, 23));
-  ASSERT_NE(late->pixels(), nullptr);
-  EXPECT_NEAR((*late->pixels())[0], 128, 4);
+  removeLogSink(sink);
+  EXPECT_EQ(late, nullptr);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("late.jpg") != std::string::npos; }));
 }
 
 TEST_F(TextureTest, UnusedTexturesCanBeDropped) {
