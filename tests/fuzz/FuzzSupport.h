@@ -24,7 +24,8 @@ namespace qbfuzz {
 // Writes `size` bytes to `name` in the scratch folder and returns the file's full path.
 inline std::string writeScratch(const std::string& name, const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/qb_fuzz_XXXXXX";
     if (!mkdtemp(pattern.data())) abort();
     static std::string removeAtExit;
@@ -33,8 +34,8 @@ inline std::string writeScratch(const std::string& name, const uint8_t* data, si
     return pattern;
   }();
   std::string path = dir + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
 }
 
@@ -57,7 +58,8 @@ inline void searchContent() {
 }
 
 struct NullRenderer : lumen::Renderer {
-  void drawQuads(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Quad*, size_t) override {}
+  void drawQuads(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Quad*,
+                 size_t) override {}
   void drawTriangleFan(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Vertex*,
                        size_t) override {}
   void setColorMask(lumen::ColorMask) override {}

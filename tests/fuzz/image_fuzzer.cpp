@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   if (!lumen::decodeImage(bytes.data(), bytes.size(), rgba, width, height)) return 0;
-  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
     fprintf(stderr, "decoded %dx%d with %zu bytes\n", width, height, rgba.size());
     abort();
   }

@@ -41,7 +41,8 @@ bool sameInside(const lumen::Json& a, const lumen::Json& b, std::string* where) 
     case lumen::Json::Type::Object:
       if (a.members().size() != b.members().size()) return false;
       for (size_t i = 0; i < a.members().size(); ++i)
-        if (a.members()[i].first != b.members()[i].first || !same(a.members()[i].second, b.members()[i].second, where))
+        if (a.members()[i].first != b.members()[i].first ||
+            !same(a.members()[i].second, b.members()[i].second, where))
           return false;
       return true;
   }

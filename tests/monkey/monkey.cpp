@@ -61,8 +61,8 @@ class Game {
   bool start(const Options& o, const std::string& storePath, const std::string& errPath) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
-    std::vector<std::string> args = {o.game, "--headless", "--store", storePath, "--seed", std::to_string(o.seed),
-                                     "--script", "-"};
+    std::vector<std::string> args = {o.game,   "--headless",           "--store",  storePath,
+                                     "--seed", std::to_string(o.seed), "--script", "-"};
     for (const std::string& dir : o.contentDirs) args.insert(args.end() - 2, {"--content", dir});
     pid_ = fork();
     if (pid_ < 0) return false;
@@ -108,7 +108,8 @@ class Game {
         buffer_.erase(0, nl + 1);
         return line;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         *timedOut = true;
         return std::nullopt;
@@ -216,13 +217,15 @@ class Monkey {
     if (roll < 640) return {tapAt({uniform(0, 1024), uniform(0, 768)})};
     if (roll < 720) {
       auto [a, b] = std::pair{aim(), chance(50) ? aim() : Point{uniform(-50, 1074), uniform(-50, 818)}};
-      return {"drag " + num(a.x) + " " + num(a.y) + " " + num(b.x) + " " + num(b.y) + " " + num(uniform(0, 0.8f))};
+      return {"drag " + num(a.x) + " " + num(a.y) + " " + num(b.x) + " " + num(b.y) + " " +
+              num(uniform(0, 0.8f))};
     }
     if (roll < 760) {
       // Loose phases: a touch that ends elsewhere, or never ends before the next one starts.
       Point p = aim();
       std::vector<std::string> lines = {"down " + num(p.x) + " " + num(p.y)};
-      for (int i = pick(0, 3); i > 0; --i) lines.push_back("move " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)));
+      for (int i = pick(0, 3); i > 0; --i)
+        lines.push_back("move " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)));
       if (chance(70)) lines.push_back("up " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)));
       return lines;
     }
@@ -237,7 +240,8 @@ class Monkey {
       return lines;
     }
     if (roll < 965) {
-      static const int sizes[][2] = {{1024, 768}, {2048, 1536}, {1920, 1080}, {800, 480}, {1, 1}, {768, 1024}};
+      static const int sizes[][2] = {{1024, 768}, {2048, 1536}, {1920, 1080},
+                                     {800, 480},  {1, 1},       {768, 1024}};
       const auto& s = sizes[pick(0, 5)];
       return {"surface " + std::to_string(s[0]) + " " + std::to_string(s[1])};
     }
@@ -276,10 +280,12 @@ class Monkey {
   }
 
   std::string hostCall() {
-    static const char* names[] = {"ScaleMyView", "isAdColonyAdAvailable", "AdColonyVideoShown", "saveShareCallback"};
-    static const char* garbage[] = {"-81",         "0",        "2147483647", "-2147483648", "99999999999999999999",
-                                    "-1e308",      "nan",      "abc",        "%s%n%x",      "\xff\xfe",
-                                    "\xc3\xa9\xe2\x82\xac", "1;2", "--", "0x7f", "+12junk"};
+    static const char* names[] = {"ScaleMyView", "isAdColonyAdAvailable", "AdColonyVideoShown",
+                                  "saveShareCallback"};
+    static const char* garbage[] = {
+        "-81", "0",    "2147483647", "-2147483648", "99999999999999999999", "-1e308",
+        "nan", "abc",  "%s%n%x",     "\xff\xfe",    "\xc3\xa9\xe2\x82\xac", "1;2",
+        "--",  "0x7f", "+12junk"};
     std::string line = std::string("host ") + names[pick(0, 3)];
     if (chance(80)) line += std::string(" ") + garbage[pick(0, 14)];
     return line;
@@ -293,13 +299,14 @@ class Monkey {
 
 // Lines of the game's standard error that mark a fault.
 std::vector<std::string> faultLines(const std::string& errPath) {
-  static const char* marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                "WARNING: ThreadSanitizer", "Assert failed", "line "};
+  static const char* marks[] = {"ERROR: AddressSanitizer",  "ERROR: LeakSanitizer", "runtime error:",
+                                "WARNING: ThreadSanitizer", "Assert failed",        "line "};
   std::vector<std::string> found;
   std::ifstream in(errPath);
   for (std::string line; std::getline(in, line);)
     for (const char* mark : marks)
-      if (line.find(mark) != std::string::npos && (std::string(mark) != "line " || line.rfind("line ", 0) == 0)) {
+      if (line.find(mark) != std::string::npos &&
+          (std::string(mark) != "line " || line.rfind("line ", 0) == 0)) {
         found.push_back(line);
         break;
       }
@@ -320,18 +327,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--game") o.game = value();
-    else if (a == "--inputs") o.inputs = std::atol(value().c_str());
-    else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
-    else if (a == "--store") o.storeFixture = value();
-    else if (a == "--content") o.contentDirs.push_back(value());
-    else if (a == "--timeout") o.timeoutSeconds = std::atoi(value().c_str());
-    else if (a == "--keep") o.keep = true;
+    if (a == "--game")
+      o.game = value();
+    else if (a == "--inputs")
+      o.inputs = std::atol(value().c_str());
+    else if (a == "--seed")
+      o.seed = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--store")
+      o.storeFixture = value();
+    else if (a == "--content")
+      o.contentDirs.push_back(value());
+    else if (a == "--timeout")
+      o.timeoutSeconds = std::atoi(value().c_str());
+    else if (a == "--keep")
+      o.keep = true;
     else if (a == "--expect") {
       std::stringstream list(value());
       for (std::string c; std::getline(list, c, ',');)
         if (!c.empty()) o.expect.push_back(c);
-    } else return usage();
+    } else
+      return usage();
   }
   if (o.game.empty() || o.inputs <= 0 || o.timeoutSeconds <= 0) return usage();
 
@@ -361,7 +376,8 @@ int main(int argc, char** argv) {
     // `store` lines come first when one was asked for: skip to the dump.
     while (line && line->rfind("{\"class\"", 0) != 0) line = game.readLine(o.timeoutSeconds, &timedOut);
     if (!line) {
-      fault = timedOut ? "hang: no answer within " + std::to_string(o.timeoutSeconds) + " s" : "the game stopped";
+      fault =
+          timedOut ? "hang: no answer within " + std::to_string(o.timeoutSeconds) + " s" : "the game stopped";
       break;
     }
     auto dump = lumen::Json::parse(*line);
@@ -383,13 +399,12 @@ int main(int argc, char** argv) {
     game.killNow();
   }
   std::vector<std::string> lines = faultLines(errPath);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
   std::string reached;
   for (const std::string& c : monkey.classes()) reached += (reached.empty() ? "" : " ") + c;
-  printf("monkey seed %u: %ld inputs in %.1f s, RSS %ld kB at start, %ld kB at the end\n", o.seed, sent, seconds,
-         rssStart, rssEnd);
+  printf("monkey seed %u: %ld inputs in %.1f s, RSS %ld kB at start, %ld kB at the end\n", o.seed, sent,
+         seconds, rssStart, rssEnd);
   printf("  reached: %s\n", reached.c_str());
   std::vector<std::string> missing;
   for (const std::string& c : o.expect)
