@@ -230,7 +230,7 @@ class Monkey {
       return lines;
     }
     if (roll < 820) return {"back"};
-    if (roll < 900) return {"wait " + num(uniform(0.05f, chance(20) ? 6.0f : 1.5f))};
+    if (roll < 900) return {"wait " + num(uniform(0.05f, chance(10) ? 5.0f : 1.0f))};
     if (roll < 930) return {"frames " + std::to_string(pick(1, 30))};
     if (roll < 950) {
       std::vector<std::string> lines = {"background"};
