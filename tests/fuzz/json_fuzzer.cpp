@@ -1,6 +1,7 @@
 // JSON reader: any text must be read without a crash, and a document the reader accepts must be
 // written so that it reads back to the same value, numbers exactly.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,15 @@ bool sameInside(const lumen::Json& a, const lumen::Json& b, std::string* where) 
       return true;
     case lumen::Json::Type::Bool:
       return a.asBool() == b.asBool();
-    case lumen::Json::Type::Number:
-      // Exactly (a NaN never passes; -0 written as 0 does).
-      return a.asNumber() == b.asNumber();
+    case lumen::Json::Type::Number: {
+      // Exactly (a NaN never passes; -0 written as 0 does). QB_FUZZ_PAST_KNOWN=1 looks past the
+      // number faults whose mend is pending (6 significant digits, nan and inf read), to find
+      // what lies behind them.
+      static const bool pastKnown = getenv("QB_FUZZ_PAST_KNOWN") != nullptr;
+      const double x = a.asNumber(), y = b.asNumber();
+      if (pastKnown && (!std::isfinite(x) || std::fabs(x - y) <= 1e-5 * std::fabs(x))) return true;
+      return x == y;
+    }
     case lumen::Json::Type::String:
       return a.asString() == b.asString();
     case lumen::Json::Type::Array:

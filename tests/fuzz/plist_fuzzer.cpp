@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string xml = value->toXml();
   std::string error;
   auto again = lumen::PlistValue::fromString(xml, &error);
+  // QB_FUZZ_PAST_KNOWN=1 looks past the NUL fault whose mend is pending, to find what lies behind it.
+  static const bool pastKnown = getenv("QB_FUZZ_PAST_KNOWN") != nullptr;
+  if (!again && pastKnown && xml.find("&#0;") != std::string::npos) return 0;
   if (!again) {
     fprintf(stderr, "the reader refuses what the writer wrote (%s):\n%s\n", error.c_str(), xml.c_str());
     abort();
