@@ -201,6 +201,9 @@ void GLRenderer::flush() {
   lastQuads_ = quads_;
   frameStarted_ = false;
   collectTextures();
+  // Hand the frame to the GL driver. A window's buffer swap does this; an offscreen context has
+  // no swap, and without it Mesa keeps every frame's commands and orphaned vertex storage.
+  glFlush();
 }
 
 void GLRenderer::setBatchingEnabled(bool on) {
