@@ -392,6 +392,9 @@ long residentKb() {
 }
 
 TEST_F(OffscreenTest, FramesNobodyReadsBackKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory in its quarantine, so resident memory says nothing";
+#endif
   // An offscreen context has no buffer swap to end a frame; frames the headless driver draws and
   // never reads back once made Mesa keep every frame's work (hundreds of kB a frame).
   RefPtr<Sprite> sprite = block(kGreen, Vec2(20, 20), Size(16, 16));
