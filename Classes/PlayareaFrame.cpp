@@ -41,7 +41,6 @@ namespace {
 
 constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
-constexpr const char* kTouchOn = "Touch_On";
 constexpr const char* kSuperNova = "SuperNova";
 constexpr const char* kLevelCompleted = "level_completed_called";
 // The drag range of the scene, design units.

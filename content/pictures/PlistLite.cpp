@@ -18,6 +18,8 @@ std::optional<lumen::PlistValue> readFile(const std::string& path, std::string* 
   return value;
 }
 
+Value::~Value() = default;
+
 const Value* Value::get(const std::string& key) const {
   for (const auto& [k, v] : dict)
     if (k == key) return &v;

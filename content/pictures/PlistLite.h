@@ -24,6 +24,15 @@ struct Value {
   std::vector<std::pair<std::string, Value>> dict;  // in file order
   std::vector<Value> array;
 
+  // Declared here and defined beside the parser, so that asking whether Value is destructible
+  // never needs the pair type above while that type is still being defined (clang rejects it).
+  Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  ~Value();
+
   const Value* get(const std::string& key) const;
   const Value* path(std::initializer_list<std::string> keys) const;
   double asNumber(double fallback = 0) const;

@@ -216,6 +216,9 @@ void GLRenderer::flush() {
   lastFill_ = designArea > 0 ? fillArea_ / designArea : 0;
   frameStarted_ = false;
   collectTextures();
+  // Hand the frame to the GL driver where nothing else does: a window's buffer swap does it; an
+  // offscreen context has no swap, and without it Mesa keeps every frame's commands and orphaned
+  // vertex storage.
   if (flushEachFrame_) glFlush();
 }
 

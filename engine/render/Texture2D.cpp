@@ -1,5 +1,7 @@
 #include "render/Texture2D.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "data/FileUtils.h"
 
@@ -22,6 +24,36 @@ std::function<void(uint32_t)>& gpuReleaseHook() {
   static std::function<void(uint32_t)> hook;
   return hook;
 }
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// A PNG whose image data starts with an empty IDAT chunk makes stb_image copy zero bytes to a null
+// buffer (undefined behaviour). Empty IDAT chunks carry nothing, so a copy without them decodes
+// to the same picture. Returns false (and leaves `out` alone) when there is none to drop.
+bool dropEmptyImageDataChunks(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || !std::equal(kSignature, kSignature + 8, data)) return false;
+  std::vector<uint8_t> kept(data, data + 8);
+  bool dropped = false;
+  size_t at = 8;
+  // Chunks: length (4 bytes, big-endian), type (4), data, CRC (4). A cut chunk and what follows
+  // are kept as they are, for the decoder to refuse.
+  while (at + 12 <= size) {
+    const uint32_t length = bigEndian32(data + at);
+    if (length > size - at - 12) break;
+    if (length == 0 && std::equal(data + at + 4, data + at + 8, "IDAT"))
+      dropped = true;
+    else
+      kept.insert(kept.end(), data + at, data + at + 12 + length);
+    at += 12 + length;
+  }
+  if (!dropped) return false;
+  kept.insert(kept.end(), data + at, data + size);
+  out = std::move(kept);
+  return true;
+}
 }  // namespace
 
 std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size) {
@@ -34,6 +66,11 @@ std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size) {
 
 bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!data || size == 0 || size > 0x7fffffff) return false;
+  std::vector<uint8_t> cleaned;
+  if (dropEmptyImageDataChunks(data, size, cleaned)) {
+    data = cleaned.data();
+    size = cleaned.size();
+  }
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
   if (!pixels) return false;

@@ -225,7 +225,10 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
   for (const auto& [name, a] : (*root)["animations"].members()) {
     Animation animation;
     float lastKey = 0;
-    for (const auto& [boneName, timelines] : a["bones"].members()) {
+    for (const auto& boneEntry : a["bones"].members()) {
+      // Plain references rather than a structured binding: the key reader below captures them.
+      const std::string& boneName = boneEntry.first;
+      const Json& timelines = boneEntry.second;
       auto it = boneIndex.find(boneName);
       if (it == boneIndex.end()) {
         LUMEN_WARN("%s: animation %s moves an unknown bone %s", jsonFile.c_str(), name.c_str(),

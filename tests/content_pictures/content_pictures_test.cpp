@@ -663,9 +663,11 @@ TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
   // The generator reads positions and translations from its output folder.
   for (const char* input : {"ObjectPosition.plist", "MultiLanguage.plist"})
     if (fs::exists(kContent + "/" + input)) fs::copy_file(kContent + "/" + input, dir / input);
-  std::string cmd = std::string("\"") + QB_PICGEN + "\" --out \"" + dir.string() + "\" --sheets \"" +
-                    (dir / "sheets").string() + "\" --node-modules \"" + QB_NODE_MODULES + "\" --source \"" +
-                    QB_SOURCE_DIR + "\" --jobs 2 2>/dev/null";
+  // Under ThreadSanitizer the generator's reports are off, as in the build: it draws on several
+  // threads through cairo, pango and GLib, none of them instrumented.
+  std::string cmd = std::string("TSAN_OPTIONS=report_bugs=0 \"") + QB_PICGEN + "\" --out \"" + dir.string() +
+                    "\" --sheets \"" + (dir / "sheets").string() + "\" --node-modules \"" + QB_NODE_MODULES +
+                    "\" --source \"" + QB_SOURCE_DIR + "\" --jobs 2 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -3,6 +3,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +118,36 @@ TEST_F(TextureTest, PicturesOfOtherFormatsAreRefused) {
     int w = 0, h = 0;
     EXPECT_FALSE(decodeImage(data, c.data.size(), rgba, w, h));
   }
+}
+
+TEST_F(TextureTest, EmptyImageDataChunksDecodeLikeTheirAbsence) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 3 * 2; ++i) rgba.insert(rgba.end(), {uint8_t(40 * i), 7, uint8_t(255 - i), 255});
+  int length = 0;
+  unsigned char* encoded = stbi_write_png_to_mem(rgba.data(), 3 * 4, 3, 2, 4, &length);
+  ASSERT_NE(encoded, nullptr);
+  const std::vector<uint8_t> png(encoded, encoded + length);
+  free(encoded);
+  // An empty IDAT chunk (length 0, type, the CRC of the type) before the image data, which once
+  // sent the decoder into a zero-byte copy to a null buffer, and one after it.
+  const std::vector<uint8_t> empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+  const auto idat = std::search(png.begin(), png.end(), empty.begin() + 4, empty.begin() + 8) - 4;
+  const auto iend = png.end() - 12;
+  for (auto where : {idat, iend}) {
+    std::vector<uint8_t> odd(png.begin(), where);
+    odd.insert(odd.end(), empty.begin(), empty.end());
+    odd.insert(odd.end(), where, png.end());
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decodeImage(odd.data(), odd.size(), pixels, w, h)) << (where == idat ? "before" : "after");
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(pixels, rgba);
+  }
+  // Cut inside the image data: still refused.
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+  EXPECT_FALSE(decodeImage(png.data(), static_cast<size_t>(idat - png.begin()) + 20, pixels, w, h));
 }
 
 TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {

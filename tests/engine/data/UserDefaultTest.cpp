@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -227,7 +228,10 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
   std::mt19937 random(12345);
   int lastSeen = -1;
   constexpr size_t kPadding = 512 * 1024;  // big enough that a kill often lands inside a write
-  for (int round = 0; round < 20; ++round) {
+  // scripts/soak asks for a few hundred trials through QB_KILL_TRIALS.
+  const int rounds =
+      std::getenv("QB_KILL_TRIALS") ? std::max(1, std::atoi(std::getenv("QB_KILL_TRIALS"))) : 20;
+  for (int round = 0; round < rounds; ++round) {
     int progress[2];
     ASSERT_EQ(::pipe(progress), 0);
     pid_t child = ::fork();

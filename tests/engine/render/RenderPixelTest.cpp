@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -549,6 +551,35 @@ TEST_F(OffscreenTest, ASceneChangeDropsThePicturesOnlyTheOldSceneShowed) {
   director.setRenderer(&renderer());
   FileUtils::instance().setSearchPaths(oldPaths);
   fs::remove_all(dir);
+// Resident memory of this process in kB.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+TEST_F(OffscreenTest, FramesNobodyReadsBackKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory in its quarantine, so resident memory says nothing";
+#endif
+  // An offscreen context has no buffer swap to end a frame; frames the headless driver draws and
+  // never reads back once made Mesa keep every frame's work (hundreds of kB a frame).
+  RefPtr<Sprite> sprite = block(kGreen, Vec2(20, 20), Size(16, 16));
+  auto draw = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      renderer().beginFrame();
+      for (int i = 0; i < 2000; ++i)
+        sprite->visit(renderer(),
+                      AffineTransform::makeTranslation(static_cast<float>(i % 50) * 20, (i / 50) * 19.0f),
+                      255);
+      renderer().flush();
+    }
+  };
+  draw(200);  // the driver's own pools fill up first
+  const long before = residentKb();
+  draw(200);
+  EXPECT_LT(residentKb() - before, 20 * 1024) << "kB grown over 200 frames";
 }
 
 }  // namespace

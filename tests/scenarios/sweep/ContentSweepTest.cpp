@@ -1,0 +1,318 @@
+// Each content file the game opens, in turn missing, empty and cut in half: a short tour of the
+// screens and a level of each mode runs without a crash, and the log names the file.
+//
+// The generated content is copied into a temporary folder that stands in for the default content
+// folder (so a file can go missing); an empty or cut file is put in a folder searched in front of
+// it, as `--content` does. The files the tour opens are found by watching the copy with inotify
+// during a run on intact content. Shards split the files between test processes; the default run
+// takes every file except pictures, and every eighth picture (QB_SWEEP_ALL=1 takes them all).
+
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "LanguageSelection.h"
+#include "LevelScreen.h"
+#include "Main_screen.h"
+#include "ScenarioSupport.h"
+#include "StoryScene.h"
+#include "SubLevelScreen.h"
+#include "base/Log.h"
+#include "scene/MenuItem.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kShards = 8;
+
+enum class Fault { Missing, Empty, Truncated };
+const char* faultName(Fault f) {
+  return f == Fault::Missing ? "missing" : f == Fault::Empty ? "empty" : "truncated";
+}
+
+// The copy of the content every run of this process uses, made once.
+const fs::path& contentCopy() {
+  static const fs::path copy = [] {
+    std::string pattern = "/tmp/qb_sweep_content_XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    for (const auto& entry : fs::directory_iterator(QB_CONTENT_DIR)) {
+      if (!entry.is_regular_file()) continue;
+      std::error_code linked;
+      fs::create_hard_link(entry.path(), fs::path(pattern) / entry.path().filename(), linked);
+      if (linked) fs::copy_file(entry.path(), fs::path(pattern) / entry.path().filename());
+    }
+    static const std::string removeAtExit = pattern;
+    std::atexit([] { fs::remove_all(removeAtExit); });
+    return fs::path(pattern);
+  }();
+  return copy;
+}
+
+// What one run in a child process saw.
+struct Outcome {
+  std::string failure;              // empty when the child ended normally
+  int naming = 0;                   // log lines naming the file under test
+  std::vector<std::string> opened;  // content files opened (when asked for)
+};
+
+class ContentSweep : public ScenarioTest, public ::testing::WithParamInterface<int> {
+ protected:
+  ContentSweep() : ScenarioTest("sweep") {}
+
+  // Launches and tours in a forked child, so each run starts from this process's untouched state
+  // (nothing reported once before) and a crash or hang is seen from outside. `front` is searched
+  // in front of the content copy; `name` is the file whose log lines are counted.
+  Outcome run(const std::string& front, const std::string& name, bool watchOpens = false) {
+    const std::string resultPath = tempDir + "/result.txt";
+    pid_t child = fork();
+    if (child == 0) childRun(front, name, watchOpens, resultPath);  // never returns
+    Outcome outcome;
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+      if (waited > 120 * 50) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        outcome.failure = "hang";
+        return outcome;
+      }
+      usleep(20000);
+    }
+    if (WIFSIGNALED(status))
+      outcome.failure = "killed by signal " + std::to_string(WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0)
+      outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
+    std::ifstream in(resultPath);
+    in >> outcome.naming;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) outcome.opened.push_back(line);
+    return outcome;
+  }
+
+  [[noreturn]] void childRun(const std::string& front, const std::string& name, bool watchOpens,
+                             const std::string& resultPath) {
+    int watch = -1;
+    if (watchOpens) {
+      watch = inotify_init1(IN_NONBLOCK);
+      if (watch < 0 || inotify_add_watch(watch, contentCopy().c_str(), IN_OPEN) < 0) _exit(3);
+    }
+    int naming = 0;
+    lumen::addLogSink([&](lumen::LogLevel, const std::string& text) {
+      if (!name.empty() && text.find(name) != std::string::npos) ++naming;
+    });
+    std::vector<std::string> dirs;
+    if (!front.empty()) dirs.push_back(front);
+    launchOn(dirs);
+    tour();
+    driver.reset();
+    std::set<std::string> opened;
+    if (watch >= 0) {
+      alignas(inotify_event) char buffer[1 << 16];
+      for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+          auto* event = reinterpret_cast<inotify_event*>(p);
+          if (event->len > 0) opened.insert(event->name);
+          p += sizeof(inotify_event) + event->len;
+        }
+    }
+    std::ofstream out(resultPath, std::ios::trunc);
+    out << naming << "\n";
+    for (const std::string& file : opened) out << file << "\n";
+    out.close();
+    _exit(out ? 0 : 4);
+  }
+
+  void launchOn(std::vector<std::string> dirs) {
+    fs::copy_file(std::string(QB_SOURCE_DIR) + "/tests/fixtures/navigation/stores/progress.plist",
+                  storePath(), fs::copy_options::overwrite_existing);
+    quillbrook::DriverOptions options;
+    options.contentDirs = std::move(dirs);
+    options.defaultContentDir = contentCopy().string();
+    options.storePath = storePath();
+    options.seed = 5;
+    options.language = "en";
+    options.logToStderr = false;
+    driver = std::make_unique<quillbrook::Driver>(options);
+    driver->launch();
+    driver->frames(1);
+  }
+
+  // Splash, main screen, languages, the case screen with a case's story and level choice, then a
+  // level of each mode with a few taps and the pause popup.
+  void tour() {
+    driver->wait(2.2);
+    lumen::Director& director = lumen::Director::getInstance();
+    director.replaceScene(LanguageSelection::scene());
+    driver->wait(1.0);
+    driver->tap(512, 384);
+    director.replaceScene(LevelScreen::scene());
+    driver->wait(1.6);
+    if (LevelScreen* levels = screen<LevelScreen>(); levels && !levels->casePictures.empty()) {
+      tapCentre(levels->casePictures[0]);
+      driver->wait(2.5);
+      if (auto* story = dynamic_cast<StoryScene*>(levels->getChildByTag(LevelScreen::kPopupTag))) {
+        tapCentre(story->okButton);
+        driver->wait(0.5);
+      }
+    }
+    for (int level = 1; level <= 5; ++level) {
+      currentBunch = 1;
+      currentLevel = level;
+      if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(level)) director.replaceScene(scene);
+      driver->wait(2.0);
+      for (float x : {300.0f, 512.0f, 800.0f}) driver->tap(x, 400);
+      driver->back();
+      driver->wait(0.6);
+      driver->back();
+      driver->wait(0.4);
+    }
+    director.replaceScene(Main_screen::scene());
+    driver->wait(1.2);
+  }
+
+  void tapCentre(lumen::Node* node) {
+    if (!node || !node->getParent()) return;
+    const lumen::Rect box = node->getBoundingBox();
+    const lumen::Vec2 p = node->getParent()->convertToWorldSpace(
+        lumen::Vec2(box.getMinX() + box.size.width / 2, box.getMinY() + box.size.height / 2));
+    driver->tap(p.x, p.y);
+  }
+
+  // The content files a tour on intact content opens, once per process.
+  std::vector<std::string> filesTheTourOpens() {
+    static const Outcome intact = run("", "", true);
+    EXPECT_EQ(intact.failure, "") << "the tour on intact content";
+    return intact.opened;
+  }
+};
+
+bool isPicture(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+// Faults still open elsewhere whose file is not named in the log yet: the run must still not
+// crash, but the log line is not required until their mend lands.
+bool logLinePending(const std::string& name, Fault fault) {
+  auto ends = [&](const char* suffix) {
+    return name.size() >= std::char_traits<char>::length(suffix) &&
+           name.compare(name.size() - std::char_traits<char>::length(suffix), std::string::npos, suffix) == 0;
+  };
+  // An empty atlas, or one cut so that regions the skeleton hangs are gone.
+  if (ends(".atlas")) return fault != Fault::Missing;
+  if (ends(".ttf") || ends(".otf")) return true;  // a missing font, a cut font while drawing
+  return false;
+}
+
+TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
+  const std::vector<std::string> files = filesTheTourOpens();
+  ASSERT_GT(files.size(), 10u) << "the tour opened almost no content files";
+  const bool all = std::getenv("QB_SWEEP_ALL") != nullptr;
+  int pictures = 0, swept = 0;
+  std::vector<std::string> pending;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& name = files[i];
+    if (static_cast<int>(i % kShards) != GetParam()) continue;
+    if (isPicture(name) && !all && pictures++ % 8 != 0) continue;
+    ++swept;
+    const fs::path original = contentCopy() / name;
+    for (Fault fault : {Fault::Missing, Fault::Empty, Fault::Truncated}) {
+      SCOPED_TRACE(name + " " + faultName(fault));
+      const fs::path front = fs::path(tempDir) / "front";
+      fs::remove_all(front);
+      fs::create_directories(front);
+      const fs::path aside = original.string() + ".aside";
+      if (fault == Fault::Missing) {
+        fs::rename(original, aside);
+      } else {
+        std::ofstream out(front / name, std::ios::binary);
+        if (fault == Fault::Truncated) {
+          std::ifstream in(original, std::ios::binary);
+          std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          out << bytes.substr(0, bytes.size() / 2);
+        }
+      }
+      const Outcome outcome = run(fault == Fault::Missing ? std::string() : front.string(), name);
+      if (fault == Fault::Missing) fs::rename(aside, original);
+      EXPECT_EQ(outcome.failure, "");
+      const int naming = outcome.naming;
+      if (logLinePending(name, fault) && naming == 0) {
+        pending.push_back(name + " " + faultName(fault));
+        continue;
+      }
+      // Without drawing a picture is read only up to its size, which a cut file still has; the
+      // drawing run below decodes cut pictures.
+      if (isPicture(name) && fault == Fault::Truncated) continue;
+      EXPECT_GE(naming, 1) << "no log line names the file";
+    }
+  }
+  std::string note;
+  for (const std::string& p : pending) note += " " + p;
+  if (!pending.empty()) std::printf("no log line yet (pending mend):%s\n", note.c_str());
+  std::printf("shard %d: %d of the %zu files the tour opens swept, each missing, empty and cut\n", GetParam(),
+              swept, files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ContentSweep, ::testing::Range(0, kShards));
+
+// The game binary, which draws every frame: the pictures the main screen shows, all cut in half at
+// once, are each named in the log when they fail to decode; cut fonts draw text without a crash.
+TEST(ContentSweepDrawing, CutPicturesAndFontsOfTheMainScreen) {
+  std::string pattern = "/tmp/qb_sweep_draw_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern, front = dir / "front";
+  fs::create_directories(front);
+  auto play = [&](const std::string& contentDir) {
+    const std::string cmd =
+        std::string("printf 'wait 2.5\\ndump\\n' | '") + QB_GAME_BINARY + "' --headless --seed 5 --store '" +
+        (dir / "store.plist").string() + "'" + (contentDir.empty() ? "" : " --content '" + contentDir + "'") +
+        " --script - > '" + (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream out(dir / "out.txt"), err(dir / "err.txt");
+    std::string dump, log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    std::getline(out, dump);
+    return std::tuple{status, dump, log};
+  };
+  auto [status, dump, log] = play("");
+  ASSERT_EQ(status, 0) << log;
+  auto scene = lumen::Json::parse(dump);
+  ASSERT_TRUE(scene.has_value());
+  std::set<std::string> pictures;
+  std::function<void(const lumen::Json&)> collect = [&](const lumen::Json& node) {
+    if (node["visible"].asBool() && !node["texture"].asString().empty())
+      pictures.insert(node["texture"].asString());
+    for (const lumen::Json& child : node["children"].items()) collect(child);
+  };
+  collect(*scene);
+  ASSERT_GT(pictures.size(), 3u);
+  std::vector<std::string> cut(pictures.begin(), pictures.end());
+  for (const auto& entry : fs::directory_iterator(QB_CONTENT_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".ttf") || name.ends_with(".otf")) cut.push_back(name);
+  }
+  for (const std::string& name : cut) {
+    std::ifstream in(fs::path(QB_CONTENT_DIR) / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(front / name, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  std::tie(status, dump, log) = play(front.string());
+  EXPECT_EQ(status, 0) << log;
+  for (const std::string& name : pictures)
+    EXPECT_NE(log.find(name), std::string::npos) << name << " is not named";
+  for (const char* mark : {"runtime error", "AddressSanitizer", "Assert failed"})
+    EXPECT_EQ(log.find(mark), std::string::npos) << log;
+  fs::remove_all(dir);
+}
+
+}  // namespace
