@@ -551,6 +551,8 @@ TEST_F(OffscreenTest, ASceneChangeDropsThePicturesOnlyTheOldSceneShowed) {
   director.setRenderer(&renderer());
   FileUtils::instance().setSearchPaths(oldPaths);
   fs::remove_all(dir);
+}
+
 // Resident memory of this process in kB.
 long residentKb() {
   std::ifstream status("/proc/self/status");
