@@ -262,7 +262,19 @@ bool SkeletonAnimation::load(const std::string& jsonFile, const std::string& atl
     animations_[name] = std::move(animation);
   }
 
-  loadAtlas(atlasFile);
+  // An atlas that lacks regions the skeleton's attachments draw (a file cut short, a stale atlas)
+  // leaves parts of the figure out: said once, naming the atlas and the first missing region.
+  if (loadAtlas(atlasFile)) {
+    int missing = 0;
+    std::string first;
+    for (const Slot& slot : slots_)
+      for (const auto& [name, att] : slot.attachments)
+        if (!regions_.count(att.region) && missing++ == 0) first = att.region;
+    if (missing > 0 && reportFileOnce(atlasFile + " regions"))
+      LUMEN_WARN(
+          "Skeleton atlas %s lacks %d region(s) the skeleton draws (first: %s); those parts are not drawn",
+          atlasFile.c_str(), missing, first.c_str());
+  }
   loaded_ = true;
   applyPose();
   scheduleUpdate();

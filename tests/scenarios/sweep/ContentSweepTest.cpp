@@ -204,15 +204,14 @@ bool isPicture(const std::string& name) {
 
 // Faults still open elsewhere whose file is not named in the log yet: the run must still not
 // crash, but the log line is not required until their mend lands.
-bool logLinePending(const std::string& name, Fault fault) {
+// Fonts are opened only to draw: a logic-only run never reads them, so their line is checked by the
+// drawing run of the game binary below.
+bool readOnlyWhenDrawing(const std::string& name) {
   auto ends = [&](const char* suffix) {
     return name.size() >= std::char_traits<char>::length(suffix) &&
            name.compare(name.size() - std::char_traits<char>::length(suffix), std::string::npos, suffix) == 0;
   };
-  // An empty atlas, or one cut so that regions the skeleton hangs are gone.
-  if (ends(".atlas")) return fault != Fault::Missing;
-  if (ends(".ttf") || ends(".otf")) return true;  // a missing font, a cut font while drawing
-  return false;
+  return ends(".ttf") || ends(".otf");
 }
 
 TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
@@ -220,7 +219,6 @@ TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
   ASSERT_GT(files.size(), 10u) << "the tour opened almost no content files";
   const bool all = std::getenv("QB_SWEEP_ALL") != nullptr;
   int pictures = 0, swept = 0;
-  std::vector<std::string> pending;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& name = files[i];
     if (static_cast<int>(i % kShards) != GetParam()) continue;
@@ -247,19 +245,13 @@ TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
       if (fault == Fault::Missing) fs::rename(aside, original);
       EXPECT_EQ(outcome.failure, "");
       const int naming = outcome.naming;
-      if (logLinePending(name, fault) && naming == 0) {
-        pending.push_back(name + " " + faultName(fault));
-        continue;
-      }
+      if (readOnlyWhenDrawing(name)) continue;
       // Without drawing a picture is read only up to its size, which a cut file still has; the
       // drawing run below decodes cut pictures.
       if (isPicture(name) && fault == Fault::Truncated) continue;
       EXPECT_GE(naming, 1) << "no log line names the file";
     }
   }
-  std::string note;
-  for (const std::string& p : pending) note += " " + p;
-  if (!pending.empty()) std::printf("no log line yet (pending mend):%s\n", note.c_str());
   std::printf("shard %d: %d of the %zu files the tour opens swept, each missing, empty and cut\n", GetParam(),
               swept, files.size());
 }

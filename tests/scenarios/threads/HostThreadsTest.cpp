@@ -65,8 +65,6 @@ TEST_F(HostThreadsTest, CallbacksPostedFromHostThreadsWhileFramesRun) {
 }
 
 TEST_F(HostThreadsTest, CallbacksMadeDirectlyOnHostThreadsWhileFramesRun) {
-  if (kThreadSanitizer)
-    GTEST_SKIP() << "pending mend: a host callback's log line reads the driver's clock from the host thread";
   playWhileHostsCall(invokeHostCallback);
 }
 
