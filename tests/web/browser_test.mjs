@@ -234,20 +234,25 @@ async function main() {
     await game.tapSteady("the story's OK", storyOk);
     await game.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
     let retappedTour = 0;
+    // The tour's screen is told by its bubble's text; the last press closes the tour.
+    const tourText = (n) => {
+      const label = n.find(({ path: p, node }) => p.includes("HelpLayer") && node.class === "Label" &&
+                                                  node.visible && (node.text || "").length > 3);
+      return label ? label.node.text : null;
+    };
     for (let step = 1; step <= 11; ++step) {
-      const before = JSON.stringify((await game.until(`tutorial screen ${step}`, tourOk)).node.box);
-      // The next screen's button pops in elsewhere (the last press closes the tour). A press that
-      // comes while the button is still popping in is not taken, as for a player, who presses again.
-      const next = (n) => {
-        const b = tourOk(n);
-        return step < 11 ? b && JSON.stringify(b.node.box) !== before && b : !b || JSON.stringify(b.node.box) !== before;
-      };
+      await game.until(`tutorial screen ${step}`, tourOk);
+      const before = tourText(await game.nodes());
+      const moved = (n) => (step < 11 ? tourText(n) !== before && tourOk(n) : !n.some(({ node }) => node.class === "HelpLayer"));
+      // A press that comes while the button is still popping in is not taken, as for a player, who
+      // presses again; the screen is checked again before a second press, so none is skipped.
       for (let attempt = 1; ; ++attempt) {
         await game.tapSteady(`tutorial screen ${step}`, tourOk, step % 2 ? "mouse" : "touch");
         try {
-          await game.until(step < 11 ? `tutorial screen ${step + 1}` : "the tour's end", next, 4);
+          await game.until(step < 11 ? `tutorial screen ${step + 1}` : "the tour's end", moved, 6);
           break;
         } catch (e) {
+          if (moved(await game.nodes())) break;  // it came late
           if (attempt === 3) throw e;
           ++retappedTour;
         }
