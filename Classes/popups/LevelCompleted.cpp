@@ -39,9 +39,7 @@ LevelCompleted* LevelCompleted::create() {
 }
 
 lumen::Scene* LevelCompleted::scene() {
-  auto* scene = lumen::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return sceneOf(create());
 }
 
 void LevelCompleted::createActor() {
@@ -106,20 +104,15 @@ void LevelCompleted::playsound() {
 }
 
 void LevelCompleted::update(float) {
-  if (coinLabel) NodeFactory::setText(coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+  refreshCoinLabel();
 }
 
 void LevelCompleted::Reply_Method() {
-  disableButtons();
-  NodeFactory::playEffect("Other button.mp3");
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
-    lumen::Director::getInstance().replaceScene(scene);
+  replayLevel();
 }
 
 void LevelCompleted::Level_Method() {
-  disableButtons();
-  NodeFactory::playEffect("Other button.mp3");
-  goToCaseScreen();
+  backToCaseScreen();
 }
 
 void LevelCompleted::NextLevel_Method() {

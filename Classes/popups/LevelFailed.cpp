@@ -21,9 +21,7 @@ LevelFailed* LevelFailed::create() {
 }
 
 lumen::Scene* LevelFailed::scene() {
-  auto* scene = lumen::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return sceneOf(create());
 }
 
 void LevelFailed::createActor() {
@@ -46,20 +44,15 @@ void LevelFailed::createActor() {
 }
 
 void LevelFailed::update(float) {
-  if (coinLabel) NodeFactory::setText(coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+  refreshCoinLabel();
 }
 
 void LevelFailed::Reply_Method() {
-  NodeFactory::playEffect("Other button.mp3");
-  disableButtons();
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
-    lumen::Director::getInstance().replaceScene(scene);
+  replayLevel();
 }
 
 void LevelFailed::Level_Method() {
-  NodeFactory::playEffect("Other button.mp3");
-  disableButtons();
-  goToCaseScreen();
+  backToCaseScreen();
 }
 
 void LevelFailed::keyBackClicked() {

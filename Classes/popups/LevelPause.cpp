@@ -18,9 +18,7 @@ LevelPause* LevelPause::create() {
 }
 
 lumen::Scene* LevelPause::scene() {
-  auto* scene = lumen::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return sceneOf(create());
 }
 
 void LevelPause::createActor() {
@@ -57,16 +55,11 @@ void LevelPause::Resume_Method() {
 }
 
 void LevelPause::Reply_Method() {
-  NodeFactory::playEffect("Other button.mp3");
-  disableButtons();
-  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
-    lumen::Director::getInstance().replaceScene(scene);
+  replayLevel();
 }
 
 void LevelPause::Level_Method() {
-  disableButtons();
-  NodeFactory::playEffect("Other button.mp3");
-  goToCaseScreen();
+  backToCaseScreen();
 }
 
 void LevelPause::keyBackClicked() {

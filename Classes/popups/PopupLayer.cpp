@@ -115,6 +115,29 @@ void PopupLayer::goToCaseScreen() {
   Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
 }
 
+void PopupLayer::replayLevel() {
+  disableButtons();
+  NodeFactory::playEffect("Other button.mp3");
+  if (lumen::Scene* scene = PlayareaFrame::sceneForLevel(currentLevel))
+    Director::getInstance().replaceScene(scene);
+}
+
+void PopupLayer::backToCaseScreen() {
+  disableButtons();
+  NodeFactory::playEffect("Other button.mp3");
+  goToCaseScreen();
+}
+
+void PopupLayer::refreshCoinLabel() {
+  if (coinLabel) NodeFactory::setText(coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+}
+
+lumen::Scene* PopupLayer::sceneOf(PopupLayer* popup) {
+  auto* scene = lumen::Scene::create();
+  scene->addChild(popup);
+  return scene;
+}
+
 void PopupLayer::leaveWithBackKey() {
   setKeypadEnabled(false);
   NodeFactory::stopAllEffects();

@@ -72,6 +72,14 @@ class PopupLayer : public lumen::Layer {
   void scheduleKeypadEnable();
   // Replaces the running scene with the case screen.
   static void goToCaseScreen();
+  // The replay button of the pause and result popups: buttons off, the click, the level afresh.
+  void replayLevel();
+  // The case screen button of the pause and result popups: buttons off, the click, the case screen.
+  void backToCaseScreen();
+  // Shows the coin total now on coinLabel (a popup's per-frame refresh).
+  void refreshCoinLabel();
+  // A new scene holding `popup` alone.
+  static lumen::Scene* sceneOf(PopupLayer* popup);
   // Stops every effect and leaves for the case screen: the Back key of the result popups.
   void leaveWithBackKey();
 

@@ -30,9 +30,7 @@ ShopScreen_Playarea* ShopScreen_Playarea::create() {
 }
 
 lumen::Scene* ShopScreen_Playarea::scene() {
-  auto* scene = lumen::Scene::create();
-  scene->addChild(create());
-  return scene;
+  return sceneOf(create());
 }
 
 void ShopScreen_Playarea::createActor() {

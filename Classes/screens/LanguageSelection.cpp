@@ -157,8 +157,8 @@ void LanguageSelection::scrollTouchHandler(lumen::Ref* sender) {
   lumen::Director::getInstance().replaceScene(Main_screen::scene());
 }
 
-void LanguageSelection::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (!storeTouch(touches) || !closeButton) return;
+void LanguageSelection::touchEnded(const std::vector<lumen::Touch*>& touches) {
+  if (!closeButton) return;
   if (!closeButton->getBoundingBox().containsPoint(touchPoint)) return;
   NodeFactory::playEffect("Other button.mp3");
   check_touch_main = 1;

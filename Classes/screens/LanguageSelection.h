@@ -33,13 +33,12 @@ class LanguageSelection : public NavigationLayer {
   // The scroll view's tap report: `sender` is the row that was tapped.
   void scrollTouchHandler(lumen::Ref* sender);
 
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-
   lumen::Sprite* backdrop = nullptr;
   lumen::Sprite* closeButton = nullptr;
   VEScrollView* list = nullptr;
 
  protected:
+  void touchEnded(const std::vector<lumen::Touch*>& touches) override;
   LanguageSelection() = default;
   bool init();
 

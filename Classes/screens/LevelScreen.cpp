@@ -27,7 +27,6 @@ using lumen::Vec2;
 namespace {
 
 constexpr const char* kButtonSound = "Other button.mp3";
-constexpr int kStarsPerCase = 3;
 const lumen::Size kCasePictureSize(196, 240);
 // White on the dark title band at the top of every case picture.
 const lumen::Color3B kCaptionInk(255, 255, 255);
@@ -148,22 +147,9 @@ bool LevelScreen::init() {
   LUMEN_LOG("Level 5");
 
   for (int i = 0; i < caseCount; ++i) {
-    lumen::Sprite* picture = casePictures[i];
-    const lumen::Size size = picture->getContentSize();
-    const float xs[kStarsPerCase] = {size.width / 3.3f, size.width / 2, size.width / 1.4f};
     std::vector<lumen::Sprite*> row;
-    for (float x : xs) {
-      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(30, 30));
-      star->setPosition(x, size.height / 7.5f);
-      star->setVisible(false);
-      picture->addChild(star);
-      row.push_back(star);
-    }
+    caseLocks.push_back(addStarsAndLock(casePictures[i], 7.5f, row));
     caseStars.push_back(row);
-    lumen::Sprite* lock = NodeFactory::spriteOrEmpty("Level_Lock.png", lumen::Size(70, 80));
-    lock->setPosition(size.width / 2, size.height / 2);
-    picture->addChild(lock);
-    caseLocks.push_back(lock);
   }
   if (caseCount > 0) caseLocks[0]->setVisible(false);
   LUMEN_LOG("Level 6");
@@ -281,16 +267,11 @@ bool LevelScreen::isOpen(int index) const {
   return !caseLocks[index]->isVisible();
 }
 
-void LevelScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (storeTouch(touches)) touchStart = touchPoint;
+void LevelScreen::touchBegan() {
+  touchStart = touchPoint;
 }
 
-void LevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void LevelScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (!storeTouch(touches)) return;
+void LevelScreen::touchEnded(const std::vector<lumen::Touch*>& touches) {
   logTouchPoint();
   if (tapDots(touchPoint)) return;
   // A swipe never opens a case.

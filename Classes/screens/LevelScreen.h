@@ -52,9 +52,6 @@ class LevelScreen : public NavigationLayer {
   void show_fullAd();
 
   void update(float dt) override;
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void keyBackClicked() override;
 
   // Index 0 is case 1 (and page 1).
@@ -72,6 +69,8 @@ class LevelScreen : public NavigationLayer {
   lumen::Vec2 touchStart;
 
  protected:
+  void touchBegan() override;
+  void touchEnded(const std::vector<lumen::Touch*>& touches) override;
   LevelScreen() = default;
   bool init();
 

@@ -225,16 +225,7 @@ void Main_screen::check_main_touch() {
   check_touch_main = 2;
 }
 
-void Main_screen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void Main_screen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void Main_screen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (!storeTouch(touches)) return;
+void Main_screen::touchEnded(const std::vector<lumen::Touch*>& touches) {
   if (isMultiLanguagePopupOpen) return;
   if (hits(playButton, touchPoint))
     pressPlay();

@@ -37,9 +37,6 @@ class Main_screen : public NavigationLayer {
   // Every frame: the language popup closing hands the touches back.
   void check_main_touch();
 
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void keyBackClicked() override;
 
   bool titleTouchable = false;
@@ -59,6 +56,7 @@ class Main_screen : public NavigationLayer {
   lumen::Vec2 soundHome, musicHome;
 
  protected:
+  void touchEnded(const std::vector<lumen::Touch*>& touches) override;
   Main_screen() = default;
   bool init();
 

@@ -53,6 +53,34 @@ bool NavigationLayer::storeTouch(const std::vector<lumen::Touch*>& touches) {
   return true;
 }
 
+void NavigationLayer::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  if (storeTouch(touches)) touchBegan();
+}
+
+void NavigationLayer::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  storeTouch(touches);
+}
+
+void NavigationLayer::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  if (storeTouch(touches)) touchEnded(touches);
+}
+
+lumen::Sprite* NavigationLayer::addStarsAndLock(lumen::Node* card, float rowHeight,
+                                                std::vector<lumen::Sprite*>& stars) {
+  const lumen::Size size = card->getContentSize();
+  for (float x : {size.width / 3.3f, size.width / 2, size.width / 1.4f}) {
+    lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(30, 30));
+    star->setPosition(x, size.height / rowHeight);
+    star->setVisible(false);
+    card->addChild(star);
+    stars.push_back(star);
+  }
+  lumen::Sprite* lock = NodeFactory::spriteOrEmpty("Level_Lock.png", lumen::Size(70, 80));
+  lock->setPosition(size.width / 2, size.height / 2);
+  card->addChild(lock);
+  return lock;
+}
+
 void NavigationLayer::logTouchPoint() const {
   LUMEN_LOG("ccp(POSX*%2.0f,POSY*%2.0f)", touchPoint.x, touchPoint.y);
 }

@@ -26,11 +26,21 @@ class NavigationLayer : public lumen::Layer {
   // Every frame: animates to a squeeze the host asked for since the last check (0.5 s).
   void ScaleMyView();
 
+  // Every phase stores the first touch in touchPoint; a touch that began then calls touchBegan(), one
+  // that ended touchEnded(). A screen overrides those two.
+  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+
   // The last touch position in the layer's coordinates.
   lumen::Vec2 touchPoint;
 
  protected:
   NavigationLayer() = default;
+
+  virtual void touchBegan() {}
+  // The default writes the touch point to the debug log.
+  virtual void touchEnded(const std::vector<lumen::Touch*>& touches) { logTouchPoint(); }
 
   void scheduleKeypadEnable();
   // ScaleMyView_Init now and ScaleMyView every frame.
@@ -56,6 +66,10 @@ class NavigationLayer : public lumen::Layer {
   // Widens a full-window picture the way the screens widen their backgrounds on the narrow-screen
   // layout, so a backdrop inside a squeezed screen still covers the window.
   static void widenForNarrowScreen(lumen::Node* node);
+  // The row of a case or level card: three hidden stars across `card` at 1 / `rowHeight` of its
+  // height, then the lock at its centre. Returns the lock; the stars are appended to `stars`.
+  static lumen::Sprite* addStarsAndLock(lumen::Node* card, float rowHeight,
+                                        std::vector<lumen::Sprite*>& stars);
   // The uniform scale (W/Dx + H/Dy) / 2 of the case pictures, dots and the language popup's close.
   static float uniformScale();
 };

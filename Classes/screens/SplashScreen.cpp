@@ -58,16 +58,7 @@ void SplashScreen::RunMyScene() {
   lumen::Director::getInstance().replaceScene(Main_screen::scene());
 }
 
-void SplashScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void SplashScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void SplashScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (!storeTouch(touches)) return;
+void SplashScreen::touchEnded(const std::vector<lumen::Touch*>& touches) {
   const std::string rule(44, '=');
   LUMEN_LOG("%s", rule.c_str());
   logTouchPoint();

@@ -21,13 +21,10 @@ class SplashScreen : public NavigationLayer {
   // Starts the menu music and replaces the splash with the main screen.
   void RunMyScene();
 
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-
   lumen::Sprite* splash = nullptr;
 
  protected:
+  void touchEnded(const std::vector<lumen::Touch*>& touches) override;
   SplashScreen() = default;
   bool init();
 };

@@ -113,15 +113,3 @@ void StoryScene::keyBackClicked() {
   // The case screen closes the popup; the spoken story ends here.
   NodeFactory::stopAllEffects();
 }
-
-void StoryScene::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void StoryScene::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void StoryScene::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (storeTouch(touches)) logTouchPoint();
-}

@@ -24,9 +24,6 @@ class StoryScene : public NavigationLayer {
   // Replaces this popup with the level choice on the same parent.
   void Ok_Method();
 
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void keyBackClicked() override;
 
   lumen::MenuItem* backdrop = nullptr;

@@ -107,18 +107,8 @@ void SubLevelScreen::buildLevels() {
       button->addChild(starPanel);
     }
     std::vector<lumen::Sprite*> stars;
-    for (float x : {size.width / 3.3f, size.width / 2, size.width / 1.4f}) {
-      lumen::Sprite* star = NodeFactory::spriteOrEmpty("LevelScreen_Star.png", lumen::Size(30, 30));
-      star->setPosition(x, size.height / 6.5f);
-      star->setVisible(false);
-      button->addChild(star);
-      stars.push_back(star);
-    }
+    levelLocks.push_back(addStarsAndLock(button, 6.5f, stars));
     levelStars.push_back(stars);
-    lumen::Sprite* lock = NodeFactory::spriteOrEmpty("Level_Lock.png", lumen::Size(70, 80));
-    lock->setPosition(size.width / 2, size.height / 2);
-    button->addChild(lock);
-    levelLocks.push_back(lock);
   }
   if (levelCount > 0) levelLocks[0]->setVisible(false);
 }
@@ -175,16 +165,4 @@ void SubLevelScreen::OpenFromSubLevel() {
 void SubLevelScreen::keyBackClicked() {
   // The case screen closes the popup.
   NodeFactory::stopAllEffects();
-}
-
-void SubLevelScreen::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void SubLevelScreen::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  storeTouch(touches);
-}
-
-void SubLevelScreen::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  if (storeTouch(touches)) logTouchPoint();
 }

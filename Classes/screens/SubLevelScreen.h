@@ -36,9 +36,6 @@ class SubLevelScreen : public NavigationLayer {
 
   bool isLevelOpen(int level) const;
 
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void keyBackClicked() override;
 
   lumen::Sprite* panel = nullptr;
