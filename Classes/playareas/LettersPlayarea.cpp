@@ -54,9 +54,9 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   reportScreenView(mode_.screenName);
 
   foundCount = 0;
-  superNovaStep = 1;
+  powers().superNovaStepNumber = 1;
   // Each letter the automatic find serves pauses touches for half a second, as a tapped one does.
-  superNovaHoldsTouches = false;
+  powers().superNovaHoldsTouches = false;
   setKeypadEnabled(false);
   setTouchEnabled(true);
   letterCount = gameConfig::noOfObjectInBunch(currentBunch, mode_.table);
@@ -287,7 +287,7 @@ void LettersPlayarea::serveSuperNovaObject(int letter) {
     // The last letter: the remaining steps have nothing to do.
     setTouchEnabled(false);
     unschedule("SuperNova");
-    superNovaStep = 1;
+    powers().superNovaStepNumber = 1;
     scheduleOnce([this](float) { level_completed_called(); }, 1.0f, "level_completed_called");
   }
 }

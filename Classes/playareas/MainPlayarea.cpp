@@ -49,7 +49,7 @@ MainPlayarea* MainPlayarea::create() {
 }
 
 void MainPlayarea::beginLevel(WeakNodeRef<HUDLayer>& hudGlobal, const char* levelName) {
-  superNovaStep = 1;
+  powers().superNovaStepNumber = 1;
   nextEntry = 1;
   foundCount = 0;
   objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);

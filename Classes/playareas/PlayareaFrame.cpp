@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "AmbientAnimations.h"
 #include "CaseFigure.h"
@@ -26,7 +25,6 @@
 #include "base/Log.h"
 #include "core/Director.h"
 #include "core/Touch.h"
-#include "data/UserDefault.h"
 #include "gameConfig.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
@@ -42,7 +40,6 @@ namespace {
 constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
 constexpr const char* kTouchOn = "Touch_On";
-constexpr const char* kSuperNova = "SuperNova";
 constexpr const char* kLevelCompleted = "level_completed_called";
 // The drag range of the scene, design units.
 constexpr float kDragLow = -41;
@@ -121,23 +118,7 @@ void PlayareaFrame::createBackground() {
 }
 
 void PlayareaFrame::createPowerBar() {
-  powerBarFrame = NodeFactory::spriteOrEmpty("Progress1.png", lumen::Size(170, 28));
-  powerBarFrame->setPosition(NodeFactory::point(92, 96));
-  NodeFactory::setStandardScale(powerBarFrame);
-  addChild(powerBarFrame, kPowerBarZ);
-  powerBarFrame->setVisible(false);
-
-  powerBar = NodeFactory::progressBar("Progress2.png");
-  const lumen::Size frame = powerBarFrame->getContentSize();
-  powerBar->setPosition(frame.width / 2, frame.height / 2);
-  powerBarFrame->addChild(powerBar);
-
-  powerParticle = NodeFactory::particle("OnPowerAlways.plist");
-  // Parked far off the screen until a power runs.
-  powerParticle->setPosition(566565, 65656);
-  NodeFactory::setStandardScale(powerParticle);
-  addChild(powerParticle, kPowerBarZ);
-  powerParticle->setVisible(false);
+  powers_.createBar();
 }
 
 void PlayareaFrame::createAmbientAnimations() {
@@ -172,7 +153,7 @@ void PlayareaFrame::ScaleMyView() {
 void PlayareaFrame::PauseAllActionsAndScheduler() {
   if (hudLayer) hudLayer->pauseSchedulerAndActions();
   pauseSchedulerAndActions();
-  if (powerBar) powerBar->pauseSchedulerAndActions();
+  if (lumen::ProgressTimer* bar = powers_.bar()) bar->pauseSchedulerAndActions();
   for (Node* child : std::vector<Node*>(getChildren())) child->pauseSchedulerAndActions();
   if (objectLayer)
     for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->pauseSchedulerAndActions();
@@ -181,14 +162,14 @@ void PlayareaFrame::PauseAllActionsAndScheduler() {
 void PlayareaFrame::ResumeAllActionsAndScheduler() {
   if (hudLayer) hudLayer->resumeSchedulerAndActions();
   resumeSchedulerAndActions();
-  if (powerBar) powerBar->resumeSchedulerAndActions();
+  if (lumen::ProgressTimer* bar = powers_.bar()) bar->resumeSchedulerAndActions();
   for (Node* child : std::vector<Node*>(getChildren())) child->resumeSchedulerAndActions();
   if (objectLayer)
     for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->resumeSchedulerAndActions();
 }
 
 void PlayareaFrame::Touch_On() {
-  if (!superNovaRunning || !superNovaHoldsTouches) setTouchEnabled(true);
+  if (!powers_.superNovaRunning || !powers_.superNovaHoldsTouches) setTouchEnabled(true);
 }
 
 bool PlayareaFrame::hasModalPopup() const {
@@ -396,10 +377,10 @@ void PlayareaFrame::level_completed_called() {
   if (hudLayer) NodeFactory::setText(hudLayer->coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
 }
 
-// Powers -------------------------------------------------------------------------------------------
+// Powers (the work is PlayareaPowers') ------------------------------------------------------------
 
 bool PlayareaFrame::isPowerRunning() const {
-  return powerBar && powerBar->numberOfRunningActions() > 0;
+  return powers_.isRunning();
 }
 
 int PlayareaFrame::highlightTag(Vec2 point) const {
@@ -407,181 +388,53 @@ int PlayareaFrame::highlightTag(Vec2 point) const {
 }
 
 void PlayareaFrame::StartPowerEffect() {
-  if (!hudLayer || isPowerRunning()) return;
-  const Vec2 p = hudLayer->convertToNodeSpace(touchLocation);
-  for (int id = 1; id <= HUDLayer::kPowerCount; ++id) {
-    if (!isPowerOffered(id)) continue;
-    if (hudLayer->powerButtons[id - 1]->getBoundingBox().containsPoint(p)) {
-      usePower(id);
-      return;
-    }
-  }
+  powers_.startFromTouch();
 }
 
 bool PlayareaFrame::openShopIfEmpty(int id) {
-  if (gameConfig::getPowerValue(id) >= 1) return false;
-  openShop(id);
-  return true;
+  return powers_.openShopIfEmpty(id);
 }
 
 void PlayareaFrame::usePower(int id) {
-  if (id == 1) {
-    // The hint checks its stock before any sound.
-    if (gameConfig::getPowerValue(1) < 1) {
-      NodeFactory::playEffect("Other button.mp3");
-      openShop(1);
-      return;
-    }
-    powerHint();
-    return;
-  }
-  NodeFactory::playEffect("Other button.mp3");
-  if (openShopIfEmpty(id)) return;
-  switch (id) {
-    case 2:
-      powerHighlight(2, 2);
-      break;
-    case 3:
-      powerHighlight(3, SIZE_MAX);
-      break;
-    case 4:
-      powerFreeze();
-      break;
-    case 5:
-      powerSuperNova();
-      break;
-    case 6:
-      powerExtraTime();
-      break;
-    default:
-      break;
-  }
+  powers_.use(id);
 }
 
 void PlayareaFrame::startPowerBar(int id) {
-  powerBarFrame->setVisible(true);
-  powerParticle->setVisible(true);
-  const Node* button = hudLayer->powerButtons[id - 1];
-  powerParticle->setPosition(convertToNodeSpace(hudLayer->convertToWorldSpace(button->getPosition())));
-  NodeFactory::setPercentage(powerBar, 0);
-  powerBar->runAction(lumen::Sequence::create({
-      lumen::ProgressFromTo::create(kPowerSeconds, 0, 100),
-      lumen::CallFuncN::create([this, id](Node* node) { StopPowerEffect(node, id); }),
-  }));
+  powers_.startBar(id);
 }
 
 void PlayareaFrame::powerHint() {
-  NodeFactory::playEffect("sparkleshort.mp3");
-  const std::vector<Node*> asked = objectsAskedFor();
-  if (!asked.empty()) PowerParticleOfObject(asked.front()->getPosition(), 1);
-  gameConfig::AddPower(1, -1);
+  powers_.hint();
 }
 
 void PlayareaFrame::powerHighlight(int id, size_t limit, float pulse) {
-  NodeFactory::playEffect("1 to 6 buttons effect sparkle.mp3");
-  const float sx = NodeFactory::scaleX(), sy = NodeFactory::scaleY();
-  size_t count = 0;
-  for (Node* object : objectsAskedFor()) {
-    if (count++ >= limit) break;
-    object->stopAllActions();
-    object->setRotation(0);
-    object->runAction(lumen::RepeatForever::create(lumen::Sequence::create(
-        {lumen::ScaleTo::create(0.15f, pulse * sx, pulse * sy), lumen::ScaleTo::create(0.15f, sx, sy)})));
-    PowerParticleOfObject(object->getPosition(), 2);
-  }
-  startPowerBar(id);
-  gameConfig::AddPower(id, -1);
+  powers_.highlight(id, limit, pulse);
 }
 
 void PlayareaFrame::powerFreeze() {
-  startPowerBar(4);
-  if (lumen::ParticleSystem* particle = hudLayer->timerParticle) {
-    // A pending hide of the extra-time power must not end the freeze early.
-    particle->stopAllActions();
-    particle->setVisible(true);
-    NodeFactory::restartParticle(particle);
-  }
-  gameConfig::AddPower(4, -1);
+  powers_.freeze();
 }
 
 void PlayareaFrame::powerSuperNova() {
-  startPowerBar(5);
-  superNovaObjects.clear();
-  auto& store = lumen::UserDefault::instance();
-  for (Node* object : objectsAskedFor()) {
-    superNovaObjects.push_back(object->getTag());
-    store.setIntegerForKey(StoreKey::superNova(static_cast<int>(superNovaObjects.size())), object->getTag());
-    store.flush();
-  }
-  superNovaStep = 1;
-  superNovaRunning = true;
-  SuperNova();
-  schedule([this](float) { SuperNova(); }, kSuperNova, 2.0f, 3, 2.0f);
-  gameConfig::AddPower(5, -1);
-  setTouchEnabled(false);
+  powers_.superNova();
 }
 
 void PlayareaFrame::SuperNova() {
-  const int step = superNovaStep;
-  // Steps beyond the objects recorded by this use serve nothing.
-  if (step >= 1 && step <= static_cast<int>(superNovaObjects.size()))
-    serveSuperNovaObject(
-        gameConfig::StoredInteger(StoreKey::superNova(step), 0, std::numeric_limits<int>::max()));
-  if (step >= 4) {
-    superNovaStep = 1;
-    superNovaRunning = false;
-    unschedule(kSuperNova);
-    setTouchEnabled(true);
-  } else {
-    superNovaStep = step + 1;
-  }
+  powers_.superNovaStep();
 }
 
 void PlayareaFrame::powerExtraTime() {
-  const int full = gameConfig::timerValueInSeconds(currentBunch, currentLevel);
-  hudLayer->secondsLeft = hudLayer->secondsLeft < full - 19 ? hudLayer->secondsLeft + 20 : full;
-  hudLayer->showClock();
-  if (lumen::ParticleSystem* particle = hudLayer->timerParticle) {
-    // The clock also stands still while the particle shows.
-    particle->stopAllActions();
-    particle->setVisible(true);
-    NodeFactory::restartParticle(particle);
-    particle->runAction(lumen::Sequence::create({lumen::DelayTime::create(1.5f), lumen::Hide::create()}));
-  }
-  gameConfig::AddPower(6, -1);
+  powers_.extraTime();
 }
 
 void PlayareaFrame::StopPowerEffect(Node*, int power) {
-  if (power == 2 || power == 3) {
-    for (Node* object : objectsAskedFor()) {
-      object->stopAllActions();
-      NodeFactory::setStandardScale(object);
-    }
-  } else if (power == 4 && hudLayer && hudLayer->timerParticle) {
-    hudLayer->timerParticle->setVisible(false);
-  }
-  for (Node* object : enteredObjects())
-    if (Node* highlight = objectLayer->getChildByTag(highlightTag(object->getPosition())))
-      highlight->removeFromParentAndCleanup(true);
-  NodeFactory::stopAllEffects();
-  powerBarFrame->setVisible(false);
-  NodeFactory::setPercentage(powerBar, 0);
-  powerParticle->setVisible(false);
+  powers_.stop(power);
 }
 
 void PlayareaFrame::PowerParticleOfObject(Vec2 point, int type) {
-  if (type != 1 && type != 2) return;
-  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
-                                                                    : "RoundParticleWhenPowerApply2.plist");
-  particle->setPosition(point);
-  NodeFactory::setStandardScale(particle);
-  if (type == 2) particle->setTag(highlightTag(point));
-  objectLayer->addChild(particle);
+  powers_.sparkleAt(point, type);
 }
 
 void PlayareaFrame::SoundOffPower() {
-  int highlighted = 0;
-  for (Node* object : placedObjects())
-    if (objectLayer->getChildByTag(highlightTag(object->getPosition()))) ++highlighted;
-  if (highlighted == 1) NodeFactory::stopAllEffects();
+  powers_.soundOff();
 }

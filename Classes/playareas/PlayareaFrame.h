@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Globals.h"
+#include "PlayareaPowers.h"
 #include "PlayerLens.h"
 #include "scene/Layer.h"
 
@@ -86,6 +87,9 @@ class PlayareaFrame : public lumen::Layer {
   PlayerLens* playerLens() const { return lens_.get(); }
   int getFoundCount() const { return foundCount; }
   int getLevelCoins() const { return levelCoins; }
+  // The power bar's frame and bar (hidden while no timed power runs).
+  lumen::Sprite* powerBarFrame() const { return powers_.barFrame(); }
+  lumen::ProgressTimer* powerBar() const { return powers_.bar(); }
 
   void update(float dt) override;
   void onEnter() override;
@@ -102,10 +106,6 @@ class PlayareaFrame : public lumen::Layer {
   lumen::Vec2 touchStart;
   int foundCount = 0;
   int levelCoins = 0;
-  lumen::ParticleSystem* powerParticle = nullptr;
-  lumen::Sprite* powerBarFrame = nullptr;
-  lumen::ProgressTimer* powerBar = nullptr;
-  int superNovaStep = 1;
   lumen::Sprite* ambientSprite1 = nullptr;
   lumen::Sprite* ambientSprite2 = nullptr;
   // The figure of the case, in the levels that show one (see createCaseFigure).
@@ -191,14 +191,13 @@ class PlayareaFrame : public lumen::Layer {
   TouchHandlingLayer* rushOverlay = nullptr;
   // The design location of the current touch.
   lumen::Vec2 touchLocation;
-  // The objects recorded by the current automatic find; its later steps serve nothing.
-  std::vector<int> superNovaObjects;
-  bool superNovaRunning = false;
-  // Whether touches stay off from the start of the automatic find to its last step; otherwise each
-  // step's find switches them off for a moment, like a tap's.
-  bool superNovaHoldsTouches = true;
+  // The six powers; a mode reaches the automatic find's state here.
+  PlayareaPowers& powers() { return powers_; }
   bool levelEnded = false;
 
  private:
+  friend class PlayareaPowers;
+
+  PlayareaPowers powers_{*this};
   lumen::RefPtr<PlayerLens> lens_;
 };

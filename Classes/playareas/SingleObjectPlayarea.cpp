@@ -167,8 +167,8 @@ void SingleObjectPlayarea::usePower(int id) {
   if (openShopIfEmpty(5)) return;
   startPowerBar(5);
   recordSuperNovaObjects();
-  superNovaStep = 1;
-  superNovaRunning = true;
+  powers().superNovaStepNumber = 1;
+  powers().superNovaRunning = true;
   // One step now and three more, two seconds apart; the fourth step ends the sequence.
   SuperNova();
   schedule([this](float) { SuperNova(); }, "SingleSuperNova", 2.0f, kSuperNovaFinds - 2, 2.0f);
@@ -177,16 +177,16 @@ void SingleObjectPlayarea::usePower(int id) {
 }
 
 void SingleObjectPlayarea::recordSuperNovaObjects() {
-  superNovaObjects.clear();
+  powers().superNovaObjects.clear();
   auto& store = lumen::UserDefault::instance();
   const int entries = std::min(static_cast<int>(objectOrder.size()), askCount);
-  for (int i = 0; i < entries && static_cast<int>(superNovaObjects.size()) < kSuperNovaFinds; ++i) {
+  for (int i = 0; i < entries && static_cast<int>(powers().superNovaObjects.size()) < kSuperNovaFinds; ++i) {
     const int n = objectOrder[static_cast<size_t>(i)];
     Node* hidden = hiddenObject(n);
     // An object found a moment ago is still fading out; it is not served again.
     if (!hidden || !hidden->isVisible() || isFound(n)) continue;
-    superNovaObjects.push_back(n);
-    store.setIntegerForKey(StoreKey::superNova(static_cast<int>(superNovaObjects.size())), n);
+    powers().superNovaObjects.push_back(n);
+    store.setIntegerForKey(StoreKey::superNova(static_cast<int>(powers().superNovaObjects.size())), n);
     store.flush();
   }
 }

@@ -40,7 +40,7 @@ TEST_F(ClassicTest, HighlightPowersPulseTheirObjectsForTenSeconds) {
     MainPlayarea* area = start(21);
     tapPower(c.power);
     EXPECT_TRUE(area->isPowerRunning());
-    EXPECT_TRUE(area->powerBarFrame->isVisible());
+    EXPECT_TRUE(area->powerBarFrame()->isVisible());
     EXPECT_EQ(gameConfig::getPowerValue(c.power), 1);
     for (int e = 1; e <= 4; ++e) {
       EXPECT_EQ(highlighted(objectOfEntry(e)), e <= c.highlightedEntries)
@@ -53,7 +53,7 @@ TEST_F(ClassicTest, HighlightPowersPulseTheirObjectsForTenSeconds) {
 
     driver->wait(10.05);
     EXPECT_FALSE(area->isPowerRunning());
-    EXPECT_FALSE(area->powerBarFrame->isVisible());
+    EXPECT_FALSE(area->powerBarFrame()->isVisible());
     for (int e = 1; e <= 4; ++e) {
       EXPECT_FALSE(highlighted(objectOfEntry(e)));
       EXPECT_EQ(hidden(objectOfEntry(e))->numberOfRunningActions(), 0u);
