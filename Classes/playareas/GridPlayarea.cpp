@@ -83,27 +83,27 @@ void GridPlayarea::createSpotlight() {
     gridOverlay->setPosition(centre);
     NodeFactory::setStandardScale(gridOverlay);
     if (isIphone5) gridOverlay->setScaleY(1.2f * NodeFactory::scaleY());
-    objectLayer->addChild(gridOverlay, kGridZ);
+    objectLayer()->addChild(gridOverlay, kGridZ);
   }
 
   grabArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
   grabArea->setPosition(centre);
   NodeFactory::setStandardScale(grabArea, kGrabScale);
   grabArea->setVisible(false);
-  objectLayer->addChild(grabArea);
+  objectLayer()->addChild(grabArea);
 
   findArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
   findArea->setPosition(centre);
   NodeFactory::setStandardScale(findArea);
   findArea->setVisible(false);
-  objectLayer->addChild(findArea);
+  objectLayer()->addChild(findArea);
 
   maskNode = CCMask::createMaskForObject(coverSource.get(), maskSprite.get());
   if (!maskNode) {
     LUMEN_ERROR("grid level of case %d: no cover can be made; the scene is shown whole", currentBunch);
     return;
   }
-  objectLayer->addChild(maskNode.get(), kCoverZ);
+  objectLayer()->addChild(maskNode.get(), kCoverZ);
   maskNode->mask();
 }
 
@@ -138,7 +138,7 @@ void GridPlayarea::update(float dt) {
 void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
   PlayareaFrame::touchesBegan(touches, event);
   if (touches.empty() || hasModalPopup()) return;
-  const Vec2 p = objectLayer->convertToNodeSpace(touchLocation);
+  const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   if (grabArea->getBoundingBox().containsPoint(p)) {
     diff = grabArea->getPosition() - p;
     grabbing = true;
@@ -147,7 +147,7 @@ void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen
 
 void GridPlayarea::dragScene() {
   if (!grabbing) return;
-  const Vec2 p = objectLayer->convertToNodeSpace(touchLocation);
+  const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   movediff = diff + p;
   movediff.x = std::clamp(movediff.x, kMinX, kMaxX);
   movediff.y = std::clamp(movediff.y, kMinY, kMaxY);
@@ -189,7 +189,7 @@ void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
   particle->setPosition(point);
   NodeFactory::setStandardScale(particle);
   // Above the cover, so a highlight shows wherever the window is.
-  objectLayer->addChild(particle, kPowerParticleZ);
+  objectLayer()->addChild(particle, kPowerParticleZ);
   if (type == 2) particle->setTag(highlightTag(point));
 }
 

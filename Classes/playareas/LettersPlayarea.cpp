@@ -53,7 +53,7 @@ const char* tableName(GameType table) {
 bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   reportScreenView(mode_.screenName);
 
-  foundCount = 0;
+  resetFinds();
   powers().superNovaStepNumber = 1;
   // Each letter the automatic find serves pauses touches for half a second, as a tapped one does.
   powers().superNovaHoldsTouches = false;
@@ -113,7 +113,7 @@ void LettersPlayarea::placeDecoys() {
     if (!decoy) continue;
     decoy->setPosition(gameConfig::PositionOfObject(currentBunch, i, GameType::SimpleHiddenObject));
     NodeFactory::setStandardScale(decoy);
-    objectLayer->addChild(decoy);
+    objectLayer()->addChild(decoy);
   }
 }
 
@@ -125,7 +125,7 @@ void LettersPlayarea::placeLetters() {
     letter->setPosition(gameConfig::PositionOfObject(currentBunch, i, mode_.table));
     NodeFactory::setStandardScale(letter);
     letter->setTag(i);
-    objectLayer->addChild(letter);
+    objectLayer()->addChild(letter);
     letterObjects.push_back(letter);
   }
 }
@@ -193,16 +193,16 @@ void LettersPlayarea::findAt(Vec2 scenePoint) {
     if (isFound(i) || !letter->getBoundingBox().containsPoint(scenePoint)) continue;
     SoundOffPower();
     NodeFactory::playEffect("object tap sparkle.mp3");
-    NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", letter->getPosition());
-    markFound(i, touchLocation);
+    NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", letter->getPosition());
+    markFound(i, touchLocation());
     return;
   }
 }
 
 void LettersPlayarea::markFound(int letter, Vec2 coinStart) {
   lumen::Sprite* object = letterObjects[static_cast<size_t>(letter - 1)];
-  flyCoin(coinStart, touchPoint.y, reward);
-  if (Node* highlight = objectLayer->getChildByTag(highlightTag(object->getPosition())))
+  flyCoin(coinStart, touchPoint().y, reward);
+  if (Node* highlight = objectLayer()->getChildByTag(highlightTag(object->getPosition())))
     highlight->removeFromParentAndCleanup(true);
   if (mode_.stopsActionsOnFind) object->stopAllActions();
   object->runAction(lumen::Sequence::create({lumen::FadeOut::create(kFadeSeconds), lumen::Hide::create()}));
@@ -213,8 +213,8 @@ void LettersPlayarea::markFound(int letter, Vec2 coinStart) {
   label->setVisible(true);
 
   pauseTouches();
-  ++foundCount;
-  if (hudLayer) hudLayer->ChangeClientStatus(foundCount);
+  countFind();
+  if (hud()) hud()->ChangeClientStatus(getFoundCount());
 }
 
 void LettersPlayarea::pauseTouches() {
@@ -280,10 +280,10 @@ void LettersPlayarea::serveSuperNovaObject(int letter) {
   }
   if (!mode_.soundBeforeLookup) NodeFactory::playEffect("object tap sparkle.mp3");
   lumen::Sprite* object = letterObjects[static_cast<size_t>(letter - 1)];
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", object->getPosition());
+  NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", object->getPosition());
   // The coin starts where the letter is on the screen.
-  markFound(letter, objectLayer->convertToWorldSpace(object->getPosition()));
-  if (foundCount == objectsToComplete()) {
+  markFound(letter, objectLayer()->convertToWorldSpace(object->getPosition()));
+  if (getFoundCount() == objectsToComplete()) {
     // The last letter: the remaining steps have nothing to do.
     setTouchEnabled(false);
     unschedule("SuperNova");

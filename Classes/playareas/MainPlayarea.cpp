@@ -51,7 +51,7 @@ MainPlayarea* MainPlayarea::create() {
 void MainPlayarea::beginLevel(WeakNodeRef<HUDLayer>& hudGlobal, const char* levelName) {
   powers().superNovaStepNumber = 1;
   nextEntry = 1;
-  foundCount = 0;
+  resetFinds();
   objectCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
   askCount = std::min(objectCount, kObjectsPerLevel);
   if (askCount < kObjectsPerLevel)
@@ -81,7 +81,7 @@ bool MainPlayarea::init() {
 
   char name[64];
   std::snprintf(name, sizeof name, "View%d_Upper_Object.png", currentBunch);
-  upperObject = NodeFactory::placed(objectLayer, name, 512, 384);
+  upperObject = NodeFactory::placed(objectLayer(), name, 512, 384);
   if (upperObject) upperObject->setPosition(NodeFactory::windowCentre());
 
   createPowerBar();
@@ -122,7 +122,7 @@ void MainPlayarea::placeHiddenObjects() {
     object->setPosition(gameConfig::PositionOfObject(currentBunch, n, GameType::SimpleHiddenObject));
     NodeFactory::setStandardScale(object);
     object->setTag(n);
-    objectLayer->addChild(object);
+    objectLayer()->addChild(object);
     hiddenObjects.push_back(object);
   }
 }
@@ -193,7 +193,7 @@ void MainPlayarea::refillPanelAfter(int servedObject, Customer* client) {
 }
 
 Node* MainPlayarea::hiddenObject(int object) const {
-  return objectLayer->getChildByTag(object);
+  return objectLayer()->getChildByTag(object);
 }
 
 Customer* MainPlayarea::clientOf(int object) const {
@@ -222,19 +222,19 @@ void MainPlayarea::findObject(int object, Node* hidden, Customer* client) {
   if (timing.stopObjectOnFind) hidden->stopAllActions();
   SoundOffPower();
   NodeFactory::playEffect("object tap sparkle.mp3");
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
-  if (Node* highlight = objectLayer->getChildByTag(highlightTag(hidden->getPosition())))
+  NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", hidden->getPosition());
+  if (Node* highlight = objectLayer()->getChildByTag(highlightTag(hidden->getPosition())))
     highlight->removeFromParentAndCleanup(true);
 
   // The reward read now, even if it drops while the coin flies.
-  flyCoin(touchLocation, touchPoint.y, client->getCoin());
+  flyCoin(touchLocation(), touchPoint().y, client->getCoin());
   hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
 
   if (askForNext(object, client))
     scheduleOnce([this](float) { Touch_On(); }, timing.touchPauseAfterFind, "Touch_On");
   sendClientAway(client, timing.clientExitAfterFind);
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
+  countFind();
+  hud()->ChangeClientStatus(getFoundCount());
 }
 
 bool MainPlayarea::askForNext(int servedObject, Customer* client) {
@@ -255,7 +255,7 @@ void MainPlayarea::sendServedClientAway(Customer* client) {
 }
 
 void MainPlayarea::markServedObject(Node* hidden) {
-  NodeFactory::burst(objectLayer, "ObjectFindSuccess.plist", hidden->getPosition());
+  NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", hidden->getPosition());
 }
 
 // Powers --------------------------------------------------------------------------------------------
@@ -296,7 +296,7 @@ void MainPlayarea::serveSuperNovaObject(int object) {
   NodeFactory::playEffect("object tap sparkle.mp3");
   markServedObject(hidden);
   // The coin starts where the object is on the screen.
-  flyCoin(objectLayer->convertToWorldSpace(hidden->getPosition()), touchPoint.y, client->getCoin());
+  flyCoin(objectLayer()->convertToWorldSpace(hidden->getPosition()), touchPoint().y, client->getCoin());
   if (timing.stopObjectOnServe) hidden->stopAllActions();
   hidden->runAction(
       lumen::Sequence::create({lumen::FadeOut::create(timing.objectFadeOnServe), lumen::Hide::create()}));
@@ -305,8 +305,8 @@ void MainPlayarea::serveSuperNovaObject(int object) {
   client->stopAllActions();
   askForNext(object, client);
   sendServedClientAway(client);
-  ++foundCount;
-  hudLayer->ChangeClientStatus(foundCount);
+  countFind();
+  hud()->ChangeClientStatus(getFoundCount());
 }
 
 // Pausing and the tutorial --------------------------------------------------------------------------
@@ -349,8 +349,8 @@ void MainPlayarea::HelpObjectLayerMovement() {
     return;
   }
   setTouchEnabled(false);
-  objectLayer->resumeSchedulerAndActions();
-  objectLayer->runAction(lumen::Sequence::create({
+  objectLayer()->resumeSchedulerAndActions();
+  objectLayer()->runAction(lumen::Sequence::create({
       lumen::MoveTo::create(1.0f, NodeFactory::point(0, 45)),
       lumen::MoveTo::create(1.0f, NodeFactory::point(0, -40)),
       lumen::MoveTo::create(1.0f, NodeFactory::point(0, 45)),

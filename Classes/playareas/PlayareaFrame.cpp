@@ -39,13 +39,6 @@ namespace {
 
 constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
-constexpr const char* kTouchOn = "Touch_On";
-constexpr const char* kLevelCompleted = "level_completed_called";
-// The drag range of the scene, design units.
-constexpr float kDragLow = -41;
-constexpr float kDragHigh = 45;
-// A touch that moves less than this is a tap.
-constexpr float kTapDistance = 10;
 
 }  // namespace
 
@@ -90,31 +83,31 @@ void PlayareaFrame::reportScreenView(const char* name) {
 }
 
 HUDLayer* PlayareaFrame::createHud(WeakNodeRef<HUDLayer>& global) {
-  hudLayer = HUDLayer::create();
-  global = hudLayer;
-  hudLayer->setPosition(0, 0);
-  addChild(hudLayer, kHudZ);
-  return hudLayer;
+  hudLayer_ = HUDLayer::create();
+  global = hudLayer_;
+  hudLayer_->setPosition(0, 0);
+  addChild(hudLayer_, kHudZ);
+  return hudLayer_;
 }
 
 void PlayareaFrame::createRushOverlay() {
-  rushOverlay = TouchHandlingLayer::create();
-  rushOverlay->setPosition(0, 0);
-  addChild(rushOverlay, kRushZ);
+  rushOverlay_ = TouchHandlingLayer::create();
+  rushOverlay_->setPosition(0, 0);
+  addChild(rushOverlay_, kRushZ);
 }
 
 void PlayareaFrame::createObjectLayer() {
-  objectLayer = lumen::Layer::create();
-  addChild(objectLayer);
+  objectLayer_ = lumen::Layer::create();
+  addChild(objectLayer_);
 }
 
 void PlayareaFrame::createBackground() {
   char name[64];
   std::snprintf(name, sizeof name, "View%d_Background.png", currentBunch);
-  background = NodeFactory::spriteOrEmpty(name, NodeFactory::windowSize());
-  NodeFactory::setStandardScale(background);
-  background->setPosition(NodeFactory::windowCentre());
-  objectLayer->addChild(background);
+  background_ = NodeFactory::spriteOrEmpty(name, NodeFactory::windowSize());
+  NodeFactory::setStandardScale(background_);
+  background_->setPosition(NodeFactory::windowCentre());
+  objectLayer_->addChild(background_);
 }
 
 void PlayareaFrame::createPowerBar() {
@@ -122,11 +115,11 @@ void PlayareaFrame::createPowerBar() {
 }
 
 void PlayareaFrame::createAmbientAnimations() {
-  AmbientAnimations::addTo(objectLayer, currentBunch, ambientSprite1, ambientSprite2);
+  AmbientAnimations::addTo(objectLayer_, currentBunch, ambientSprite1_, ambientSprite2_);
 }
 
 void PlayareaFrame::createCaseFigure() {
-  caseFigure = AddCaseFigure(objectLayer, currentBunch);
+  caseFigure_ = AddCaseFigure(objectLayer_, currentBunch);
 }
 
 void PlayareaFrame::startViewSqueeze() {
@@ -151,21 +144,11 @@ void PlayareaFrame::ScaleMyView() {
 // Pausing ------------------------------------------------------------------------------------------
 
 void PlayareaFrame::PauseAllActionsAndScheduler() {
-  if (hudLayer) hudLayer->pauseSchedulerAndActions();
-  pauseSchedulerAndActions();
-  if (lumen::ProgressTimer* bar = powers_.bar()) bar->pauseSchedulerAndActions();
-  for (Node* child : std::vector<Node*>(getChildren())) child->pauseSchedulerAndActions();
-  if (objectLayer)
-    for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->pauseSchedulerAndActions();
+  popups_.pauseAll();
 }
 
 void PlayareaFrame::ResumeAllActionsAndScheduler() {
-  if (hudLayer) hudLayer->resumeSchedulerAndActions();
-  resumeSchedulerAndActions();
-  if (lumen::ProgressTimer* bar = powers_.bar()) bar->resumeSchedulerAndActions();
-  for (Node* child : std::vector<Node*>(getChildren())) child->resumeSchedulerAndActions();
-  if (objectLayer)
-    for (Node* child : std::vector<Node*>(objectLayer->getChildren())) child->resumeSchedulerAndActions();
+  popups_.resumeAll();
 }
 
 void PlayareaFrame::Touch_On() {
@@ -173,114 +156,72 @@ void PlayareaFrame::Touch_On() {
 }
 
 bool PlayareaFrame::hasModalPopup() const {
-  for (Node* child : getChildren())
-    if (auto* popup = dynamic_cast<PopupLayer*>(child); popup && popup->blocksPlayarea()) return true;
-  return false;
+  return popups_.hasModal();
 }
 
 // Touches ------------------------------------------------------------------------------------------
 
 void PlayareaFrame::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
-  touchLocation = touches.front()->getLocation();
-  touchPoint = convertToNodeSpace(touchLocation);
-  touchStart = touchPoint;
-  previousTouch = touchPoint;
+  drag_.began(touches.front()->getLocation());
 }
 
 void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
-  touchLocation = touches.front()->getLocation();
-  touchPoint = convertToNodeSpace(touchLocation);
+  drag_.moved(touches.front()->getLocation());
   dragScene();
 }
 
 void PlayareaFrame::dragScene() {
-  if (!gameConfig::isViewScrollable() || !objectLayer) return;
-  const float low = kDragLow * NodeFactory::scaleY();
-  const float high = kDragHigh * NodeFactory::scaleY();
-  float y = objectLayer->getPositionY();
-  if (y >= low && y <= high) {
-    y += touchPoint.y - previousTouch.y;
-    objectLayer->setPositionY(y);
-    previousTouch = touchPoint;
-  }
-  if (y < low)
-    objectLayer->setPositionY(low);
-  else if (y >= high)
-    objectLayer->setPositionY(high);
+  drag_.dragScene();
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   // While a popup is open nothing below it may react.
   if (touches.empty() || hasModalPopup()) return;
-  touchLocation = touches.front()->getLocation();
-  touchPoint = convertToNodeSpace(touchLocation);
+  drag_.ended(touches.front()->getLocation());
   handleTouchEnded();
 }
 
-bool PlayareaFrame::isTap() const {
-  return touchStart.distance(touchPoint) < kTapDistance * NodeFactory::scaleX();
-}
-
 bool PlayareaFrame::touchOnPauseButton() const {
-  if (!hudLayer || !hudLayer->pauseButton) return false;
-  return hudLayer->pauseButton->getBoundingBox().containsPoint(hudLayer->convertToNodeSpace(touchLocation));
+  if (!hudLayer_ || !hudLayer_->pauseButton) return false;
+  return hudLayer_->pauseButton->getBoundingBox().containsPoint(
+      hudLayer_->convertToNodeSpace(touchLocation()));
 }
 
 void PlayareaFrame::handleTouchEnded() {
   StartPowerEffect();
   // A power may have opened the shop; the rest of the touch then belongs to it.
   if (hasModalPopup()) return;
-  if (isTap() && objectLayer) findAt(objectLayer->convertToNodeSpace(touchLocation));
+  if (isTap() && objectLayer_) findAt(objectLayer_->convertToNodeSpace(touchLocation()));
   if (touchOnPauseButton() && !hasModalPopup()) openPausePopup();
 }
 
-// Popups -------------------------------------------------------------------------------------------
+// Popups (the work is PopupHost's) -----------------------------------------------------------------
 
 void PlayareaFrame::openPopup(PopupLayer* popup, int tag) {
-  popup->setPosition(0, 0);
-  popup->SetTime(hudLayer ? hudLayer->secondsLeft : 0);
-  if (tag != lumen::kNodeTagInvalid) popup->setTag(tag);
-  addChild(popup, kPopupZ);
-  if (isIphone5) {
-    // The narrow-screen layout: a little narrower, shifted to the right.
-    popup->setScaleX(popup->getScaleX() - 0.18f);
-    popup->setPositionX(popup->getPositionX() + NodeFactory::point(100, 0).x);
-    popup->spreadBackdrop();
-  }
+  popups_.open(popup, tag);
 }
 
 void PlayareaFrame::openPausePopup() {
-  openPopup(LevelPause::create(), pausePopupTag());
-  NodeFactory::pauseAllEffects();
-  NodeFactory::playEffect("Other button.mp3");
-  PauseAllActionsAndScheduler();
+  popups_.openPause();
 }
 
 void PlayareaFrame::openShop(int power) {
-  PauseAllActionsAndScheduler();
-  ShopScreen_Playarea* shop = ShopScreen_Playarea::create();
-  shop->setPosition(0, 0);
-  shop->setTag(kShopTag);
-  addChild(shop, kPopupZ);
-  shop->displayStar(power);
+  popups_.openShop(power);
 }
 
 void PlayareaFrame::levelFailed() {
-  levelEnded = true;
-  openPopup(LevelFailed::create());
-  PauseAllActionsAndScheduler();
-  unscheduleUpdate();
+  clock_.fail();
 }
 
 // The player's lens -------------------------------------------------------------------------------
 
 void PlayareaFrame::onEnter() {
-  if (!lens_ && objectLayer) {
-    lens_ = PlayerLens::create(objectLayer);
+  if (!lens_ && objectLayer_) {
+    lens_ = PlayerLens::create(objectLayer_);
     // The looping decorations alone never make the lens take a new picture.
-    lens_->setQuietNodes({ambientSprite1, ambientSprite2});
+    lens_->setQuietNodes({ambientSprite1_, ambientSprite2_});
     lens_->setAllowed([this] { return !hasModalPopup(); });
   }
   if (lens_) lens_->attach();
@@ -293,7 +234,7 @@ void PlayareaFrame::onExit() {
 }
 
 void PlayareaFrame::update(float) {
-  if (hudLayer && hudLayer->secondsLeft == 0 && !levelEnded) levelFailed();
+  clock_.tick();
 }
 
 void PlayareaFrame::leavePlayarea() {
@@ -303,78 +244,25 @@ void PlayareaFrame::leavePlayarea() {
 }
 
 void PlayareaFrame::keyBackClicked() {
-  if (Node* shop = getChildByTag(kShopTag)) {
-    ResumeAllActionsAndScheduler();
-    shop->removeFromParentAndCleanup(true);
-    return;
-  }
-  if (helpCardTag() != lumen::kNodeTagInvalid && getChildByTag(helpCardTag())) {
-    stopTimer = false;
-    leavePlayarea();
-    return;
-  }
-  if (Node* pause = getChildByTag(pausePopupTag())) {
-    NodeFactory::resumeAllEffects();
-    ResumeAllActionsAndScheduler();
-    pause->removeFromParentAndCleanup(true);
-    return;
-  }
-  leavePlayarea();
+  popups_.back();
 }
 
-// Coins and completion -----------------------------------------------------------------------------
+// Coins and completion (the work is CoinFlights') --------------------------------------------------
 
 void PlayareaFrame::flyCoin(Vec2 worldStart, float touchY, int amount) {
-  if (!hudLayer) return;
-  lumen::ParticleSystem* coin = NodeFactory::particle("CoinFollow.plist");
-  coin->setPosition(hudLayer->convertToNodeSpace(worldStart));
-  NodeFactory::setStandardScale(coin);
-  hudLayer->addChild(coin, kCoinZ);
-  // A tap at the bottom edge flies one second, one at the top edge arrives at once.
-  const float height = NodeFactory::windowSize().height;
-  const float duration = std::clamp(1.0f - touchY / height, 0.0f, 1.0f);
-  const Vec2 panel = hudLayer->coinPanel->getPosition();
-  coin->runAction(lumen::Sequence::create({
-      lumen::MoveTo::create(duration, Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y)),
-      lumen::Hide::create(),
-      lumen::CallFuncN::create([this, amount](Node* node) { Add_Coin(node, amount); }),
-  }));
+  coins_.fly(worldStart, touchY, amount);
 }
 
 void PlayareaFrame::Add_Coin(Node*, int amount) {
-  NodeFactory::playEffect("Coin collect.mp3");
-  gameConfig::AddCoinValue(amount);
-  levelCoins += amount;
-  if (hudLayer) {
-    const Vec2 panel = hudLayer->coinPanel->getPosition();
-    NodeFactory::burst(hudLayer, "CoinRealExplosion.plist",
-                       Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y), kCoinZ);
-  }
-  if (foundCount == objectsToComplete()) {
-    setTouchEnabled(false);
-    scheduleOnce([this](float) { level_completed_called(); }, 1.0f, kLevelCompleted);
-  }
+  coins_.land(amount);
 }
 
 int PlayareaFrame::StarsForCoins(int coins, int count) {
-  const double full = gameConfig::coinValueOfCustomerTimerLevel(1);
-  const double best = count * full;
-  const double earned = coins;
-  if (earned > best / 1.5) return 3;
-  if (earned > best / 2.5) return 2;
-  return 1;
+  return CoinFlights::starsForCoins(coins, count);
 }
 
 void PlayareaFrame::level_completed_called() {
-  if (levelEnded) return;
-  levelEnded = true;
-  PauseAllActionsAndScheduler();
-  LevelCompleted* popup = LevelCompleted::create();
-  openPopup(popup);
-  const int stars = StarsForCoins(levelCoins, gradingCount());
-  popup->displayStar(stars);
-  gameConfig::SetStarsOfLevel(currentBunch, currentLevel, stars);
-  if (hudLayer) NodeFactory::setText(hudLayer->coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+  coins_.complete();
 }
 
 // Powers (the work is PlayareaPowers') ------------------------------------------------------------

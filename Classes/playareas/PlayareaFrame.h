@@ -1,19 +1,25 @@
 #pragma once
-// The frame every play area is built on: the HUD and the rush warning, the power bar and its
-// particle, the view squeeze, the vertical drag of the scene, pausing and resuming, popups opened
-// inside the play area (pause, shop, completed, failed), coin flights and their landing, grading and
-// storing the stars, the failure on the clock, the six powers, the Back key and the player's lens.
+// The frame every play area is built on. It builds the HUD and the rush warning, the object layer,
+// the background, the decorations, the case figure and the view squeeze, and owns the parts that do
+// the shared work: the six powers (PlayareaPowers), the coins and grading (CoinFlights), the popups
+// over the play area (PopupHost), the touches and the scene drag (SceneDrag), the clock's failure
+// (LevelClock) and the player's lens. Its operations keep the names the rest of the game calls;
+// where a part holds the work they forward to it.
 //
-// A play area says which objects it has through a few hooks (which are asked for now, which are
-// placed, which have entered play, how one is served by the automatic find) and overrides whatever
-// its mode does differently.
+// A mode states what differs: which objects it has (the object hooks below, which it must write),
+// its find rule (findAt), its timings and panel, and any power or popup of its own (the virtual
+// hooks with a default here).
 
 #include <string>
 #include <vector>
 
+#include "CoinFlights.h"
 #include "Globals.h"
+#include "LevelClock.h"
 #include "PlayareaPowers.h"
 #include "PlayerLens.h"
+#include "PopupHost.h"
+#include "SceneDrag.h"
 #include "scene/Layer.h"
 
 namespace lumen {
@@ -82,11 +88,19 @@ class PlayareaFrame : public lumen::Layer {
   // The stars that `coins` earn against the reward of `count` full-paying clients.
   static int StarsForCoins(int coins, int count);
 
-  HUDLayer* hud() const { return hudLayer; }
+  HUDLayer* hud() const { return hudLayer_; }
   // The player's magnifying lens over the scene layer; null while the play area is not running.
   PlayerLens* playerLens() const { return lens_.get(); }
-  int getFoundCount() const { return foundCount; }
-  int getLevelCoins() const { return levelCoins; }
+  int getFoundCount() const { return coins_.finds(); }
+  int getLevelCoins() const { return coins_.coins(); }
+  // The layer of the scene (background, objects, decorations); the scene drag moves it.
+  lumen::Layer* objectLayer() const { return objectLayer_; }
+  lumen::Sprite* background() const { return background_; }
+  // The looping decorations of the scene (null where the case has none).
+  lumen::Sprite* ambientSprite1() const { return ambientSprite1_; }
+  lumen::Sprite* ambientSprite2() const { return ambientSprite2_; }
+  // The figure of the case, in the levels that show one (see createCaseFigure).
+  lumen::Sprite* caseFigure() const { return caseFigure_; }
   // The power bar's frame and bar (hidden while no timed power runs).
   lumen::Sprite* powerBarFrame() const { return powers_.barFrame(); }
   lumen::ProgressTimer* powerBar() const { return powers_.bar(); }
@@ -98,18 +112,6 @@ class PlayareaFrame : public lumen::Layer {
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
-
-  lumen::Layer* objectLayer = nullptr;
-  lumen::Sprite* background = nullptr;
-  lumen::Vec2 touchPoint;
-  lumen::Vec2 previousTouch;
-  lumen::Vec2 touchStart;
-  int foundCount = 0;
-  int levelCoins = 0;
-  lumen::Sprite* ambientSprite1 = nullptr;
-  lumen::Sprite* ambientSprite2 = nullptr;
-  // The figure of the case, in the levels that show one (see createCaseFigure).
-  lumen::Sprite* caseFigure = nullptr;
 
  protected:
   PlayareaFrame() = default;
@@ -141,7 +143,10 @@ class PlayareaFrame : public lumen::Layer {
   virtual void findAt(lumen::Vec2 scenePoint) {}
   // The vertical drag of the scene.
   virtual void dragScene();
-  bool isTap() const;
+  bool isTap() const { return drag_.isTap(); }
+  // The design location of the current touch, and the same point in the play area's space.
+  const lumen::Vec2& touchLocation() const { return drag_.location(); }
+  const lumen::Vec2& touchPoint() const { return drag_.point(); }
   bool touchOnPauseButton() const;
 
   // Adds a popup at z-order 50 with the clock's time and the narrow-screen squeeze.
@@ -187,17 +192,30 @@ class PlayareaFrame : public lumen::Layer {
   // The tag of the highlight on an object at `point`.
   virtual int highlightTag(lumen::Vec2 point) const;
 
-  HUDLayer* hudLayer = nullptr;
-  TouchHandlingLayer* rushOverlay = nullptr;
-  // The design location of the current touch.
-  lumen::Vec2 touchLocation;
+  TouchHandlingLayer* rushOverlay() const { return rushOverlay_; }
+  // Finds: one more (returns the count), or none at the start of a level.
+  int countFind() { return coins_.countFind(); }
+  void resetFinds() { coins_.resetFinds(); }
   // The six powers; a mode reaches the automatic find's state here.
   PlayareaPowers& powers() { return powers_; }
-  bool levelEnded = false;
 
  private:
+  friend class CoinFlights;
+  friend class LevelClock;
   friend class PlayareaPowers;
+  friend class PopupHost;
 
+  lumen::Layer* objectLayer_ = nullptr;
+  lumen::Sprite* background_ = nullptr;
+  lumen::Sprite* ambientSprite1_ = nullptr;
+  lumen::Sprite* ambientSprite2_ = nullptr;
+  lumen::Sprite* caseFigure_ = nullptr;
+  HUDLayer* hudLayer_ = nullptr;
+  TouchHandlingLayer* rushOverlay_ = nullptr;
   PlayareaPowers powers_{*this};
+  CoinFlights coins_{*this};
+  PopupHost popups_{*this};
+  SceneDrag drag_{*this};
+  LevelClock clock_{*this};
   lumen::RefPtr<PlayerLens> lens_;
 };

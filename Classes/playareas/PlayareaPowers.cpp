@@ -46,9 +46,9 @@ bool PlayareaPowers::isRunning() const {
 }
 
 void PlayareaPowers::startFromTouch() {
-  HUDLayer* hud = frame_.hudLayer;
+  HUDLayer* hud = frame_.hud();
   if (!hud || isRunning()) return;
-  const Vec2 p = hud->convertToNodeSpace(frame_.touchLocation);
+  const Vec2 p = hud->convertToNodeSpace(frame_.touchLocation());
   for (int id = 1; id <= HUDLayer::kPowerCount; ++id) {
     if (!frame_.isPowerOffered(id)) continue;
     if (hud->powerButtons[id - 1]->getBoundingBox().containsPoint(p)) {
@@ -101,7 +101,7 @@ void PlayareaPowers::use(int id) {
 void PlayareaPowers::startBar(int id) {
   barFrame_->setVisible(true);
   particle_->setVisible(true);
-  HUDLayer* hud = frame_.hudLayer;
+  HUDLayer* hud = frame_.hud();
   const Node* button = hud->powerButtons[id - 1];
   particle_->setPosition(frame_.convertToNodeSpace(hud->convertToWorldSpace(button->getPosition())));
   NodeFactory::setPercentage(bar_, 0);
@@ -137,7 +137,7 @@ void PlayareaPowers::highlight(int id, size_t limit, float pulse) {
 
 void PlayareaPowers::freeze() {
   startBar(4);
-  if (lumen::ParticleSystem* particle = frame_.hudLayer->timerParticle) {
+  if (lumen::ParticleSystem* particle = frame_.hud()->timerParticle) {
     // A pending hide of the extra-time power must not end the freeze early.
     particle->stopAllActions();
     particle->setVisible(true);
@@ -181,7 +181,7 @@ void PlayareaPowers::superNovaStep() {
 }
 
 void PlayareaPowers::extraTime() {
-  HUDLayer* hud = frame_.hudLayer;
+  HUDLayer* hud = frame_.hud();
   const int full = gameConfig::timerValueInSeconds(currentBunch, currentLevel);
   hud->secondsLeft = hud->secondsLeft < full - 19 ? hud->secondsLeft + 20 : full;
   hud->showClock();
@@ -196,7 +196,7 @@ void PlayareaPowers::extraTime() {
 }
 
 void PlayareaPowers::stop(int power) {
-  HUDLayer* hud = frame_.hudLayer;
+  HUDLayer* hud = frame_.hud();
   if (power == 2 || power == 3) {
     for (Node* object : frame_.objectsAskedFor()) {
       object->stopAllActions();
@@ -205,7 +205,7 @@ void PlayareaPowers::stop(int power) {
   } else if (power == 4 && hud && hud->timerParticle) {
     hud->timerParticle->setVisible(false);
   }
-  lumen::Layer* layer = frame_.objectLayer;
+  lumen::Layer* layer = frame_.objectLayer();
   for (Node* object : frame_.enteredObjects())
     if (Node* highlight = layer->getChildByTag(frame_.highlightTag(object->getPosition())))
       highlight->removeFromParentAndCleanup(true);
@@ -222,12 +222,12 @@ void PlayareaPowers::sparkleAt(Vec2 point, int type) {
   particle->setPosition(point);
   NodeFactory::setStandardScale(particle);
   if (type == 2) particle->setTag(frame_.highlightTag(point));
-  frame_.objectLayer->addChild(particle);
+  frame_.objectLayer()->addChild(particle);
 }
 
 void PlayareaPowers::soundOff() {
   int highlighted = 0;
   for (Node* object : frame_.placedObjects())
-    if (frame_.objectLayer->getChildByTag(frame_.highlightTag(object->getPosition()))) ++highlighted;
+    if (frame_.objectLayer()->getChildByTag(frame_.highlightTag(object->getPosition()))) ++highlighted;
   if (highlighted == 1) NodeFactory::stopAllEffects();
 }

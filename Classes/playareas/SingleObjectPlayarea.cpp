@@ -96,10 +96,10 @@ void SingleObjectPlayarea::ResumeAllActionsAndScheduler() {
 }
 
 void SingleObjectPlayarea::update(float dt) {
-  if (hudLayer) {
+  if (hud()) {
     // The HUD leaves these two alone in this mode; they are never offered.
     for (int power : {2, 3})
-      if (lumen::Sprite* button = hudLayer->powerButtons[static_cast<size_t>(power - 1)])
+      if (lumen::Sprite* button = hud()->powerButtons[static_cast<size_t>(power - 1)])
         button->setOpacity(kUnofferedOpacity);
   }
   MainPlayarea::update(dt);
@@ -117,7 +117,7 @@ void SingleObjectPlayarea::handleTouchEnded() {
   StartPowerEffect();
   // A power may have opened the shop; the rest of the touch then belongs to it.
   if (hasModalPopup()) return;
-  if (isTap() && objectLayer) findAt(objectLayer->convertToNodeSpace(touchLocation));
+  if (isTap() && objectLayer()) findAt(objectLayer()->convertToNodeSpace(touchLocation()));
 }
 
 void SingleObjectPlayarea::findAt(Vec2 scenePoint) {

@@ -47,7 +47,7 @@ TEST_F(ClassicTest, PauseFreezesEverythingUntilResume) {
   EXPECT_TRUE(area->isPaused());
   EXPECT_TRUE(area->powerBar()->isPaused());
   for (Node* n : area->getChildren()) EXPECT_TRUE(n->isPaused());
-  for (Node* n : area->objectLayer->getChildren()) EXPECT_TRUE(n->isPaused());
+  for (Node* n : area->objectLayer()->getChildren()) EXPECT_TRUE(n->isPaused());
   const int coin = clientOf(objectOfEntry(1))->getCountdown();
   driver->wait(3);
   EXPECT_EQ(area->hud()->secondsLeft, 75);

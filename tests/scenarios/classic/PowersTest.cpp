@@ -15,18 +15,18 @@ int highlightTagOf(int object) {
   return static_cast<int>(hidden(object)->getPosition().x * 100);
 }
 bool highlighted(int object) {
-  return playarea()->objectLayer->getChildByTag(highlightTagOf(object)) != nullptr;
+  return playarea()->objectLayer()->getChildByTag(highlightTagOf(object)) != nullptr;
 }
 
 TEST_F(ClassicTest, TheHintMarksTheFirstObjectAskedFor) {
   MainPlayarea* area = start(21);
-  const size_t before = area->objectLayer->getChildrenCount();
+  const size_t before = area->objectLayer()->getChildrenCount();
   takeEvents("audio");
   tapPower(1);
   EXPECT_EQ(gameConfig::getPowerValue(1), 1);
   EXPECT_EQ(effectsPlayed("sparkleshort.mp3"), 1);
-  ASSERT_EQ(area->objectLayer->getChildrenCount(), before + 1);
-  Node* sparkle = area->objectLayer->getChildren().back();
+  ASSERT_EQ(area->objectLayer()->getChildrenCount(), before + 1);
+  Node* sparkle = area->objectLayer()->getChildren().back();
   EXPECT_EQ(sparkle->getPosition(), hidden(objectOfEntry(1))->getPosition());
   EXPECT_FALSE(area->isPowerRunning());
 }
