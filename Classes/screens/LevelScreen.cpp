@@ -107,6 +107,44 @@ bool LevelScreen::init() {
     audio.playBackgroundMusic("LEVEL SCREEN.mp3", true);
   }
 
+  buildChrome();
+  buildPages();
+  NodeFactory::playEffect("level screen entry.mp3");
+  LUMEN_LOG("Level 3");
+
+  captionCases();
+
+  std::vector<lumen::Node*> pages(pageLayers.begin(), pageLayers.end());
+  const lumen::Size win = NodeFactory::windowSize();
+  scrollLayer = CCScrollLayer::create(pages, 0, lumen::Rect(0, 0, win.width, win.height));
+  addChild(scrollLayer, kScrollZ);
+  LUMEN_LOG("Level 5");
+
+  buildCaseRows();
+
+  applyStars();
+  LUMEN_LOG("Level 7");
+
+  buildPageDots();
+  LUMEN_LOG("Level 8");
+
+  for (lumen::Sprite* picture : casePictures) {
+    picture->setRotation(-60);
+    picture->runAction(lumen::Sequence::create(
+        {lumen::DelayTime::create(0.1f), lumen::EaseBackOut::create(lumen::RotateTo::create(0.5f, 0))}));
+  }
+
+  narrowScreenLayout();
+
+  scheduleUpdate();
+  LUMEN_LOG("Level 10");
+  startViewSqueeze();
+  scheduleKeypadEnable();
+  return true;
+}
+
+// The background, the back button and the drifting stars.
+void LevelScreen::buildChrome() {
   background = NodeFactory::spriteOrEmpty("LevelScreenBackground.png", NodeFactory::windowSize());
   NodeFactory::setStandardScale(background);
   background->setPosition(NodeFactory::windowCentre());
@@ -123,11 +161,10 @@ bool LevelScreen::init() {
   stars->setPosition(NodeFactory::windowCentre());
   addChild(stars);
   LUMEN_LOG("Level 2");
+}
 
-  buildPages();
-  NodeFactory::playEffect("level screen entry.mp3");
-  LUMEN_LOG("Level 3");
-
+// "Case N" on every case picture.
+void LevelScreen::captionCases() {
   for (int i = 0; i < caseCount; ++i) {
     lumen::Sprite* picture = casePictures[i];
     const lumen::Size size = picture->getContentSize();
@@ -139,13 +176,10 @@ bool LevelScreen::init() {
     caseLabels.push_back(label);
   }
   LUMEN_LOG("Level 4");
+}
 
-  std::vector<lumen::Node*> pages(pageLayers.begin(), pageLayers.end());
-  const lumen::Size win = NodeFactory::windowSize();
-  scrollLayer = CCScrollLayer::create(pages, 0, lumen::Rect(0, 0, win.width, win.height));
-  addChild(scrollLayer, kScrollZ);
-  LUMEN_LOG("Level 5");
-
+// The stars and the lock of every case; the first case is always open.
+void LevelScreen::buildCaseRows() {
   for (int i = 0; i < caseCount; ++i) {
     std::vector<lumen::Sprite*> row;
     caseLocks.push_back(addStarsAndLock(casePictures[i], 7.5f, row));
@@ -153,20 +187,10 @@ bool LevelScreen::init() {
   }
   if (caseCount > 0) caseLocks[0]->setVisible(false);
   LUMEN_LOG("Level 6");
+}
 
-  applyStars();
-  LUMEN_LOG("Level 7");
-
-  buildPageDots();
-  LUMEN_LOG("Level 8");
-
-  for (lumen::Sprite* picture : casePictures) {
-    picture->setRotation(-60);
-    picture->runAction(lumen::Sequence::create(
-        {lumen::DelayTime::create(0.1f), lumen::EaseBackOut::create(lumen::RotateTo::create(0.5f, 0))}));
-  }
-
-  // The narrow-screen layout of the reference device.
+// The narrow-screen layout of the reference device.
+void LevelScreen::narrowScreenLayout() {
   if (isIphone) {
     setScaleX(getScaleX() - 0.1f);
     background->setScaleX(background->getScaleX() + 0.12f);
@@ -178,12 +202,6 @@ bool LevelScreen::init() {
     backMenu->setPosition(NodeFactory::point(10, 700));
   }
   LUMEN_LOG("Level 9");
-
-  scheduleUpdate();
-  LUMEN_LOG("Level 10");
-  startViewSqueeze();
-  scheduleKeypadEnable();
-  return true;
 }
 
 void LevelScreen::buildPages() {

@@ -75,7 +75,11 @@ class LevelScreen : public NavigationLayer {
   bool init();
 
  private:
+  void buildChrome();
   void buildPages();
+  void captionCases();
+  void buildCaseRows();
+  void narrowScreenLayout();
   void buildPageDots();
   void applyStars();
   bool isOpen(int caseIndex) const;
