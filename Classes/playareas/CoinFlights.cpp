@@ -67,9 +67,6 @@ int CoinFlights::starsForCoins(int coins, int count) {
 }
 
 void CoinFlights::complete() {
-  LevelClock& clock = frame_.clock_;
-  if (clock.ended()) return;
-  clock.end();
   frame_.PauseAllActionsAndScheduler();
   LevelCompleted* popup = LevelCompleted::create();
   frame_.openPopup(popup);

@@ -16,7 +16,7 @@ class CoinFlights {
   void fly(lumen::Vec2 worldStart, float touchY, int amount);
   // A coin landed: credit `amount`; the landing that sees every object found schedules the completion.
   void land(int amount);
-  // Grades the level, stores its stars and shows the completed popup (once per level).
+  // Grades the level, stores its stars and shows the completed popup.
   void complete();
   // The stars that `coins` earn against the reward of `count` full-paying clients.
   static int starsForCoins(int coins, int count);

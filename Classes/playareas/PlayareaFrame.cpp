@@ -262,6 +262,9 @@ int PlayareaFrame::StarsForCoins(int coins, int count) {
 }
 
 void PlayareaFrame::level_completed_called() {
+  // A level that failed or was completed already ends no second time.
+  if (clock_.ended()) return;
+  clock_.end();
   coins_.complete();
 }
 
