@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../Classes/CaseWords.h"
+#include "../../Classes/shell/CaseWords.h"
 #include "Hiddenness.h"
 #include "InScene.h"
 #include "base/Log.h"

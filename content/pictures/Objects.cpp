@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../../Classes/CaseWords.h"
+#include "../../Classes/shell/CaseWords.h"
 #include "Generator.h"
 #include "TextArt.h"
 

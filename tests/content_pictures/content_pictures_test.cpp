@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../Classes/CaseWords.h"
+#include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
 #include "PlistLite.h"
 #include "TextArt.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../../Classes/CaseWords.h"
+#include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
 #include "Hiddenness.h"
 #include "Layout.h"

@@ -154,7 +154,8 @@ TEST(Translations, CoverEveryKeyTheGameLooksUp) {
   lumen::PlistValue texts = plist("MultiLanguage.plist");
   std::regex call(R"re(OrlMultiLanguageString\(\s*"((?:[^"\\]|\\.)*)")re");
   int found = 0;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(QB_SOURCE_DIR) + "/Classes")) {
+  const std::string classes = std::string(QB_SOURCE_DIR) + "/Classes";
+  for (const auto& e : std::filesystem::recursive_directory_iterator(classes)) {
     auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
     auto code = qb::text::readFile(e.path().string());

@@ -37,10 +37,10 @@ inline Customer* clientOf(int object) {
   return clientIn(playarea(), object);
 }
 inline lumen::Node* hidden(int object) {
-  return playarea()->objectLayer->getChildByTag(object);
+  return playarea()->objectLayer()->getChildByTag(object);
 }
 inline lumen::Vec2 screenPointOf(int object) {
-  return playarea()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
+  return playarea()->objectLayer()->convertToWorldSpace(hidden(object)->getPosition());
 }
 
 // The first object whose client stands idle in the panel, or 0.

@@ -272,12 +272,12 @@ TEST_F(ClassicTest, AShortObjectTableAsksForWhatThereIs) {
 TEST_F(ClassicTest, DraggingMovesTheSceneWithinItsRange) {
   MainPlayarea* area = start(21);
   driver->drag(600, 400, 600, 500, 0.2);
-  EXPECT_EQ(area->objectLayer->getPositionY(), 45);
+  EXPECT_EQ(area->objectLayer()->getPositionY(), 45);
   driver->drag(600, 400, 600, 380, 0.1);
-  EXPECT_FLOAT_EQ(area->objectLayer->getPositionY(), 25);
+  EXPECT_FLOAT_EQ(area->objectLayer()->getPositionY(), 25);
   driver->drag(600, 500, 600, 300, 0.2);
-  EXPECT_EQ(area->objectLayer->getPositionY(), -41);
-  EXPECT_EQ(area->objectLayer->getPositionX(), 0);
+  EXPECT_EQ(area->objectLayer()->getPositionY(), -41);
+  EXPECT_EQ(area->objectLayer()->getPositionX(), 0);
   // A dragged scene still finds objects where they are drawn.
   driver->wait(0.1);
   tapObject(objectOfEntry(1));

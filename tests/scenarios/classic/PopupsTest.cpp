@@ -45,9 +45,9 @@ TEST_F(ClassicTest, PauseFreezesEverythingUntilResume) {
   // popup too, since it was added first.
   EXPECT_TRUE(area->hud()->isPaused());
   EXPECT_TRUE(area->isPaused());
-  EXPECT_TRUE(area->powerBar->isPaused());
+  EXPECT_TRUE(area->powerBar()->isPaused());
   for (Node* n : area->getChildren()) EXPECT_TRUE(n->isPaused());
-  for (Node* n : area->objectLayer->getChildren()) EXPECT_TRUE(n->isPaused());
+  for (Node* n : area->objectLayer()->getChildren()) EXPECT_TRUE(n->isPaused());
   const int coin = clientOf(objectOfEntry(1))->getCountdown();
   driver->wait(3);
   EXPECT_EQ(area->hud()->secondsLeft, 75);

@@ -15,18 +15,18 @@ int highlightTagOf(int object) {
   return static_cast<int>(hidden(object)->getPosition().x * 100);
 }
 bool highlighted(int object) {
-  return playarea()->objectLayer->getChildByTag(highlightTagOf(object)) != nullptr;
+  return playarea()->objectLayer()->getChildByTag(highlightTagOf(object)) != nullptr;
 }
 
 TEST_F(ClassicTest, TheHintMarksTheFirstObjectAskedFor) {
   MainPlayarea* area = start(21);
-  const size_t before = area->objectLayer->getChildrenCount();
+  const size_t before = area->objectLayer()->getChildrenCount();
   takeEvents("audio");
   tapPower(1);
   EXPECT_EQ(gameConfig::getPowerValue(1), 1);
   EXPECT_EQ(effectsPlayed("sparkleshort.mp3"), 1);
-  ASSERT_EQ(area->objectLayer->getChildrenCount(), before + 1);
-  Node* sparkle = area->objectLayer->getChildren().back();
+  ASSERT_EQ(area->objectLayer()->getChildrenCount(), before + 1);
+  Node* sparkle = area->objectLayer()->getChildren().back();
   EXPECT_EQ(sparkle->getPosition(), hidden(objectOfEntry(1))->getPosition());
   EXPECT_FALSE(area->isPowerRunning());
 }
@@ -40,7 +40,7 @@ TEST_F(ClassicTest, HighlightPowersPulseTheirObjectsForTenSeconds) {
     MainPlayarea* area = start(21);
     tapPower(c.power);
     EXPECT_TRUE(area->isPowerRunning());
-    EXPECT_TRUE(area->powerBarFrame->isVisible());
+    EXPECT_TRUE(area->powerBarFrame()->isVisible());
     EXPECT_EQ(gameConfig::getPowerValue(c.power), 1);
     for (int e = 1; e <= 4; ++e) {
       EXPECT_EQ(highlighted(objectOfEntry(e)), e <= c.highlightedEntries)
@@ -53,7 +53,7 @@ TEST_F(ClassicTest, HighlightPowersPulseTheirObjectsForTenSeconds) {
 
     driver->wait(10.05);
     EXPECT_FALSE(area->isPowerRunning());
-    EXPECT_FALSE(area->powerBarFrame->isVisible());
+    EXPECT_FALSE(area->powerBarFrame()->isVisible());
     for (int e = 1; e <= 4; ++e) {
       EXPECT_FALSE(highlighted(objectOfEntry(e)));
       EXPECT_EQ(hidden(objectOfEntry(e))->numberOfRunningActions(), 0u);

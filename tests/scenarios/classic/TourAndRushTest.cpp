@@ -87,10 +87,10 @@ TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
   EXPECT_EQ(tourOf(area), nullptr);
 
   // The drag demonstration: the scene moves, the hint shows, play is still held.
-  EXPECT_GT(area->objectLayer->numberOfRunningActions(), 0u);
+  EXPECT_GT(area->objectLayer()->numberOfRunningActions(), 0u);
   EXPECT_FALSE(area->isTouchEnabled());
   driver->wait(1.0);
-  EXPECT_NEAR(area->objectLayer->getPositionY(), 45, 3);
+  EXPECT_NEAR(area->objectLayer()->getPositionY(), 45, 3);
   driver->wait(2.8);
   EXPECT_TRUE(stopTimer);
   EXPECT_EQ(area->hud()->secondsLeft, seconds);
@@ -99,7 +99,7 @@ TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
   EXPECT_TRUE(area->isTouchEnabled());
   EXPECT_FALSE(area->isPaused());
   driver->wait(0.6);
-  EXPECT_EQ(area->objectLayer->getPositionY(), 0);
+  EXPECT_EQ(area->objectLayer()->getPositionY(), 0);
 
   // The level plays.
   tapObject(objectOfEntry(1));
@@ -133,7 +133,7 @@ TEST_F(ClassicFixedViewTest, WithoutScrollingPlayResumesShortlyAfterTheTour) {
   pressThroughTenScreens(*driver, help);
   Vec2 ok = placesOf(help).ok;
   driver->tap(ok.x, ok.y);
-  EXPECT_EQ(area->objectLayer->numberOfRunningActions(), 0u);
+  EXPECT_EQ(area->objectLayer()->numberOfRunningActions(), 0u);
   driver->wait(0.25);
   EXPECT_TRUE(stopTimer);
   driver->wait(0.1);
@@ -141,7 +141,7 @@ TEST_F(ClassicFixedViewTest, WithoutScrollingPlayResumesShortlyAfterTheTour) {
   EXPECT_FALSE(area->isPaused());
   // Dragging moves nothing here.
   driver->drag(600, 400, 600, 500, 0.2);
-  EXPECT_EQ(area->objectLayer->getPositionY(), 0);
+  EXPECT_EQ(area->objectLayer()->getPositionY(), 0);
 }
 
 TEST_F(ClassicTest, EightQuickTapsInTheSceneShowTheRushWarning) {

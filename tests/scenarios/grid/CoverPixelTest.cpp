@@ -252,7 +252,7 @@ TEST_F(GridCoverTest, TheMaskNodeKeepsItsPartsAndSwapsItsPicture) {
 TEST_F(GridCoverTest, TheCaseFigureShowsOnlyThroughTheWindow) {
   GridPlayarea* area = start(1);
   driver->frames(2);
-  const Vec2 figure = area->caseFigure->getPosition();
+  const Vec2 figure = area->caseFigure()->getPosition();
   const std::vector<uint8_t> background = backgroundAlone();
   // The window starts 135 above the figure: there the screen shows the cover.
   std::vector<uint8_t> shown = screen();

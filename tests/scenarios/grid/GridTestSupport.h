@@ -19,7 +19,7 @@ inline GridPlayarea* grid() {
 }
 
 inline lumen::Node* hiddenObject(int object) {
-  return grid()->objectLayer->getChildByTag(object);
+  return grid()->objectLayer()->getChildByTag(object);
 }
 inline Customer* clientOf(int object) {
   return clientIn(grid(), object);

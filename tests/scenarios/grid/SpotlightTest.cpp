@@ -26,21 +26,21 @@ TEST_F(GridTest, BuildsTheSceneUnderACoverWithTheWindowInTheMiddle) {
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(HUDLayerrGrid.get(), area->hud());
   EXPECT_EQ(ObjectToFind, 15);
-  lumen::Node* layer = area->objectLayer;
+  lumen::Node* layer = area->objectLayer();
 
   // No foreground overlay: the background, the 15 objects and the case figure are all at z 0.
   EXPECT_EQ(area->upperObject, nullptr);
-  ASSERT_NE(area->caseFigure, nullptr);
-  EXPECT_EQ(area->caseFigure->getPosition(), Vec2(495, 249));
-  EXPECT_EQ(area->caseFigure->getZOrder(), 0);
+  ASSERT_NE(area->caseFigure(), nullptr);
+  EXPECT_EQ(area->caseFigure()->getPosition(), Vec2(495, 249));
+  EXPECT_EQ(area->caseFigure()->getZOrder(), 0);
 
   // The cover (z 5) draws over the figure; the ambient animations come after it, the grid last.
   ASSERT_NE(area->maskNode.get(), nullptr);
   EXPECT_EQ(area->maskNode->getZOrder(), GridPlayarea::kCoverZ);
   EXPECT_EQ(area->maskNode->getParent(), layer);
-  EXPECT_GT(zOrderOf(layer, area->maskNode.get()), zOrderOf(layer, area->caseFigure));
-  ASSERT_NE(area->ambientSprite1, nullptr);
-  EXPECT_GT(zOrderOf(layer, area->ambientSprite1), zOrderOf(layer, area->maskNode.get()));
+  EXPECT_GT(zOrderOf(layer, area->maskNode.get()), zOrderOf(layer, area->caseFigure()));
+  ASSERT_NE(area->ambientSprite1(), nullptr);
+  EXPECT_GT(zOrderOf(layer, area->ambientSprite1()), zOrderOf(layer, area->maskNode.get()));
   ASSERT_NE(area->gridOverlay, nullptr);
   EXPECT_EQ(area->gridOverlay->getZOrder(), GridPlayarea::kGridZ);
   EXPECT_FLOAT_EQ(area->gridOverlay->getScaleY(), 1.2f);
@@ -124,7 +124,7 @@ TEST_F(GridTest, TheWindowFollowsTheFingerWithinItsBounds) {
   driver->up(5, 2);
   EXPECT_FALSE(area->grabbing);
   // The scene itself never moves in this mode.
-  EXPECT_EQ(area->objectLayer->getPosition(), Vec2(0, 0));
+  EXPECT_EQ(area->objectLayer()->getPosition(), Vec2(0, 0));
 }
 
 TEST_F(GridTest, ADragStartingOutsideTheGrabAreaMovesNothing) {
@@ -134,7 +134,7 @@ TEST_F(GridTest, ADragStartingOutsideTheGrabAreaMovesNothing) {
   driver->drag(990, 400, 600, 200, 0.3);
   EXPECT_EQ(windowCentre(), Vec2(512, 384));
   EXPECT_EQ(area->maskSprite->getPosition(), Vec2(512, 384));
-  EXPECT_EQ(area->objectLayer->getPosition(), Vec2(0, 0));
+  EXPECT_EQ(area->objectLayer()->getPosition(), Vec2(0, 0));
 }
 
 TEST_F(GridTest, AFindKeepsTouchesOffFor1Point2SecondsAndTheClientLeavesOver1Point5) {
@@ -167,7 +167,7 @@ TEST_F(GridTest, HighlightsSitAboveTheCoverUnderTheirTagAndGoWithTheFind) {
   for (int i = 1; i <= 2; ++i) {
     const int n = area->objectOrder[i - 1];
     const Vec2 p = hiddenObject(n)->getPosition();
-    lumen::Node* particle = area->objectLayer->getChildByTag(static_cast<int>(p.x) * 100);
+    lumen::Node* particle = area->objectLayer()->getChildByTag(static_cast<int>(p.x) * 100);
     ASSERT_NE(particle, nullptr) << n;
     EXPECT_EQ(particle->getZOrder(), GridPlayarea::kPowerParticleZ);
     ++highlighted;
@@ -180,7 +180,7 @@ TEST_F(GridTest, HighlightsSitAboveTheCoverUnderTheirTagAndGoWithTheFind) {
   dragWindowTo(p);
   driver->tap(p.x, p.y);
   ASSERT_TRUE(area->isFound(first));
-  EXPECT_EQ(area->objectLayer->getChildByTag(static_cast<int>(p.x) * 100), nullptr);
+  EXPECT_EQ(area->objectLayer()->getChildByTag(static_cast<int>(p.x) * 100), nullptr);
   EXPECT_GE(hiddenObject(first)->numberOfRunningActions(), 2);
 }
 

@@ -24,7 +24,7 @@ PlayareaFrame* area() {
 }
 // The lens node in the running play area's scene layer, or null when it is not shown.
 CMagnifier* lensNode() {
-  return area() ? findChild<CMagnifier>(area()->objectLayer) : nullptr;
+  return area() ? findChild<CMagnifier>(area()->objectLayer()) : nullptr;
 }
 Vec2 centreOf(const lumen::Rect& r) {
   return Vec2(r.getMidX(), r.getMidY());
@@ -52,7 +52,7 @@ class LensTest : public ScenarioTest {
     return area();
   }
   // A point of the scene layer where the player sees it.
-  Vec2 onScreen(lumen::Node* node) { return area()->objectLayer->convertToWorldSpace(node->getPosition()); }
+  Vec2 onScreen(lumen::Node* node) { return area()->objectLayer()->convertToWorldSpace(node->getPosition()); }
   int pictures() { return area()->playerLens()->picturesTaken(); }
 };
 
@@ -81,7 +81,7 @@ TEST_F(LensTest, TheLensFindsNothingAndLeavesTheClockStoreAndTouchesAlone) {
   driver->wait(2);  // the first clients walk in
   const int object = idleAskedObjectIn(classic);
   ASSERT_NE(object, 0);
-  const Vec2 spot = onScreen(classic->objectLayer->getChildByTag(object));
+  const Vec2 spot = onScreen(classic->objectLayer()->getChildByTag(object));
   const int seconds = classic->hud()->secondsLeft;
   const lumen::Json before = driver->store();
 
@@ -103,7 +103,7 @@ TEST_F(LensTest, TheLensFindsNothingAndLeavesTheClockStoreAndTouchesAlone) {
 TEST_F(LensTest, ThePictureIsRetakenOnlyWhenTheSceneChanged) {
   MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
   ASSERT_NE(classic, nullptr);
-  ASSERT_NE(classic->ambientSprite1, nullptr);  // case 1's bird keeps flapping
+  ASSERT_NE(classic->ambientSprite1(), nullptr);  // case 1's bird keeps flapping
   driver->wait(2);
   driver->lens(600, 400);
   EXPECT_EQ(pictures(), 1);
@@ -111,9 +111,9 @@ TEST_F(LensTest, ThePictureIsRetakenOnlyWhenTheSceneChanged) {
   EXPECT_EQ(pictures(), 1);
 
   // Dragging the scene: new pictures, and the lens stays where the pointer is, over the moved scene.
-  const float sceneY = classic->objectLayer->getPositionY();
+  const float sceneY = classic->objectLayer()->getPositionY();
   driver->drag(700, 300, 700, 330, 0.25);
-  ASSERT_NE(classic->objectLayer->getPositionY(), sceneY);
+  ASSERT_NE(classic->objectLayer()->getPositionY(), sceneY);
   EXPECT_GT(pictures(), 1);
   EXPECT_EQ(centreOf(lensNode()->getWorldBoundingBox()), Vec2(600, 400));
   const lumen::Rect shown = lensNode()->getTextureRect();
@@ -125,7 +125,7 @@ TEST_F(LensTest, ThePictureIsRetakenOnlyWhenTheSceneChanged) {
   // A find: pictures while the object fades and its client changes, then none.
   const int object = idleAskedObjectIn(classic);
   ASSERT_NE(object, 0);
-  const Vec2 spot = onScreen(classic->objectLayer->getChildByTag(object));
+  const Vec2 spot = onScreen(classic->objectLayer()->getChildByTag(object));
   driver->tap(spot.x, spot.y);
   ASSERT_EQ(classic->getFoundCount(), 1);
   driver->wait(3);

@@ -47,7 +47,7 @@ TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayed) {
     for (size_t i = 0; i < c.inPlay.size(); ++i)
       EXPECT_EQ(area->nameLetters[i]->getString(), std::string(1, c.inPlay[i])) << what;
     // Table entries beyond the word have no picture in the scene.
-    EXPECT_EQ(area->objectLayer->getChildByTag(static_cast<int>(c.inPlay.size()) + 1), nullptr) << what;
+    EXPECT_EQ(area->objectLayer()->getChildByTag(static_cast<int>(c.inPlay.size()) + 1), nullptr) << what;
     if (c.inPlay.empty()) continue;
 
     for (int i = 1; i <= static_cast<int>(c.inPlay.size()); ++i) tapLetter(i);

@@ -19,7 +19,7 @@ bool sameColour(lumen::Color3B a, lumen::Color3B b) {
 
 // An untagged sprite of the object layer standing at `point`.
 bool decoyAt(LettersPlayarea* area, Vec2 point) {
-  for (lumen::Node* node : area->objectLayer->getChildren())
+  for (lumen::Node* node : area->objectLayer()->getChildren())
     if (dynamic_cast<lumen::Sprite*>(node) && node->getTag() == lumen::kNodeTagInvalid &&
         node->getPosition() == point)
       return true;
@@ -55,7 +55,7 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
   ASSERT_EQ(area->nameLetters.size(), 11u);
   for (int i = 1; i <= 11; ++i) {
     lumen::Sprite* letter = area->letterObjects[i - 1];
-    EXPECT_EQ(area->objectLayer->getChildByTag(i), letter);
+    EXPECT_EQ(area->objectLayer()->getChildByTag(i), letter);
     EXPECT_EQ(letter->getPosition(), gameConfig::PositionOfObject(1, i, GameType::FindByName));
     EXPECT_EQ(letter->getRotation(), 0);
     lumen::Label* label = area->nameLetters[i - 1];
@@ -66,9 +66,9 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
     EXPECT_EQ(label->getFontSize(), (i == 1 || i == 6) ? 110 : 50) << i;
     EXPECT_EQ(label->getPosition(), Vec2(name.points[i - 1].x, name.points[i - 1].y)) << i;
   }
-  ASSERT_NE(area->caseFigure, nullptr);
-  EXPECT_EQ(area->caseFigure->getParent(), area->objectLayer);
-  EXPECT_EQ(area->caseFigure->getPosition(), Vec2(495, 249));
+  ASSERT_NE(area->caseFigure(), nullptr);
+  EXPECT_EQ(area->caseFigure()->getParent(), area->objectLayer());
+  EXPECT_EQ(area->caseFigure()->getPosition(), Vec2(495, 249));
 }
 
 TEST_F(LettersTest, EachModeReportsItsScreenView) {

@@ -13,7 +13,7 @@ int highlightTagOf(int letter) {
   return static_cast<int>(letters()->letterObjects[letter - 1]->getPositionX()) * 100;
 }
 bool highlighted(int letter) {
-  return letters()->objectLayer->getChildByTag(highlightTagOf(letter)) != nullptr;
+  return letters()->objectLayer()->getChildByTag(highlightTagOf(letter)) != nullptr;
 }
 
 TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
@@ -28,7 +28,7 @@ TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
                         Case{LetterMode::Number, 3, 1, 0, false}, Case{LetterMode::Number, 0, 0, 1, true}}) {
     store().setIntegerForKey(StoreKey::power(1), c.stock);
     LettersPlayarea* area = start(c.mode, 3);
-    const size_t children = area->objectLayer->getChildrenCount();
+    const size_t children = area->objectLayer()->getChildrenCount();
     tapPower(1);
     const std::vector<std::string> played = effects();
     const std::string what = std::string(modeName(c.mode)) + " stock " + std::to_string(c.stock);
@@ -37,9 +37,9 @@ TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
     EXPECT_EQ(findChild<ShopScreen_Playarea>(area, PlayareaFrame::kShopTag) != nullptr, c.shop) << what;
     EXPECT_EQ(gameConfig::getPowerValue(1), c.stock > 0 ? c.stock - 1 : 0) << what;
     // The sparkle sits on the first letter.
-    EXPECT_EQ(area->objectLayer->getChildrenCount(), children + (c.shop ? 0 : 1)) << what;
+    EXPECT_EQ(area->objectLayer()->getChildrenCount(), children + (c.shop ? 0 : 1)) << what;
     bool onFirstLetter = false;
-    for (lumen::Node* node : area->objectLayer->getChildren())
+    for (lumen::Node* node : area->objectLayer()->getChildren())
       onFirstLetter = onFirstLetter || (dynamic_cast<lumen::ParticleSystem*>(node) &&
                                         node->getPosition() == area->letterObjects[0]->getPosition());
     EXPECT_EQ(onFirstLetter, !c.shop) << what;

@@ -40,10 +40,10 @@ Customer* clientOf(int object) {
   return clientIn(area(), object);
 }
 lumen::Node* hidden(int object) {
-  return area()->objectLayer->getChildByTag(object);
+  return area()->objectLayer()->getChildByTag(object);
 }
 Vec2 screenPointOf(int object) {
-  return area()->objectLayer->convertToWorldSpace(hidden(object)->getPosition());
+  return area()->objectLayer()->convertToWorldSpace(hidden(object)->getPosition());
 }
 // The object of the newest client: the one asked for now.
 int shownObject() {
@@ -269,7 +269,7 @@ TEST_F(SingleObjectTest, PowerOneHintsTheObjectShownOrOpensTheShop) {
   EXPECT_EQ(effects(), std::vector<std::string>{"sparkleshort.mp3"});
   EXPECT_EQ(gameConfig::getPowerValue(1), 1);
   bool hinted = false;
-  for (lumen::Node* node : playarea->objectLayer->getChildren())
+  for (lumen::Node* node : playarea->objectLayer()->getChildren())
     if (dynamic_cast<lumen::ParticleSystem*>(node) && node->getPosition() == at) hinted = true;
   EXPECT_TRUE(hinted);
 
@@ -389,17 +389,17 @@ TEST_F(SingleObjectShippedCaseTest, ShowsTheCaseFigureAndNoForegroundOverlay) {
   ASSERT_NE(playarea, nullptr);
   EXPECT_EQ(playarea->hud()->secondsLeft, gameConfig::timerValueInSeconds(1, 5));
 
-  ASSERT_NE(playarea->caseFigure, nullptr);
-  EXPECT_EQ(playarea->caseFigure->getParent(), playarea->objectLayer);
-  EXPECT_EQ(playarea->caseFigure->getPosition(), Vec2(495, 249));
+  ASSERT_NE(playarea->caseFigure(), nullptr);
+  EXPECT_EQ(playarea->caseFigure()->getParent(), playarea->objectLayer());
+  EXPECT_EQ(playarea->caseFigure()->getPosition(), Vec2(495, 249));
   // Behind the ambient animations lie the background, the fifteen objects and the figure, drawn in
   // that order; the classic level's overlay picture is not among them.
   std::vector<lumen::Node*> scene;
-  for (lumen::Node* node : playarea->objectLayer->getChildren())
+  for (lumen::Node* node : playarea->objectLayer()->getChildren())
     if (node->getZOrder() == 0) scene.push_back(node);
   ASSERT_EQ(scene.size(), 17u);
-  EXPECT_EQ(scene.front(), playarea->background);
-  EXPECT_EQ(scene.back(), playarea->caseFigure);
+  EXPECT_EQ(scene.front(), playarea->background());
+  EXPECT_EQ(scene.back(), playarea->caseFigure());
 }
 
 }  // namespace

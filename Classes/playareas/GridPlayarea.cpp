@@ -1,0 +1,215 @@
+#include "GridPlayarea.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "CCMask.h"
+#include "Customer.h"
+#include "HUDLayer.h"
+#include "LevelPause.h"
+#include "NodeFactory.h"
+#include "PlayareaHelp.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "data/UserDefault.h"
+#include "gameConfig.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+
+using lumen::Node;
+using lumen::Vec2;
+
+namespace {
+
+constexpr const char* kMaskPicture = "worldmapmask.png";
+// A window picture that cannot be read still leaves hit areas of this size.
+constexpr lumen::Size kWindowFallback(260, 260);
+// The grab area is this many times the window.
+constexpr float kGrabScale = 3;
+// The window sits 5 above its centre point, the grid frame 40 below it (times the vertical factor).
+constexpr float kMaskLift = 5;
+constexpr float kGridDrop = 40;
+
+}  // namespace
+
+lumen::Scene* GridPlayarea::scene() {
+  return sceneWith(create());
+}
+
+GridPlayarea* GridPlayarea::create() {
+  auto* playarea = new GridPlayarea();
+  return NodeFactory::adoptBuilt(playarea, playarea->init());
+}
+
+bool GridPlayarea::init() {
+  reportScreenView("Quillbrook_GridPlayarea");
+
+  beginLevel(HUDLayerrGrid, "grid");
+  placePanelSlots();
+  createBackground();
+  placeHiddenObjects();
+  createPowerBar();
+
+  createCaseFigure();
+  fillPanel();
+  createSpotlight();
+  openHelpCardIfDue();
+  createAmbientAnimations();
+
+  startViewSqueeze();
+  scheduleUpdate();
+  scheduleKeypadEnable();
+  return true;
+}
+
+void GridPlayarea::createSpotlight() {
+  const Vec2 centre = NodeFactory::windowCentre();
+  char name[64];
+  std::snprintf(name, sizeof name, "View%d_Background.png", currentBunch);
+  coverSource = NodeFactory::sprite(name);
+  if (coverSource) {
+    coverSource->setPosition(centre);
+    NodeFactory::setStandardScale(coverSource.get());
+  }
+  maskSprite = NodeFactory::sprite(kMaskPicture);
+  if (maskSprite) {
+    maskSprite->setPosition(centre);
+    NodeFactory::setStandardScale(maskSprite.get());
+  }
+
+  gridOverlay = NodeFactory::sprite("GridView_Grid.png");
+  if (gridOverlay) {
+    gridOverlay->setPosition(centre);
+    NodeFactory::setStandardScale(gridOverlay);
+    if (isIphone5) gridOverlay->setScaleY(1.2f * NodeFactory::scaleY());
+    objectLayer()->addChild(gridOverlay, kGridZ);
+  }
+
+  grabArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
+  grabArea->setPosition(centre);
+  NodeFactory::setStandardScale(grabArea, kGrabScale);
+  grabArea->setVisible(false);
+  objectLayer()->addChild(grabArea);
+
+  findArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
+  findArea->setPosition(centre);
+  NodeFactory::setStandardScale(findArea);
+  findArea->setVisible(false);
+  objectLayer()->addChild(findArea);
+
+  maskNode = CCMask::createMaskForObject(coverSource.get(), maskSprite.get());
+  if (!maskNode) {
+    LUMEN_ERROR("grid level of case %d: no cover can be made; the scene is shown whole", currentBunch);
+    return;
+  }
+  objectLayer()->addChild(maskNode.get(), kCoverZ);
+  maskNode->mask();
+}
+
+void GridPlayarea::openHelpCardIfDue() {
+  auto& store = lumen::UserDefault::instance();
+  if (!store.getBoolForKey(StoreKey::kPlayAreaHelpGrid)) return;
+  stopTimer = true;
+  // Made while the scene is being built: entering the running scene resumes everything again, and
+  // from then on only stopTimer holds the clock under the card.
+  PauseAllActionsAndScheduler();
+  store.setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
+  store.flush();
+  if (PlayareaHelp* card = PlayareaHelp::create(2)) addChild(card, kPopupZ, kHelpCardTag);
+}
+
+// The spotlight -------------------------------------------------------------------------------------
+
+void GridPlayarea::moveSpotlightTo(Vec2 centre) {
+  const float h = NodeFactory::scaleY();
+  if (maskSprite) maskSprite->setPosition(centre.x, centre.y + kMaskLift * h);
+  if (gridOverlay) gridOverlay->setPosition(centre.x, centre.y - kGridDrop * h);
+  grabArea->setPosition(centre);
+  findArea->setPosition(centre);
+}
+
+void GridPlayarea::update(float dt) {
+  // The cover follows the window, before the clock is checked; it is drawn again only when it moved.
+  if (maskNode) maskNode->maskWhenChanged();
+  PlayareaFrame::update(dt);
+}
+
+void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
+  PlayareaFrame::touchesBegan(touches, event);
+  if (touches.empty() || hasModalPopup()) return;
+  const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
+  if (grabArea->getBoundingBox().containsPoint(p)) {
+    diff = grabArea->getPosition() - p;
+    grabbing = true;
+  }
+}
+
+void GridPlayarea::dragScene() {
+  if (!grabbing) return;
+  const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
+  movediff = diff + p;
+  movediff.x = std::clamp(movediff.x, kMinX, kMaxX);
+  movediff.y = std::clamp(movediff.y, kMinY, kMaxY);
+  moveSpotlightTo(movediff);
+}
+
+void GridPlayarea::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
+  grabbing = false;
+  PlayareaFrame::touchesEnded(touches, event);
+}
+
+// Finds ---------------------------------------------------------------------------------------------
+
+void GridPlayarea::findAt(Vec2 scenePoint) {
+  // Only what the window shows can be found.
+  if (!findArea->getBoundingBox().containsPoint(scenePoint)) return;
+  MainPlayarea::findAt(scenePoint);
+}
+
+void GridPlayarea::markServedObject(Node* hidden) {
+  moveSpotlightTo(hidden->getPosition());
+}
+
+void GridPlayarea::sendServedClientAway(Customer* client) {
+  sendClientAway(client, 1.0f);
+}
+
+// Powers --------------------------------------------------------------------------------------------
+
+int GridPlayarea::highlightTag(Vec2 point) const {
+  return static_cast<int>(point.x) * 100;
+}
+
+void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
+  if (type != 1 && type != 2) return;
+  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
+                                                                    : "RoundParticleWhenPowerApply2.plist");
+  if (!particle) return;
+  particle->setPosition(point);
+  NodeFactory::setStandardScale(particle);
+  // Above the cover, so a highlight shows wherever the window is.
+  objectLayer()->addChild(particle, kPowerParticleZ);
+  if (type == 2) particle->setTag(highlightTag(point));
+}
+
+// Pausing and leaving -------------------------------------------------------------------------------
+
+void GridPlayarea::ResumeAllActionsAndScheduler() {
+  // Only thaws: the Back key, touches and stopTimer stay as they are.
+  PlayareaFrame::ResumeAllActionsAndScheduler();
+}
+
+void GridPlayarea::openPausePopup() {
+  // Paused before the popup is added, so the popup itself runs (its Back key comes on after 1 s).
+  PauseAllActionsAndScheduler();
+  openPopup(LevelPause::create(), kPausePopupTag);
+  NodeFactory::pauseAllEffects();
+  NodeFactory::playEffect("Other button.mp3");
+}
+
+void GridPlayarea::leavePlayarea() {
+  unscheduleUpdate();
+  unscheduleAllSelectors();
+  PlayareaFrame::leavePlayarea();
+}

@@ -1,0 +1,221 @@
+#pragma once
+// The frame every play area is built on. It builds the HUD and the rush warning, the object layer,
+// the background, the decorations, the case figure and the view squeeze, and owns the parts that do
+// the shared work: the six powers (PlayareaPowers), the coins and grading (CoinFlights), the popups
+// over the play area (PopupHost), the touches and the scene drag (SceneDrag), the clock's failure
+// (LevelClock) and the player's lens. Its operations keep the names the rest of the game calls;
+// where a part holds the work they forward to it.
+//
+// A mode states what differs: which objects it has (the object hooks below, which it must write),
+// its find rule (findAt), its timings and panel, and any power or popup of its own (the virtual
+// hooks with a default here).
+
+#include <string>
+#include <vector>
+
+#include "CoinFlights.h"
+#include "Globals.h"
+#include "LevelClock.h"
+#include "PlayareaPowers.h"
+#include "PlayerLens.h"
+#include "PopupHost.h"
+#include "SceneDrag.h"
+#include "scene/Layer.h"
+
+namespace lumen {
+class ParticleSystem;
+class ProgressTimer;
+class Scene;
+class Sprite;
+}  // namespace lumen
+
+class HUDLayer;
+class PopupLayer;
+class TouchHandlingLayer;
+
+class PlayareaFrame : public lumen::Layer {
+ public:
+  // Tags and z-orders inside a play area.
+  static constexpr int kSceneTag = 151617;
+  static constexpr int kPausePopupTag = 121314;
+  static constexpr int kShopTag = 526585;
+  static constexpr int kHudZ = 10;
+  static constexpr int kPowerBarZ = 11;
+  static constexpr int kRushZ = 18;
+  static constexpr int kPopupZ = 50;
+  static constexpr int kCoinZ = 15;
+  // Seconds a timed power (2 to 5) runs.
+  static constexpr float kPowerSeconds = 10;
+
+  // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
+  // level.
+  static lumen::Scene* sceneForLevel(int level);
+  // A new case screen scene.
+  static lumen::Scene* caseScreen();
+
+  // Freezes the play area: the HUD (and its clock), the play area, the power bar, every child of the
+  // play area (popups already added included) and every child of the object layer.
+  void PauseAllActionsAndScheduler();
+  // Thaws what PauseAllActionsAndScheduler froze. Popups call it when they close.
+  virtual void ResumeAllActionsAndScheduler();
+
+  void setKeypad_enable() { setKeypadEnabled(true); }
+  // Touches back on (after the pause that follows a find); not while an automatic find that keeps
+  // touches off runs.
+  void Touch_On();
+  void ScaleMyView_Init();
+  void ScaleMyView();
+
+  // Starts the power whose button the current touch ended on.
+  void StartPowerEffect();
+  // End of a timed power.
+  void StopPowerEffect(lumen::Node* node, int power);
+  // One step of the automatic find (power 5).
+  void SuperNova();
+  // Hint (type 1) or highlight (type 2) sparkle at a point of the object layer.
+  virtual void PowerParticleOfObject(lumen::Vec2 point, int type);
+  // Stops every effect when exactly one placed object carries a highlight.
+  void SoundOffPower();
+  // A coin landed on the coin panel: credit `amount`; the landing that sees every object found
+  // schedules the completion.
+  void Add_Coin(lumen::Node* node, int amount);
+  // Grades the level, stores its stars and shows the completed popup.
+  virtual void level_completed_called();
+
+  // Whether a popup that keeps touches from the play area is open.
+  bool hasModalPopup() const;
+  bool isPowerRunning() const;
+  // The stars that `coins` earn against the reward of `count` full-paying clients.
+  static int StarsForCoins(int coins, int count);
+
+  HUDLayer* hud() const { return hudLayer_; }
+  // The player's magnifying lens over the scene layer; null while the play area is not running.
+  PlayerLens* playerLens() const { return lens_.get(); }
+  int getFoundCount() const { return coins_.finds(); }
+  int getLevelCoins() const { return coins_.coins(); }
+  // The layer of the scene (background, objects, decorations); the scene drag moves it.
+  lumen::Layer* objectLayer() const { return objectLayer_; }
+  lumen::Sprite* background() const { return background_; }
+  // The looping decorations of the scene (null where the case has none).
+  lumen::Sprite* ambientSprite1() const { return ambientSprite1_; }
+  lumen::Sprite* ambientSprite2() const { return ambientSprite2_; }
+  // The figure of the case, in the levels that show one (see createCaseFigure).
+  lumen::Sprite* caseFigure() const { return caseFigure_; }
+  // The power bar's frame and bar (hidden while no timed power runs).
+  lumen::Sprite* powerBarFrame() const { return powers_.barFrame(); }
+  lumen::ProgressTimer* powerBar() const { return powers_.bar(); }
+
+  void update(float dt) override;
+  void onEnter() override;
+  void onExit() override;
+  void keyBackClicked() override;
+  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+
+ protected:
+  PlayareaFrame() = default;
+
+  // A new scene holding `playarea` at kSceneTag; an empty scene when it is null.
+  static lumen::Scene* sceneWith(PlayareaFrame* playarea);
+
+  // Building blocks, in the order a play area usually calls them.
+  // Adds an analytics child and reports the screen view `name`.
+  void reportScreenView(const char* name);
+  // Creates the HUD at z-order 10 and points `global` at it.
+  HUDLayer* createHud(WeakNodeRef<HUDLayer>& global);
+  void createRushOverlay();
+  void createObjectLayer();
+  void createBackground();
+  // The hidden power bar with its frame, and the hidden power particle.
+  void createPowerBar();
+  void createAmbientAnimations();
+  // The case figure on the object layer.
+  void createCaseFigure();
+  // ScaleMyView_Init and ScaleMyView every frame.
+  void startViewSqueeze();
+  void scheduleKeypadEnable();
+
+  // Touch ended: `touchPoint` and the touch's design location are set. The default is the classic
+  // order: powers, the find (findAt), the pause button.
+  virtual void handleTouchEnded();
+  // Looks for a find at a point of the object layer; the default finds nothing.
+  virtual void findAt(lumen::Vec2 scenePoint) {}
+  // The vertical drag of the scene.
+  virtual void dragScene();
+  bool isTap() const { return drag_.isTap(); }
+  // The design location of the current touch, and the same point in the play area's space.
+  const lumen::Vec2& touchLocation() const { return drag_.location(); }
+  const lumen::Vec2& touchPoint() const { return drag_.point(); }
+  bool touchOnPauseButton() const;
+
+  // Adds a popup at z-order 50 with the clock's time and the narrow-screen squeeze.
+  void openPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
+  virtual void openPausePopup();
+  void openShop(int power);
+  // The clock ran out.
+  virtual void levelFailed();
+  virtual int pausePopupTag() const { return kPausePopupTag; }
+  // The tag of the mode help card, or kNodeTagInvalid when the mode has none.
+  virtual int helpCardTag() const { return lumen::kNodeTagInvalid; }
+  // Leaves for the case screen.
+  virtual void leavePlayarea();
+
+  // A coin particle from a design point to the coin panel, paying `amount` when it lands. The flight
+  // lasts 1 - touchY / H seconds.
+  void flyCoin(lumen::Vec2 worldStart, float touchY, int amount);
+
+  // Objects still asked for, in the order in which they entered play.
+  virtual std::vector<lumen::Node*> objectsAskedFor() = 0;
+  // Objects placed in the scene (a highlight may sit on any of them).
+  virtual std::vector<lumen::Node*> placedObjects() = 0;
+  // Objects that have entered play so far.
+  virtual std::vector<lumen::Node*> enteredObjects() = 0;
+  // Serves object `object` in a step of the automatic find; must ignore objects already found.
+  virtual void serveSuperNovaObject(int object) = 0;
+  // Finds needed to complete the level.
+  virtual int objectsToComplete() const = 0;
+  // Clients whose full reward the star thresholds count.
+  virtual int gradingCount() const { return 15; }
+
+  // Powers. usePower runs power `id` after its button was touched (no power running).
+  virtual bool isPowerOffered(int id) const { return id >= 1 && id <= 6; }
+  virtual void usePower(int id);
+  // Spends nothing and opens the shop when the stock of `id` is empty.
+  bool openShopIfEmpty(int id);
+  void powerHint();
+  void powerHighlight(int id, size_t limit, float pulse = 1.1f);
+  void powerFreeze();
+  void powerSuperNova();
+  void powerExtraTime();
+  void startPowerBar(int id);
+  // The tag of the highlight on an object at `point`.
+  virtual int highlightTag(lumen::Vec2 point) const;
+
+  TouchHandlingLayer* rushOverlay() const { return rushOverlay_; }
+  // Finds: one more (returns the count), or none at the start of a level.
+  int countFind() { return coins_.countFind(); }
+  void resetFinds() { coins_.resetFinds(); }
+  // The six powers; a mode reaches the automatic find's state here.
+  PlayareaPowers& powers() { return powers_; }
+
+ private:
+  friend class CoinFlights;
+  friend class LevelClock;
+  friend class PlayareaPowers;
+  friend class PopupHost;
+
+  lumen::Layer* objectLayer_ = nullptr;
+  lumen::Sprite* background_ = nullptr;
+  lumen::Sprite* ambientSprite1_ = nullptr;
+  lumen::Sprite* ambientSprite2_ = nullptr;
+  lumen::Sprite* caseFigure_ = nullptr;
+  HUDLayer* hudLayer_ = nullptr;
+  TouchHandlingLayer* rushOverlay_ = nullptr;
+  PlayareaPowers powers_{*this};
+  CoinFlights coins_{*this};
+  PopupHost popups_{*this};
+  SceneDrag drag_{*this};
+  LevelClock clock_{*this};
+  lumen::RefPtr<PlayerLens> lens_;
+};
