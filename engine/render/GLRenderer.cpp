@@ -297,6 +297,11 @@ bool GLRenderer::upload(Texture2D* texture) {
   return true;
 }
 
+bool GLRenderer::prepareTexture(Texture2D* texture) {
+  if (!texture) return false;
+  return texture->gpuValid || upload(texture);
+}
+
 uint32_t GLRenderer::textureName(Texture2D* texture) {
   if (!texture) return whiteTexture_;
   if (texture->gpuValid) return texture->gpuName;

@@ -101,6 +101,7 @@ class GLRenderer : public Renderer {
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
   void finish();
+  bool prepareTexture(Texture2D* texture) override;
   // Hands each frame to the GL driver when it ends. Needed where nothing swaps buffers (the
   // offscreen context): a software rasteriser otherwise queues frame after frame in memory.
   void setFlushEachFrame(bool on) { flushEachFrame_ = on; }
