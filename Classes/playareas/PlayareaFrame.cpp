@@ -73,6 +73,8 @@ std::vector<std::string> PlayareaFrame::picturesForLevel(int level, int bunch) {
       "Playarea_Coin.png",     "Timer_Bg.png",           "HUDLayerTimerIcon.png",   "CustomerNo_Bg.png",
       "Progress1.png",         "Progress2.png",          "Complete_PopupBg.png"};
   for (int i = 1; i <= HUDLayer::kPowerCount; ++i) files.push_back("Power_" + std::to_string(i) + ".png");
+  const std::vector<std::string> decorations = AmbientAnimations::pictures(bunch);
+  files.insert(files.end(), decorations.begin(), decorations.end());
   switch (level) {
     case 1:
       files.push_back(view + "Upper_Object.png");

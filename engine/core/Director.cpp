@@ -259,8 +259,9 @@ void Director::stepFrame(float dt) {
   if (!paused_) scheduler_->update(dt);
   const bool replaced = next_ != nullptr;
   if (replaced) applyNextScene();
-  // Pictures asked for ahead of the next scene, a few milliseconds' worth per frame.
-  if (renderer_ && animating_ && TextureCache::getInstance().pendingPreloads() > 0)
+  // Pictures asked for ahead of the next scene, a few milliseconds' worth per frame (none on the
+  // frame of a scene change: the purge after it drops what is pending).
+  if (!replaced && renderer_ && animating_ && TextureCache::getInstance().pendingPreloads() > 0)
     TextureCache::getInstance().preloadStep(*renderer_, kPreloadBudgetSeconds);
   if (renderer_ && animating_ && running_) {
     running_->visit(*renderer_, AffineTransform::identity(), 255);

@@ -74,7 +74,6 @@ void TextureCache::preloadStep(Renderer& renderer, double budgetSeconds) {
       texture = addImage(file);
     }
     if (!texture) continue;
-    preloaded_.emplace_back(texture);
     renderer.prepareTexture(texture);
     if (std::chrono::duration<double>(Clock::now() - begin).count() >= budgetSeconds) break;
   }
@@ -83,7 +82,6 @@ void TextureCache::preloadStep(Renderer& renderer, double budgetSeconds) {
 void TextureCache::removeUnusedTextures() {
   // What was not made ready in time the new scene has loaded itself.
   preloadQueue_.clear();
-  preloaded_.clear();
   // A texture on the GPU carries one more reference, the renderer's, which it gives up at the end
   // of the next frame once nobody else holds the texture.
   std::erase_if(textures_, [](const auto& entry) {
@@ -106,7 +104,6 @@ void TextureCache::removeAllTextures() {
   old.swap(textures_);
   reported_.clear();
   preloadQueue_.clear();
-  preloaded_.clear();
 }
 
 }  // namespace lumen

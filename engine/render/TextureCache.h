@@ -24,13 +24,14 @@ class TextureCache {
   void addTexture(const std::string& key, Texture2D* texture);
   // By file name as asked for, full path or addTexture key; null when not cached.
   Texture2D* textureForKey(const std::string& key) const;
-  // Drops textures nobody but the cache (and the renderer) holds. Pictures preloaded for the next
-  // scene are held until this purge: it runs once the new scene has taken what it uses.
+  // Drops textures nobody but the cache (and the renderer) holds, and the preloads not yet done
+  // (the Director purges once a new scene has taken what it uses).
   void removeUnusedTextures();
 
   // Queues pictures a scene about to be built will show, to be made ready between frames
-  // (preloadStep) while the game waits anyway. Missing files are skipped without a log line: the
-  // scene that asks for them reports them.
+  // (preloadStep) while the game waits anyway; the cache keeps them until the purge after the next
+  // scene change, when that scene holds those it uses. Missing files are skipped without a log
+  // line: the scene that asks for them reports them.
   void preload(const std::vector<std::string>& files);
   // Makes queued pictures ready with the renderer until `budgetSeconds` have passed (at least one
   // picture per call). The Director calls it once per frame, before drawing.
@@ -50,7 +51,6 @@ class TextureCache {
   std::map<std::string, RefPtr<Texture2D>> textures_;
   std::set<std::string> reported_;
   std::deque<std::string> preloadQueue_;
-  std::vector<RefPtr<Texture2D>> preloaded_;
 };
 
 }  // namespace lumen
