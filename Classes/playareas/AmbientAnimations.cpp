@@ -73,3 +73,13 @@ void AmbientAnimations::addTo(lumen::Node* objectLayer, int bunch, lumen::Sprite
     }
   }
 }
+
+std::vector<std::string> AmbientAnimations::pictures(int bunch) {
+  std::vector<std::string> files;
+  for (const Decoration& d : kDecorations) {
+    if (d.bunch != bunch) continue;
+    if (d.frames == 0) files.emplace_back(d.pattern);
+    for (int frame = 1; frame <= d.frames; ++frame) files.push_back(frameName(d.pattern, frame));
+  }
+  return files;
+}

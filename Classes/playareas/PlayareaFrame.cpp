@@ -63,6 +63,36 @@ lumen::Scene* PlayareaFrame::sceneForLevel(int level) {
   return nullptr;
 }
 
+std::vector<std::string> PlayareaFrame::picturesForLevel(int level, int bunch) {
+  if (level < 1 || level > 5) return {};
+  const std::string view = "View" + std::to_string(bunch) + "_";
+  // The frame, the HUD and the power bar of every play area; the background first, being the largest.
+  std::vector<std::string> files = {
+      view + "Background.png", "Playarea_Bg_Frame.png",  "BottomPanel.png",         "BottomPanel2.png",
+      "Power_Circle_Big.png",  "Power_Circle_Small.png", "PauseButton_Coin_Bg.png", "Pause_Button.png",
+      "Playarea_Coin.png",     "Timer_Bg.png",           "HUDLayerTimerIcon.png",   "CustomerNo_Bg.png",
+      "Progress1.png",         "Progress2.png",          "Complete_PopupBg.png"};
+  for (int i = 1; i <= HUDLayer::kPowerCount; ++i) files.push_back("Power_" + std::to_string(i) + ".png");
+  const std::vector<std::string> decorations = AmbientAnimations::pictures(bunch);
+  files.insert(files.end(), decorations.begin(), decorations.end());
+  switch (level) {
+    case 1:
+      files.push_back(view + "Upper_Object.png");
+      break;
+    case 2:
+      files.insert(files.end(), {"GridView_Grid.png", "worldmapmask.png"});
+      break;
+    case 3:
+    case 4:
+      files.push_back("Letters_Card.png");
+      break;
+    default:
+      break;
+  }
+  if (level >= 2) files.push_back("DeadBody_" + std::to_string(bunch) + ".png");
+  return files;
+}
+
 lumen::Scene* PlayareaFrame::caseScreen() {
   return LevelScreen::scene();
 }

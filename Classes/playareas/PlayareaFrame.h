@@ -50,6 +50,9 @@ class PlayareaFrame : public lumen::Layer {
   // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
   // level.
   static lumen::Scene* sceneForLevel(int level);
+  // The pictures every build of `level` of case `bunch` shows from its first frame (not those it
+  // picks at random), so they can be made ready while the level choice waits to open it.
+  static std::vector<std::string> picturesForLevel(int level, int bunch);
   // A new case screen scene.
   static lumen::Scene* caseScreen();
 

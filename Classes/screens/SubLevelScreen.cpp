@@ -11,6 +11,7 @@
 #include "core/Director.h"
 #include "demoClass.h"
 #include "gameConfig.h"
+#include "render/TextureCache.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -147,6 +148,8 @@ void SubLevelScreen::Touch_Method(lumen::Ref* sender) {
   runAction(lumen::Sequence::create(
       {lumen::DelayTime::create(kOpenDelay), lumen::CallFunc::create([this] { OpenFromSubLevel(); })}));
   currentLevel = level;
+  // The play area's pictures are decoded and uploaded during the delay rather than after it.
+  lumen::TextureCache::getInstance().preload(PlayareaFrame::picturesForLevel(level, currentBunch));
   demoClass::ORLPromotion_HideMoreButton();
   // No second choice while the level opens.
   setMenusEnabled(false);

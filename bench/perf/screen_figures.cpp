@@ -175,6 +175,14 @@ class Bench {
     return seconds(begin, Clock::now());
   }
 
+  // As openLevel, after the level choice's wait with the level's pictures preloaded, as a tap on
+  // the level choice does.
+  double openLevelAfterChoice(int bunch, int level) {
+    lumen::TextureCache::getInstance().preload(PlayareaFrame::picturesForLevel(level, bunch));
+    driver_->wait(SubLevelScreen::kOpenDelay);
+    return openLevel(bunch, level);
+  }
+
   double launchSeconds = 0;
   std::string shots;
 
@@ -230,13 +238,19 @@ int main(int argc, char** argv) {
 
   // Level builds, each of a case and mode not shown before in this run (so nothing of it is
   // cached), from the case screen as in play.
-  std::vector<std::vector<double>> builds(6);
+  // Each is built twice: at once, and after the level choice's delay with its pictures preloaded
+  // (a different case, so the first build left nothing of it behind).
+  std::vector<std::vector<double>> builds(6), preloaded(6);
   for (int r = 0; r < repeats; ++r) {
     for (int level = 1; level <= 5; ++level) {
       lumen::Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
       driver.frames(2);
       double s = bench.openLevel(2 + r % 9, level);
       if (s >= 0) builds[level].push_back(s);
+      lumen::Director::getInstance().replaceScene(PlayareaFrame::caseScreen());
+      driver.frames(2);
+      s = bench.openLevelAfterChoice(2 + (r + 4) % 9, level);
+      if (s >= 0) preloaded[level].push_back(s);
     }
   }
 
@@ -294,5 +308,9 @@ int main(int argc, char** argv) {
     if (!builds[level].empty())
       std::printf("build of the %s level to its first frame, median of %zu: %.1f ms\n", modes[level],
                   builds[level].size(), median(builds[level]) * 1e3);
+  for (int level = 1; level <= 5; ++level)
+    if (!preloaded[level].empty())
+      std::printf("build of the %s level after the level choice's preload, median of %zu: %.1f ms\n",
+                  modes[level], preloaded[level].size(), median(preloaded[level]) * 1e3);
   return 0;
 }

@@ -18,6 +18,11 @@
 
 namespace lumen {
 
+namespace {
+// Time a frame may spend making preloaded pictures ready (a picture is never split).
+constexpr double kPreloadBudgetSeconds = 0.004;
+}  // namespace
+
 Director& Director::getInstance() {
   // Never destroyed: nodes released during static destruction still find their scheduler.
   static Director* director = new Director();
@@ -254,6 +259,10 @@ void Director::stepFrame(float dt) {
   if (!paused_) scheduler_->update(dt);
   const bool replaced = next_ != nullptr;
   if (replaced) applyNextScene();
+  // Pictures asked for ahead of the next scene, a few milliseconds' worth per frame (none on the
+  // frame of a scene change: the purge after it drops what is pending).
+  if (!replaced && renderer_ && animating_ && TextureCache::getInstance().pendingPreloads() > 0)
+    TextureCache::getInstance().preloadStep(*renderer_, kPreloadBudgetSeconds);
   if (renderer_ && animating_ && running_) {
     running_->visit(*renderer_, AffineTransform::identity(), 255);
     renderer_->flush();

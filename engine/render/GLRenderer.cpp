@@ -285,6 +285,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   LUMEN_CHECK_GL_ERROR();
   texture->gpuName = name;
   texture->gpuValid = true;
+  texture->gpuNearest = !texture->antialiased;
   texture->opaque = opaque;
   texture->visibleX0 = x0;
   texture->visibleY0 = y0;
@@ -295,6 +296,11 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->releasePixels();
   uploaded_.emplace_back(texture);
   return true;
+}
+
+bool GLRenderer::prepareTexture(Texture2D* texture) {
+  if (!texture) return false;
+  return texture->gpuValid || upload(texture);
 }
 
 uint32_t GLRenderer::textureName(Texture2D* texture) {
@@ -370,6 +376,7 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     texture->gpuName = name;
     texture->gpuValid = true;
+    texture->gpuNearest = false;
   }
   if (!objects.fbo) glGenFramebuffers(1, &objects.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, objects.fbo);
@@ -587,6 +594,7 @@ void GLRenderer::flushQuads() {
     for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
       size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
       pointAttributes(first * 4 * sizeof(Vertex));
+      if (first == 0) applyFilter(pendingTexture_, pendingExact_);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
       ++drawCalls_;
       // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
@@ -596,6 +604,40 @@ void GLRenderer::flushQuads() {
   }
   vertices_.clear();
   pendingUntinted_ = true;
+  pendingExact_ = true;
+}
+
+void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
+  if (!texture || !texture->gpuValid || texture->gpuName != boundTexture_) return;
+  const bool nearest = !texture->antialiased || exact;
+  if (nearest == texture->gpuNearest) return;
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  texture->gpuNearest = nearest;
+}
+
+// True when every quad is upright, unrotated in its texture, and covers exactly as many pixels as
+// texels with its edges on pixel and texel boundaries: each pixel centre then falls on a texel
+// centre, where linear filtering returns that texel alone.
+bool GLRenderer::exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const {
+  if (!texture) return false;
+  const float tw = static_cast<float>(texture->getPixelsWide());
+  const float th = static_cast<float>(texture->getPixelsHigh());
+  if (!(tw > 0) || !(th > 0)) return false;
+  const Vec2 scale = pixelsPerPoint();
+  auto whole = [](float value) { return std::fabs(value - std::round(value)) < 1e-3f; };
+  auto same = [](float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)) < 1e-3f; };
+  for (size_t i = 0; i < count; ++i) {
+    const Quad& q = quads[i];
+    if (q.bl.x != q.tl.x || q.br.x != q.tr.x || q.bl.y != q.br.y || q.tl.y != q.tr.y) return false;
+    if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return false;
+    if (!same((q.br.x - q.bl.x) * scale.x, (q.br.u - q.bl.u) * tw)) return false;
+    if (!same((q.tl.y - q.bl.y) * scale.y, (q.tl.v - q.bl.v) * th)) return false;
+    if (!whole(q.bl.x * scale.x) || !whole(q.bl.y * scale.y) || !whole(q.bl.u * tw) || !whole(q.bl.v * th))
+      return false;
+  }
+  return true;
 }
 
 namespace {
@@ -705,12 +747,14 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
     pendingUntinted_ = pendingUntinted_ && untinted(quads, count);
+    pendingExact_ = pendingExact_ && exactPixels(texture, quads, count);
     return;
   }
   for (size_t i = 0; i < count; ++i) {
     const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
     vertices_.assign(corners, corners + 4);
     pendingUntinted_ = untinted(&quads[i], 1);
+    pendingExact_ = exactPixels(texture, &quads[i], 1);
     flushQuads();
   }
 }
@@ -722,6 +766,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
+  applyFilter(texture, false);
   if (targetStack_.empty()) addFill(vertices, count);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const size_t bytes = count * sizeof(Vertex);

@@ -101,6 +101,7 @@ class GLRenderer : public Renderer {
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
   void finish();
+  bool prepareTexture(Texture2D* texture) override;
   // Hands each frame to the GL driver when it ends. Needed where nothing swaps buffers (the
   // offscreen context): a software rasteriser otherwise queues frame after frame in memory.
   void setFlushEachFrame(bool on) { flushEachFrame_ = on; }
@@ -132,6 +133,9 @@ class GLRenderer : public Renderer {
   void resetStateCache();
   uint32_t textureName(Texture2D* texture);
   bool upload(Texture2D* texture);
+  // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
+  void applyFilter(Texture2D* texture, bool exact);
+  bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
   TargetObjects* targetFor(Texture2D* texture);
   void flushQuads();
   bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
@@ -160,6 +164,7 @@ class GLRenderer : public Renderer {
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
   bool pendingUntinted_ = true;  // every pending vertex is white and opaque
+  bool pendingExact_ = true;     // every pending quad maps its texels 1:1 onto whole pixels
 
   // What is bound in GL right now.
   uint32_t boundTexture_ = 0;

@@ -10,6 +10,7 @@
 
 #include "base/Color.h"
 #include "base/Geometry.h"
+#include "render/Texture2D.h"
 
 namespace lumen {
 
@@ -82,6 +83,10 @@ class Renderer {
   // Pixels per design point where drawing lands now (the window's scale times the device pixel
   // ratio; 1 inside a render target). Labels draw their text at this resolution.
   virtual Vec2 pixelsPerPoint() const { return Vec2(1, 1); }
+
+  // Makes a texture ready to draw ahead of its first use (decoded, and uploaded where the renderer
+  // keeps GPU copies); false when it cannot be. Called between frames, never inside one.
+  virtual bool prepareTexture(Texture2D* texture) { return texture && texture->pixels(); }
 
   // Figures of the last completed frame.
   virtual int lastFrameDrawCalls() const = 0;

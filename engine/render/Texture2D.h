@@ -53,6 +53,8 @@ class Texture2D : public Ref {
   bool gpuValid = false;
   // Sampling: linear (default) or nearest.
   bool antialiased = true;
+  // The GL renderer's filter now set on the GPU copy (nearest where it draws the picture at 1:1).
+  bool gpuNearest = false;
   // Every pixel was fully opaque when the renderer last uploaded it (it may then draw it unblended).
   bool opaque = false;
   // Texel columns [visibleX0, visibleX1) and rows [visibleY0, visibleY1) (rows from the top) hold

@@ -1,7 +1,10 @@
 #include "render/TextureCache.h"
 
+#include <chrono>
+
 #include "base/Log.h"
 #include "data/FileUtils.h"
+#include "render/Renderer.h"
 
 namespace lumen {
 
@@ -45,7 +48,40 @@ Texture2D* TextureCache::textureForKey(const std::string& key) const {
   return it != textures_.end() ? it->second.get() : nullptr;
 }
 
+std::vector<std::string> TextureCache::cachedFiles() const {
+  std::vector<std::string> files;
+  for (const auto& [key, texture] : textures_)
+    if (!texture->getFileName().empty()) files.push_back(texture->getFileName());
+  return files;
+}
+
+void TextureCache::preload(const std::vector<std::string>& files) {
+  preloadQueue_.insert(preloadQueue_.end(), files.begin(), files.end());
+}
+
+void TextureCache::preloadStep(Renderer& renderer, double budgetSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  while (!preloadQueue_.empty()) {
+    const std::string file = std::move(preloadQueue_.front());
+    preloadQueue_.pop_front();
+    const std::string key = keyFor(file);
+    auto it = textures_.find(key);
+    Texture2D* texture = nullptr;
+    if (it != textures_.end()) {
+      texture = it->second.get();
+    } else if (!FileUtils::instance().fullPathForFilename(file).empty()) {
+      texture = addImage(file);
+    }
+    if (!texture) continue;
+    renderer.prepareTexture(texture);
+    if (std::chrono::duration<double>(Clock::now() - begin).count() >= budgetSeconds) break;
+  }
+}
+
 void TextureCache::removeUnusedTextures() {
+  // What was not made ready in time the new scene has loaded itself.
+  preloadQueue_.clear();
   // A texture on the GPU carries one more reference, the renderer's, which it gives up at the end
   // of the next frame once nobody else holds the texture.
   std::erase_if(textures_, [](const auto& entry) {
@@ -67,6 +103,7 @@ void TextureCache::removeAllTextures() {
   std::map<std::string, RefPtr<Texture2D>> old;
   old.swap(textures_);
   reported_.clear();
+  preloadQueue_.clear();
 }
 
 }  // namespace lumen

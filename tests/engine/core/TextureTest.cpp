@@ -229,5 +229,39 @@ TEST_F(TextureTest, UnusedTexturesCanBeDropped) {
   EXPECT_EQ(TextureCache::getInstance().textureForKey("box.png"), kept->getTexture());
 }
 
+// Preloads are made ready between frames, before any scene asks for them; a missing file is
+// skipped quietly; the purge after the next scene change keeps what that scene uses and drops
+// the rest, with whatever was still pending.
+TEST_F(TextureTest, PreloadedPicturesAreReadyBeforeTheSceneAndPurgedUnlessUsed) {
+  CountingRenderer renderer;
+  director().setRenderer(&renderer);
+  runScene();
+  step();
+  TextureCache& cache = TextureCache::getInstance();
+  cache.preload({"box.png", "absent.png", "box_pressed.png"});
+  step(3);
+  EXPECT_EQ(cache.pendingPreloads(), 0u);
+  ASSERT_NE(cache.textureForKey("box.png"), nullptr);
+  ASSERT_NE(cache.textureForKey("box_pressed.png"), nullptr);
+  EXPECT_TRUE(cache.textureForKey("box.png")->hasDecodedPixels());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+
+  Scene* next = Scene::create();
+  Texture2D* preloaded = cache.textureForKey("box.png");
+  next->addChild(Sprite::create("box.png"));
+  EXPECT_EQ(cache.count(), 2u);  // found in the cache, not loaded again
+  director().replaceScene(next);
+  step();
+  EXPECT_EQ(cache.textureForKey("box.png"), preloaded);
+  EXPECT_EQ(cache.textureForKey("box_pressed.png"), nullptr);
+
+  cache.preload({"box_pressed.png"});
+  director().replaceScene(Scene::create());
+  step(2);
+  EXPECT_EQ(cache.pendingPreloads(), 0u);
+  EXPECT_EQ(cache.textureForKey("box_pressed.png"), nullptr);
+  director().setRenderer(nullptr);
+}
+
 }  // namespace
 }  // namespace lumen::test

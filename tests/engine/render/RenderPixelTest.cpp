@@ -490,6 +490,49 @@ TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem)
   }
 }
 
+// A picture drawn texel for pixel on whole pixels is sampled nearest (the same texels, less work);
+// any other placement keeps linear filtering, so a half-pixel shift still blends neighbours.
+TEST_F(OffscreenTest, PicturesAtOneToOneOnWholePixelsAreSampledNearest) {
+  // 16 x 16 texels, every texel different from its neighbours.
+  std::vector<uint8_t> px = solid(16, 16, kClear);
+  for (int i = 0; i < 16 * 16; ++i) {
+    const int x = i % 16, y = i / 16;
+    uint8_t* p = &px[static_cast<size_t>(i) * 4];
+    p[0] = static_cast<uint8_t>(x * 16);
+    p[1] = static_cast<uint8_t>(y * 16);
+    p[2] = (x + y) % 2 ? 255 : 0;
+    p[3] = 255;
+  }
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 16, 16);
+  struct Case {
+    const char* name;
+    float x, scale;
+    bool flip, nearest;
+  };
+  const Case cases[] = {{"1:1", 500, 1, false, true},
+                        {"1:1 flipped", 500, 1, true, true},
+                        {"half a pixel off", 500.5f, 1, false, false},
+                        {"scaled", 500, 2, false, false}};
+  for (const Case& c : cases) {
+    RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+    sprite->setPosition(c.x, 380);
+    sprite->setScale(c.scale);
+    sprite->setFlipX(c.flip);
+    frame({sprite.get()});
+    std::vector<uint8_t> shot = frame({sprite.get()});
+    EXPECT_EQ(texture->gpuNearest, c.nearest) << c.name;
+    if (c.scale != 1 || c.x != 500) continue;
+    // The corner is at (492, 372): every pixel is its texel (rows of the texture run top down).
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int tx = c.flip ? 15 - x : x;
+        const uint8_t* t = &px[(static_cast<size_t>(15 - y) * 16 + tx) * 4];
+        ASSERT_EQ(at(shot, 1024, 492 + x, 372 + y), (Rgba{t[0], t[1], t[2], t[3]}))
+            << c.name << " " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(OffscreenTest, FilePicturesLeaveMemoryOnceUploadedAndComeBackAfterALostContext) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("lumen-upload-test-" + std::to_string(::getpid()));

@@ -10,6 +10,7 @@
 #include "SplashScreen.h"
 #include "StoryScene.h"
 #include "SubLevelScreen.h"
+#include "render/TextureCache.h"
 #include "scene/Label.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
@@ -19,6 +20,13 @@ namespace {
 int visibleStars(const std::vector<lumen::Sprite*>& stars) {
   return static_cast<int>(
       std::count_if(stars.begin(), stars.end(), [](lumen::Sprite* s) { return s->isVisible(); }));
+}
+
+// Every picture the level choice preloads for a level is one its play area shows: the cache keeps
+// it after the purge that follows the scene change.
+void expectPreloadsUsed(int level) {
+  for (const std::string& file : PlayareaFrame::picturesForLevel(level, currentBunch))
+    EXPECT_NE(lumen::TextureCache::getInstance().textureForKey(file), nullptr) << file << ", level " << level;
 }
 
 }  // namespace
@@ -210,6 +218,7 @@ TEST_F(NavigationTest, CaseTapOpensStoryThenLevelChoiceThenTheClassicLevel) {
   driver->wait(0.85);
   lumen::Scene* running = lumen::Director::getInstance().getRunningScene();
   EXPECT_NE(dynamic_cast<MainPlayarea*>(running->getChildByTag(PlayareaFrame::kSceneTag)), nullptr);
+  expectPreloadsUsed(1);
 }
 
 TEST_F(NavigationTest, LaterLevelsOpenTheirModeOrKeepTheChoiceOpen) {
@@ -231,6 +240,7 @@ TEST_F(NavigationTest, LaterLevelsOpenTheirModeOrKeepTheChoiceOpen) {
       EXPECT_EQ(currentBunch, 1);
       EXPECT_EQ(currentLevel, level);
       EXPECT_EQ(lumen::className(*playarea), modes[level]);
+      expectPreloadsUsed(level);
       lumen::Director::getInstance().replaceScene(LevelScreen::scene());
       driver->wait(1.6);
       levels = screen<LevelScreen>();
