@@ -308,23 +308,24 @@
     };
   }
 
-  // ---- the game's code: the wasm comes gzipped (quillbrook.zwasm) and is compiled while it
-  // inflates, asked for now so it arrives beside the first package; quillbrook.wasm as it is when
-  // the browser cannot inflate or that fails.
-  const zwasm = canInflate ? fetch("quillbrook.zwasm", { credentials: "same-origin" }) : null;
+  // ---- the game's code: the wasm comes gzipped (quillbrook.zwasm) and is compiled now, while it
+  // inflates and while quillbrook.js downloads, so that it arrives beside the first package;
+  // quillbrook.wasm as it is when the browser cannot inflate or that fails.
+  const compilePlain = () => WebAssembly.compileStreaming(fetch("quillbrook.wasm", { credentials: "same-origin" }));
+  const compiled = (canInflate ? fetch("quillbrook.zwasm", { credentials: "same-origin" }).then((r) => {
+    if (!r.ok) throw new Error("HTTP " + r.status);
+    const body = r.body.pipeThrough(new DecompressionStream("gzip"));
+    return WebAssembly.compileStreaming(new Response(body, { headers: { "Content-Type": "application/wasm" } }));
+  }).catch((e) => {
+    console.warn("Quillbrook: quillbrook.zwasm unusable (" + e.message + "); fetching quillbrook.wasm");
+    return compilePlain();
+  }) : compilePlain());
+  compiled.catch(() => {});  // reported when the game asks for it
   function instantiateWasm(imports, receive) {
-    const plain = () => WebAssembly.instantiateStreaming(fetch("quillbrook.wasm", { credentials: "same-origin" }), imports);
-    const zipped = () => zwasm.then((r) => {
-      if (!r.ok) throw new Error("HTTP " + r.status);
-      const body = r.body.pipeThrough(new DecompressionStream("gzip"));
-      return WebAssembly.instantiateStreaming(new Response(body, { headers: { "Content-Type": "application/wasm" } }), imports);
-    });
-    (zwasm ? zipped().catch((e) => {
-      console.warn("Quillbrook: quillbrook.zwasm unusable (" + e.message + "); fetching quillbrook.wasm");
-      return plain();
-    }) : plain()).then((r) => receive(r.instance, r.module), (e) => {
-      showMessage("Quillbrook could not start", "The game's code did not load (" + e.message + "). Reload the page.");
-    });
+    compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch((e) => {
+        showMessage("Quillbrook could not start", "The game's code did not load (" + e.message + "). Reload the page.");
+      });
     return {};
   }
 
