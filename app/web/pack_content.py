@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """Packs the generated content folder for the web page.
 
-Usage: pack_content.py CONTENT_DIR OUT_DIR FIRST_PACKAGE_LIST
+Usage: pack_content.py CONTENT_DIR OUT_DIR FIRST_PACKAGE_LIST [CACHE_DIR]
 
 Writes OUT_DIR/<name>.pack (the files' bytes one after another) and OUT_DIR/packages.json:
   {"packages": {"<name>": {"file": "<name>.pack", "size": N, "files": [[path, offset, size], ...]}},
    "first": "boot", "shared": "shared", "cases": {"1": "case1", ...}}
 "boot" holds the files FIRST_PACKAGE_LIST names (shell patterns): what the splash and the main
-screen show. The pictures and sounds of a case's play areas and story ("View<N>_...",
+screen show; its pictures are recompressed losslessly with optipng when it is installed (kept in
+CACHE_DIR, by default OUT_DIR/../.optipng, keyed by the source's digest). A package that gzip shrinks by a tenth or more is
+also written gzipped as <name>.zpack ("zfile"/"zsize" in its entry), which the page fetches when
+the browser can inflate it. The pictures and sounds of a case's play areas and story ("View<N>_...",
 "Story_<N>_...") form that case's package; "shared" holds everything else. Unchanged content is
 not rewritten.
 """
 import fnmatch
+import gzip
 import hashlib
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 CASE_FILE = re.compile(r"^(?:View|Story_)(\d+)_")
@@ -28,8 +34,28 @@ def package_of(name, first):
     return "case" + m.group(1) if m else "shared"
 
 
+def optimized_png(path, cache):
+    """The bytes of the PNG at path after a lossless optipng pass (or as they are without optipng)."""
+    data = open(path, "rb").read()
+    if not shutil.which("optipng"):
+        return data
+    key = hashlib.sha256(data).hexdigest()
+    cached = os.path.join(cache, key + ".png")
+    if not os.path.exists(cached):
+        os.makedirs(cache, exist_ok=True)
+        tmp = cached + ".tmp"
+        r = subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", "-out", tmp, path],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if r.returncode != 0 or not os.path.exists(tmp):
+            print(f"pack_content: optipng failed on {path}; packing it as it is: {r.stderr.decode().strip()}")
+            return data
+        os.replace(tmp, cached)
+    better = open(cached, "rb").read()
+    return better if len(better) < len(data) else data
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     src, out = sys.argv[1], sys.argv[2]
     first = [line.strip() for line in open(sys.argv[3]) if line.strip() and not line.startswith("#")]
@@ -48,7 +74,7 @@ def main():
         groups.setdefault(package_of(os.path.basename(rel), first), []).append(rel)
 
     # Skip the work when nothing changed since the last run.
-    digest = hashlib.sha256(open(sys.argv[3], "rb").read())
+    digest = hashlib.sha256(open(sys.argv[3], "rb").read() + open(__file__, "rb").read())
     for rel in names:
         st = os.stat(os.path.join(src, rel))
         digest.update(f"{rel}\0{st.st_size}\0{st.st_mtime_ns}\n".encode())
@@ -56,19 +82,36 @@ def main():
     if os.path.exists(stamp) and open(stamp).read() == digest.hexdigest():
         return
     os.makedirs(out, exist_ok=True)
+    cache = sys.argv[4] if len(sys.argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(out)), ".optipng")
 
     packages = {}
     for name, files in sorted(groups.items()):
         entries, offset = [], 0
         tmp = os.path.join(out, name + ".pack.tmp")
+        chunks = []
+        for rel in files:
+            full = os.path.join(src, rel)
+            if name == "boot" and rel.lower().endswith(".png"):
+                data = optimized_png(full, cache)
+            else:
+                data = open(full, "rb").read()
+            chunks.append(data)
+            entries.append([rel, offset, len(data)])
+            offset += len(data)
+        raw = b"".join(chunks)
         with open(tmp, "wb") as pack:
-            for rel in files:
-                data = open(os.path.join(src, rel), "rb").read()
-                pack.write(data)
-                entries.append([rel, offset, len(data)])
-                offset += len(data)
+            pack.write(raw)
         os.replace(tmp, os.path.join(out, name + ".pack"))
         packages[name] = {"file": name + ".pack", "size": offset, "files": entries}
+        zipped = gzip.compress(raw, compresslevel=9, mtime=0)
+        zpath = os.path.join(out, name + ".zpack")
+        if len(zipped) <= 0.9 * len(raw):
+            with open(zpath + ".tmp", "wb") as pack:
+                pack.write(zipped)
+            os.replace(zpath + ".tmp", zpath)
+            packages[name].update({"zfile": name + ".zpack", "zsize": len(zipped)})
+        elif os.path.exists(zpath):
+            os.remove(zpath)
     cases = {name[4:]: name for name in packages if name.startswith("case")}
     manifest = {"packages": packages, "first": "boot", "shared": "shared", "cases": dict(sorted(cases.items(), key=lambda kv: int(kv[0])))}
     tmp = os.path.join(out, "packages.json.tmp")
@@ -79,7 +122,7 @@ def main():
         f.write(digest.hexdigest())
     total = sum(p["size"] for p in packages.values())
     print(f"pack_content: {len(names)} files in {len(packages)} packages, {total // 1024} KiB "
-          f"(first package {packages['boot']['size'] // 1024} KiB, shared {packages['shared']['size'] // 1024} KiB)")
+          f"(first package {packages['boot'].get('zsize', packages['boot']['size']) // 1024} KiB, shared {packages['shared']['size'] // 1024} KiB)")
 
 
 if __name__ == "__main__":

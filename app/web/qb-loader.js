@@ -43,11 +43,14 @@
     else if (el.requestFullscreen) el.requestFullscreen().catch(() => notice("Full screen is not allowed here."));
   };
 
-  // ---- WebGL present?
+  // ---- WebGL present? The game's own context is made here on its canvas, with the attributes the
+  // game asks for, while the code and the content download: making one is slow (tens of
+  // milliseconds with a software rasterizer), and the game's request later gets this one back.
   function webglAvailable() {
     try {
-      const c = document.createElement("canvas");
-      return !!(window.WebGLRenderingContext && (c.getContext("webgl") || c.getContext("experimental-webgl")));
+      return !!(window.WebGLRenderingContext &&
+                canvas.getContext("webgl", { alpha: false, depth: false, stencil: false, antialias: false,
+                                             premultipliedAlpha: false, preserveDrawingBuffer: false }));
     } catch (e) { return false; }
   }
   function showNoWebGL() {
@@ -60,7 +63,7 @@
   // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
   // manifest says) is tried again after a growing pause, with a message, never given up.
   function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
-  async function download(url, expectedSize, onProgress) {
+  async function download(url, expectedSize, onProgress, attempts = Infinity) {
     for (let attempt = 1; ; ++attempt) {
       try {
         const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default" });
@@ -88,6 +91,7 @@
         if (attempt > 1) notice("");
         return bytes;
       } catch (e) {
+        if (attempt >= attempts) return null;
         const wait = Math.min(30000, 500 * Math.pow(2, attempt - 1));
         console.warn("Quillbrook: " + url + " failed (" + e.message + "); retrying in " + wait / 1000 + " s");
         notice("Downloading the game's content failed (" + e.message + "). Retrying…");
@@ -98,19 +102,46 @@
 
   // ---- content packages: the first one before the game starts; then "shared" (every other screen,
   // the fonts, the music) and the cases, one at a time, a case the player is about to open first.
+  // Packages that gzip shrinks also come gzipped (.zpack) for a browser that can inflate them; one
+  // that fails to inflate (a server that already unpacked it, say) is fetched as it is.
+  const canInflate = typeof DecompressionStream === "function";
+  async function inflate(bytes, size) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    const out = new Uint8Array(await new Response(stream).arrayBuffer());
+    if (out.length !== size) throw new Error("inflated to " + out.length + " of " + size + " bytes");
+    return out;
+  }
+  async function downloadPackage(p, onProgress) {
+    if (canInflate && p.zfile) {
+      const zipped = await download("content/" + p.zfile, p.zsize, onProgress);
+      try { return await inflate(zipped, p.size); } catch (e) {
+        console.warn("Quillbrook: content/" + p.zfile + " did not inflate (" + e.message + "); fetching " + p.file);
+      }
+    }
+    return download("content/" + p.file, p.size, onProgress);
+  }
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
   const bar = $("bar").firstElementChild;
   const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
-  // The first package is asked for at once, beside the manifest; its size is checked once both are in.
+  // The first package is asked for at once, beside the manifest, once: if that fails or does not
+  // match the manifest, the manifest's file is fetched (with retries) once it is in.
   const FIRST = "boot";
-  const firstBytes = download("content/" + FIRST + ".pack", undefined, (got) => progress(got, 3 << 20));
+  const firstFile = "content/" + FIRST + (canInflate ? ".zpack" : ".pack");
+  const firstBytes = download(firstFile, undefined, (got) => progress(got, 2 << 20), 1);
   const firstPackage = Promise.all([manifestPromise, firstBytes]).then(async ([m, bytes]) => {
-    let p = m.packages[m.first];
-    if (m.first !== FIRST || bytes.length !== p.size) {
-      console.warn("Quillbrook: the first package does not match the manifest; fetching it again");
-      bytes = await download("content/" + p.file, p.size, (got) => progress(got, p.size));
+    const p = m.packages[m.first];
+    if (m.first === FIRST && bytes) {
+      if (canInflate && p.zfile && bytes.length === p.zsize) {
+        try { return { p, bytes: await inflate(bytes, p.size) }; } catch (e) {
+          console.warn("Quillbrook: " + firstFile + " did not inflate (" + e.message + ")");
+        }
+      } else if (!canInflate && bytes.length === p.size) {
+        return { p, bytes };
+      }
     }
-    return { p, bytes };
+    console.warn("Quillbrook: the first package did not arrive whole; fetching it again");
+    const size = canInflate && p.zfile ? p.zsize : p.size;
+    return { p, bytes: await downloadPackage(p, (got) => progress(got, size)) };
   });
   const installed = new Set();
   const waiters = new Map();  // content path -> call-backs waiting for it
@@ -135,8 +166,8 @@
     while (queue.length) {
       const name = queue.shift();
       const p = manifest.packages[name];
-      current = { name: name, got: 0, size: p.size };
-      const bytes = await download("content/" + p.file, p.size, (got) => { current.got = got; });
+      current = { name: name, got: 0, size: canInflate && p.zfile ? p.zsize : p.size };
+      const bytes = await downloadPackage(p, (got) => { current.got = got; });
       await install(Module.FS, name, { p, bytes });
       timings[name] = performance.now();
     }
@@ -277,8 +308,30 @@
     };
   }
 
+  // ---- the game's code: the wasm comes gzipped (quillbrook.zwasm) and is compiled now, while it
+  // inflates and while quillbrook.js downloads, so that it arrives beside the first package;
+  // quillbrook.wasm as it is when the browser cannot inflate or that fails.
+  const compilePlain = () => WebAssembly.compileStreaming(fetch("quillbrook.wasm", { credentials: "same-origin" }));
+  const compiled = (canInflate ? fetch("quillbrook.zwasm", { credentials: "same-origin" }).then((r) => {
+    if (!r.ok) throw new Error("HTTP " + r.status);
+    const body = r.body.pipeThrough(new DecompressionStream("gzip"));
+    return WebAssembly.compileStreaming(new Response(body, { headers: { "Content-Type": "application/wasm" } }));
+  }).catch((e) => {
+    console.warn("Quillbrook: quillbrook.zwasm unusable (" + e.message + "); fetching quillbrook.wasm");
+    return compilePlain();
+  }) : compilePlain());
+  compiled.catch(() => {});  // reported when the game asks for it
+  function instantiateWasm(imports, receive) {
+    compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch((e) => {
+        showMessage("Quillbrook could not start", "The game's code did not load (" + e.message + "). Reload the page.");
+      });
+    return {};
+  }
+
   // ---- the module
   const Module = (window.Module = {
+    instantiateWasm: instantiateWasm,
     canvas: canvas,
     arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
     showMessage: showMessage,
@@ -347,5 +400,14 @@
   script.async = true;
   script.onerror = () => showMessage("Quillbrook could not start", "The game's code did not download. Reload the page.");
   document.body.appendChild(script);
+  // The game's GL layer turns on every extension the context offers (but the debug and
+  // lose-context ones) when it takes the context over; asking for each is slow with a software
+  // rasterizer, so it is done now, while the code downloads, and the game's asks are then answered
+  // at once.
+  try {
+    const gl = canvas.getContext("webgl");
+    for (const ext of gl.getSupportedExtensions() || [])
+      if (!ext.includes("lose_context") && !ext.includes("debug")) gl.getExtension(ext);
+  } catch (e) { console.warn("Quillbrook: WebGL extensions: " + e.message); }
   canvas.focus();
 })();

@@ -444,15 +444,17 @@ async function main() {
     }
     {
       const logStart = server.log.length;
-      server.faults["/content/boot.pack"] = ["404", "cut"];
+      server.faults["/content/boot.zpack"] = ["404", "cut"];
       server.faults["/content/case1.pack"] = ["cut"];
+      server.faults["/quillbrook.zwasm"] = ["404"];
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
       const p = await openPage(ctx);
       const g = new Game(p);
       await g.until("the main screen after failed downloads", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
       await p.waitForFunction(() => window.quillbrook.timings.case1, null, { timeout: 20000 });
-      const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.pack").length;
+      const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.zpack").length;
       check(asked === 3, `a 404 and a cut download are retried (${asked} requests of the first package)`);
+      check(server.log.slice(logStart).includes("/quillbrook.wasm"), "without the gzipped code the plain wasm is used");
       await ctx.close();
     }
     {
