@@ -55,11 +55,15 @@ GLRenderer::~GLRenderer() {
     if (objects.fbo) glDeleteFramebuffers(1, &objects.fbo);
   targets_.clear();
   for (auto& texture : uploaded_) {
-    if (texture->gpuValid) glDeleteTextures(1, &texture->gpuName);
+    if (texture->gpuValid && texture->gpuName) glDeleteTextures(1, &texture->gpuName);
     texture->gpuValid = false;
     texture->gpuName = 0;
+    texture->atlasPage = -1;
   }
   uploaded_.clear();
+  for (Page& page : pages_)
+    if (page.name) glDeleteTextures(1, &page.name);
+  pages_.clear();
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ibo_) glDeleteBuffers(1, &ibo_);
   if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
@@ -266,6 +270,25 @@ bool GLRenderer::upload(Texture2D* texture) {
     y1 = y + 1;
   }
 
+  texture->opaque = opaque;
+  texture->visibleX0 = x0;
+  texture->visibleY0 = y0;
+  texture->visibleX1 = std::max(x0, x1);
+  texture->visibleY1 = std::max(y0, y1);
+  texture->visibleKnown = true;
+  // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
+  // (pictures made from pixels keep theirs: they may become render targets).
+  const bool oneTexel = flat && !texture->getFullPath().empty();
+  if (texture->atlasPage >= 0) releaseFromPage(texture);  // new pixels for a texture already placed
+  if (texture->packable && texture->antialiased && width <= kMaxPackedSide && height <= kMaxPackedSide &&
+      placeOnPage(texture, first, oneTexel ? 1 : width, oneTexel ? 1 : height)) {
+    texture->gpuName = 0;
+    texture->gpuValid = true;
+    texture->releasePixels();
+    uploaded_.emplace_back(texture);
+    return true;
+  }
+
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -276,9 +299,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
-  // (pictures made from pixels keep theirs: they may become render targets).
-  if (flat && !texture->getFullPath().empty())
+  if (oneTexel)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, first);
   else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
@@ -286,12 +307,6 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->gpuName = name;
   texture->gpuValid = true;
   texture->gpuNearest = !texture->antialiased;
-  texture->opaque = opaque;
-  texture->visibleX0 = x0;
-  texture->visibleY0 = y0;
-  texture->visibleX1 = std::max(x0, x1);
-  texture->visibleY1 = std::max(y0, y1);
-  texture->visibleKnown = true;
   // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
   texture->releasePixels();
   uploaded_.emplace_back(texture);
@@ -305,8 +320,8 @@ bool GLRenderer::prepareTexture(Texture2D* texture) {
 
 uint32_t GLRenderer::textureName(Texture2D* texture) {
   if (!texture) return whiteTexture_;
-  if (texture->gpuValid) return texture->gpuName;
-  if (upload(texture)) return texture->gpuName;
+  if (texture->gpuValid || upload(texture))
+    return texture->atlasPage >= 0 ? pages_[static_cast<size_t>(texture->atlasPage)].name : texture->gpuName;
   // A texture with a size but no pixels is a render texture nothing was drawn into yet: give it
   // its (transparent) storage now.
   if (texture->getPixelsWide() > 0 && texture->getPixelsHigh() > 0 && texture->getFileName().empty()) {
@@ -318,10 +333,80 @@ uint32_t GLRenderer::textureName(Texture2D* texture) {
   return whiteTexture_;
 }
 
+size_t GLRenderer::pageCount() const {
+  return static_cast<size_t>(
+      std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.name != 0; }));
+}
+
+bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height) {
+  const int paddedW = width + 2, paddedH = height + 2;
+  AtlasPacker::Slot slot;
+  size_t index = 0;
+  for (; index < pages_.size(); ++index)
+    if (pages_[index].name && pages_[index].packer.place(paddedW, paddedH, slot)) break;
+  if (index == pages_.size()) {
+    // A page freed earlier is made again before a new one is added.
+    index = static_cast<size_t>(
+        std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.name; }) - pages_.begin());
+    if (index == pages_.size()) pages_.emplace_back();
+    Page& page = pages_[index];
+    page.packer = AtlasPacker(kPageSize);
+    if (!page.packer.place(paddedW, paddedH, slot)) return false;
+    glGenTextures(1, &page.name);
+    glBindTexture(GL_TEXTURE_2D, page.name);
+    boundTexture_ = page.name;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    page.nearest = false;
+  }
+  Page& page = pages_[index];
+  // The picture with its rim: row and column 0 and the last ones repeat the picture's edges.
+  const int sourceW = texture->getPixelsWide();
+  padded_.resize(static_cast<size_t>(paddedW) * paddedH * 4);
+  for (int y = 0; y < paddedH; ++y) {
+    const int sy = std::clamp(y - 1, 0, height - 1);
+    const uint8_t* row = rgba + static_cast<size_t>(sy) * sourceW * 4;
+    uint8_t* out = &padded_[static_cast<size_t>(y) * paddedW * 4];
+    std::memcpy(out, row, 4);
+    std::memcpy(out + 4, row, static_cast<size_t>(width) * 4);
+    std::memcpy(out + (paddedW - 1) * 4, row + (width - 1) * 4, 4);
+  }
+  glBindTexture(GL_TEXTURE_2D, page.name);
+  boundTexture_ = page.name;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, paddedW, paddedH, GL_RGBA, GL_UNSIGNED_BYTE,
+                  padded_.data());
+  LUMEN_CHECK_GL_ERROR();
+  texture->atlasPage = static_cast<int>(index);
+  texture->atlasX = slot.x + 1;
+  texture->atlasY = slot.y + 1;
+  texture->atlasW = width;
+  texture->atlasH = height;
+  return true;
+}
+
+void GLRenderer::releaseFromPage(Texture2D* texture) {
+  if (texture->atlasPage < 0 || static_cast<size_t>(texture->atlasPage) >= pages_.size()) return;
+  Page& page = pages_[static_cast<size_t>(texture->atlasPage)];
+  page.packer.release({texture->atlasX - 1, texture->atlasY - 1, texture->atlasW + 2, texture->atlasH + 2});
+  texture->atlasPage = -1;
+  texture->gpuValid = false;
+}
+
+void GLRenderer::toPage(const Texture2D& texture, Vertex& v) const {
+  constexpr float kInverse = 1.0f / static_cast<float>(kPageSize);
+  v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) * kInverse;
+  v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) * kInverse;
+}
+
 void GLRenderer::collectTextures() {
   auto unused = [](const RefPtr<Texture2D>& t) { return t->getReferenceCount() == 1; };
   for (auto& texture : uploaded_) {
-    if (unused(texture) && texture->gpuValid) {
+    if (unused(texture) && texture->atlasPage >= 0) {
+      releaseFromPage(texture.get());
+    } else if (unused(texture) && texture->gpuValid) {
       glDeleteTextures(1, &texture->gpuName);
       if (boundTexture_ == texture->gpuName) boundTexture_ = UINT32_MAX;
       texture->gpuValid = false;
@@ -329,6 +414,14 @@ void GLRenderer::collectTextures() {
     }
   }
   uploaded_.erase(std::remove_if(uploaded_.begin(), uploaded_.end(), unused), uploaded_.end());
+  // Empty pages other than the first give their memory back.
+  for (size_t i = 1; i < pages_.size(); ++i) {
+    Page& page = pages_[i];
+    if (!page.name || !page.packer.empty()) continue;
+    if (boundTexture_ == page.name) boundTexture_ = UINT32_MAX;
+    glDeleteTextures(1, &page.name);
+    page.name = 0;
+  }
   for (auto it = targets_.begin(); it != targets_.end();) {
     if (it->second.texture->getReferenceCount() == 1) {
       if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
@@ -361,6 +454,8 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
       break;
     }
   }
+  // A target needs a GL texture of its own: a texture on a page leaves it (starting transparent).
+  if (texture->atlasPage >= 0) releaseFromPage(texture);
   // Its pixels now come from drawing: neither their opacity nor their extent is known.
   texture->opaque = false;
   texture->visibleKnown = false;
@@ -608,7 +703,18 @@ void GLRenderer::flushQuads() {
 }
 
 void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
-  if (!texture || !texture->gpuValid || texture->gpuName != boundTexture_) return;
+  if (!texture || !texture->gpuValid) return;
+  if (texture->atlasPage >= 0) {
+    // Everything on a page is sampled linearly unless the whole batch maps texels 1:1.
+    Page& page = pages_[static_cast<size_t>(texture->atlasPage)];
+    if (page.name != boundTexture_ || page.nearest == exact) return;
+    const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    page.nearest = exact;
+    return;
+  }
+  if (texture->gpuName != boundTexture_) return;
   const bool nearest = !texture->antialiased || exact;
   if (nearest == texture->gpuNearest) return;
   const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
@@ -713,6 +819,8 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     flushQuads();
     clearScreen();
   }
+  // A packable texture is placed now, so that what shares its page batches with it.
+  if (texture && texture->packable && !texture->gpuValid) upload(texture);
   // Pictures with transparent margins are drawn without them (the usual program and blend only:
   // other blends or programs may show transparent texels).
   std::vector<Quad>& trimmed = trimmed_;
@@ -727,13 +835,32 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     quads = trimmed.data();
     count = trimmed.size();
   }
+  const bool paged = texture && texture->gpuValid && texture->atlasPage >= 0;
+  const void* key =
+      paged ? static_cast<const void*>(&pages_[static_cast<size_t>(texture->atlasPage)]) : texture;
+  // Opaque pictures are drawn unblended, unless that would split a batch blending on their page.
+  const bool joinsBlended =
+      !vertices_.empty() && key == pendingKey_ && program == pendingProgram_ && pendingBlend_ == blendFunc;
   if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
-      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count))
+      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count) && !joinsBlended)
     blendFunc = BlendFunc{blend::One, blend::Zero};
   if (!vertices_.empty() &&
-      (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
+      (key != pendingKey_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
     flushQuads();
   }
+  // Exactness is judged in the texture's own texels, before the quads move onto its page.
+  const bool exact = exactPixels(texture, quads, count);
+  if (paged) {
+    if (quads != trimmed.data()) trimmed.assign(quads, quads + count);
+    for (Quad& q : trimmed) {
+      toPage(*texture, q.bl);
+      toPage(*texture, q.br);
+      toPage(*texture, q.tl);
+      toPage(*texture, q.tr);
+    }
+    quads = trimmed.data();
+  }
+  pendingKey_ = key;
   pendingTexture_ = texture;
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
@@ -747,14 +874,14 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
     pendingUntinted_ = pendingUntinted_ && untinted(quads, count);
-    pendingExact_ = pendingExact_ && exactPixels(texture, quads, count);
+    pendingExact_ = pendingExact_ && exact;
     return;
   }
   for (size_t i = 0; i < count; ++i) {
     const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
     vertices_.assign(corners, corners + 4);
     pendingUntinted_ = untinted(&quads[i], 1);
-    pendingExact_ = exactPixels(texture, &quads[i], 1);
+    pendingExact_ = exact;
     flushQuads();
   }
 }
@@ -766,6 +893,12 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
+  std::vector<Vertex> onPage;
+  if (texture && texture->gpuValid && texture->atlasPage >= 0) {
+    onPage.assign(vertices, vertices + count);
+    for (Vertex& v : onPage) toPage(*texture, v);
+    vertices = onPage.data();
+  }
   applyFilter(texture, false);
   if (targetStack_.empty()) addFill(vertices, count);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -791,8 +924,10 @@ void GLRenderer::restoreGraphics() {
   for (auto& texture : uploaded_) {
     texture->gpuValid = false;
     texture->gpuName = 0;
+    texture->atlasPage = -1;
   }
   uploaded_.clear();
+  pages_.clear();
   for (auto& [texture, objects] : targets_) {
     texture->gpuValid = false;
     texture->gpuName = 0;

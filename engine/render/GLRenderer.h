@@ -28,6 +28,7 @@
 // which nobody else holds the texture any more (so purging the texture cache frees GPU memory).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "base/Color.h"
 #include "base/Geometry.h"
 #include "base/Ref.h"
+#include "render/AtlasPacker.h"
 #include "render/Renderer.h"
 
 namespace lumen {
@@ -112,6 +114,12 @@ class GLRenderer : public Renderer {
   // Frees GL textures that only the renderer still references (also run by endFrame()).
   void collectTextures();
   size_t uploadedTextureCount() const { return uploaded_.size(); }
+  // Shared GL textures holding packable pictures and labels now.
+  size_t pageCount() const;
+  // Side of a page in texels, and the largest picture side packed onto pages (larger ones and
+  // full-screen pictures keep a GL texture of their own).
+  static constexpr int kPageSize = 2048;
+  static constexpr int kMaxPackedSide = 1022;
 
   // The bound program changed behind the renderer's back (a program updated its uniforms).
   void forgetBoundProgram();
@@ -126,6 +134,12 @@ class GLRenderer : public Renderer {
     RefPtr<Texture2D> texture;
     uint32_t fbo = 0;
   };
+  // One shared GL texture with the packable textures placed on it.
+  struct Page {
+    uint32_t name = 0;
+    bool nearest = false;  // the filter now set on it
+    AtlasPacker packer{kPageSize};
+  };
 
   void startFrameIfNeeded();
   void clearScreen();
@@ -133,6 +147,12 @@ class GLRenderer : public Renderer {
   void resetStateCache();
   uint32_t textureName(Texture2D* texture);
   bool upload(Texture2D* texture);
+  // Copies the texture's texels (one texel of a flat picture) onto a page with a one-texel rim
+  // repeating its edges, so filtering at the edges samples as from a texture of its own.
+  bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
+  void releaseFromPage(Texture2D* texture);
+  // Page texture coordinates of a texture's own (u, v).
+  void toPage(const Texture2D& texture, Vertex& v) const;
   // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
   void applyFilter(Texture2D* texture, bool exact);
   bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
@@ -161,6 +181,7 @@ class GLRenderer : public Renderer {
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
   Texture2D* pendingTexture_ = nullptr;
+  const void* pendingKey_ = nullptr;  // the page, or the texture when it has its own GL texture
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
   bool pendingUntinted_ = true;  // every pending vertex is white and opaque
@@ -181,6 +202,9 @@ class GLRenderer : public Renderer {
   std::vector<Target> targetStack_;
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
+  std::deque<Page> pages_;  // a deque: batches keep pointers to pages
+  // A padded copy of a texture on its way to a page.
+  std::vector<uint8_t> padded_;
 
   Color4F clearColor_{0, 0, 0, 1};
   bool frameStarted_ = false;

@@ -53,6 +53,13 @@ class Texture2D : public Ref {
   bool gpuValid = false;
   // Sampling: linear (default) or nearest.
   bool antialiased = true;
+  // May share a GL texture (a page) with other pictures: set for picture files and label text,
+  // never for textures that become render targets.
+  bool packable = false;
+  // Where the GL renderer put a packable texture: its page (-1 when it has its own GL texture) and
+  // the texels there that stand for the picture (1 x 1 for a flat picture file).
+  int atlasPage = -1;
+  int atlasX = 0, atlasY = 0, atlasW = 0, atlasH = 0;
   // The GL renderer's filter now set on the GPU copy (nearest where it draws the picture at 1:1).
   bool gpuNearest = false;
   // Every pixel was fully opaque when the renderer last uploaded it (it may then draw it unblended).

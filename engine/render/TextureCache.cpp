@@ -33,6 +33,8 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     if (reported_.insert(file).second) LUMEN_ERROR("Cannot load picture %s: %s", file.c_str(), error.c_str());
     return nullptr;
   }
+  // Picture files are only ever drawn from, so the renderer may pack them with others.
+  texture->packable = true;
   textures_[key] = texture;
   return texture;
 }

@@ -100,6 +100,7 @@ Texture2D* Label::getTexture(Vec2 pixelsPerPoint) {
                       static_cast<float>(bitmap.height) / bitmap.scaleY);
   // A new texture each time: the renderer frees the old one's GPU copy once nobody holds it.
   texture_ = Texture2D::createWithPixels(std::move(bitmap.rgba), bitmap.width, bitmap.height);
+  texture_->packable = true;  // drawn from only: it may share a page with other pictures
   return texture_.get();
 }
 

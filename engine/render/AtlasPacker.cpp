@@ -1,0 +1,65 @@
+#include "render/AtlasPacker.h"
+
+#include <algorithm>
+
+namespace lumen {
+
+bool AtlasPacker::place(int width, int height, Slot& slot) {
+  if (width <= 0 || height <= 0 || width > size_ || height > size_) return false;
+  // The best shelf wastes the fewest rows: tall enough, not more than a third (or 8 rows) taller.
+  Shelf* best = nullptr;
+  size_t bestSpan = 0;
+  for (Shelf& shelf : shelves_) {
+    if (shelf.height < height || shelf.height > std::max(height + 8, height * 4 / 3)) continue;
+    if (best && shelf.height >= best->height) continue;
+    for (size_t i = 0; i < shelf.free.size(); ++i) {
+      if (shelf.free[i].x1 - shelf.free[i].x0 >= width) {
+        best = &shelf;
+        bestSpan = i;
+        break;
+      }
+    }
+  }
+  if (!best) {
+    const int rows = std::min(size_, (height + 7) / 8 * 8);
+    if (top_ + rows > size_) return false;
+    shelves_.push_back({top_, rows, {{0, size_}}});
+    top_ += rows;
+    best = &shelves_.back();
+    bestSpan = 0;
+  }
+  Span& span = best->free[bestSpan];
+  slot = {span.x0, best->y, width, height};
+  span.x0 += width;
+  if (span.x0 == span.x1) best->free.erase(best->free.begin() + static_cast<std::ptrdiff_t>(bestSpan));
+  ++placed_;
+  return true;
+}
+
+void AtlasPacker::release(const Slot& slot) {
+  auto shelf = std::find_if(shelves_.begin(), shelves_.end(), [&](const Shelf& s) { return s.y == slot.y; });
+  if (shelf == shelves_.end() || slot.width <= 0) return;
+  auto& free = shelf->free;
+  auto at = std::lower_bound(free.begin(), free.end(), slot.x, [](const Span& s, int x) { return s.x0 < x; });
+  at = free.insert(at, {slot.x, slot.x + slot.width});
+  // Merge with the span after, then with the one before.
+  if (at + 1 != free.end() && at->x1 == (at + 1)->x0) {
+    at->x1 = (at + 1)->x1;
+    free.erase(at + 1);
+  }
+  if (at != free.begin() && (at - 1)->x1 == at->x0) {
+    (at - 1)->x1 = at->x1;
+    free.erase(at);
+  }
+  --placed_;
+  // Empty shelves at the bottom of the page close, so their rows can open at another height.
+  auto isEmpty = [this](const Shelf& s) {
+    return s.free.size() == 1 && s.free[0].x0 == 0 && s.free[0].x1 == size_;
+  };
+  while (!shelves_.empty() && isEmpty(shelves_.back())) {
+    top_ = shelves_.back().y;
+    shelves_.pop_back();
+  }
+}
+
+}  // namespace lumen

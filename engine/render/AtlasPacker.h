@@ -1,0 +1,40 @@
+#pragma once
+// Places rectangles on a square page and takes them back, reusing freed space. Rows ("shelves")
+// are opened top to bottom at the height of the first rectangle they take (rounded up to 8), and
+// take later rectangles up to that height that are not much shorter, left to right, in any free
+// span. Freed spans merge with their neighbours; empty rows at the bottom close again.
+
+#include <vector>
+
+namespace lumen {
+
+class AtlasPacker {
+ public:
+  struct Slot {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+
+  explicit AtlasPacker(int size) : size_(size) {}
+
+  // A place for a width x height rectangle, or false when the page has none.
+  bool place(int width, int height, Slot& slot);
+  // Gives back a slot `place` handed out.
+  void release(const Slot& slot);
+  bool empty() const { return placed_ == 0; }
+  int size() const { return size_; }
+
+ private:
+  struct Span {
+    int x0, x1;
+  };
+  struct Shelf {
+    int y = 0, height = 0;
+    std::vector<Span> free;  // sorted by x, never adjacent
+  };
+  int size_;
+  int placed_ = 0;
+  int top_ = 0;  // first row below the open shelves
+  std::vector<Shelf> shelves_;
+};
+
+}  // namespace lumen
