@@ -48,6 +48,10 @@ GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   // The built-in programs are compiled now, before the first frame needs them.
   ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
   ShaderCache::instance().programForKey(ShaderCache::kPositionTexture);
+  for (int units = 2; units <= kUnits; ++units) {
+    ShaderCache::instance().programForKey(ShaderCache::unitsKey(true, units));
+    ShaderCache::instance().programForKey(ShaderCache::unitsKey(false, units));
+  }
 }
 
 GLRenderer::~GLRenderer() {
@@ -117,7 +121,7 @@ void GLRenderer::createObjects() {
 }
 
 void GLRenderer::resetStateCache() {
-  boundTexture_ = UINT32_MAX;
+  for (uint32_t& name : bound_) name = UINT32_MAX;
   boundProgram_ = nullptr;
   blendKnown_ = false;
   blendEnabled_ = true;
@@ -292,7 +296,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  boundTexture_ = name;
+  bound_[0] = name;
   // Non-power-of-two sizes are allowed in GL ES 2 only without mipmaps and with edge clamping.
   const GLint filter = texture->antialiased ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -354,7 +358,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     if (!page.packer.place(paddedW, paddedH, slot)) return false;
     glGenTextures(1, &page.name);
     glBindTexture(GL_TEXTURE_2D, page.name);
-    boundTexture_ = page.name;
+    bound_[0] = page.name;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -375,7 +379,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     std::memcpy(out + (paddedW - 1) * 4, row + (width - 1) * 4, 4);
   }
   glBindTexture(GL_TEXTURE_2D, page.name);
-  boundTexture_ = page.name;
+  bound_[0] = page.name;
   glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, paddedW, paddedH, GL_RGBA, GL_UNSIGNED_BYTE,
                   padded_.data());
   LUMEN_CHECK_GL_ERROR();
@@ -408,7 +412,7 @@ void GLRenderer::collectTextures() {
       releaseFromPage(texture.get());
     } else if (unused(texture) && texture->gpuValid) {
       glDeleteTextures(1, &texture->gpuName);
-      if (boundTexture_ == texture->gpuName) boundTexture_ = UINT32_MAX;
+      forgetBound(texture->gpuName);
       texture->gpuValid = false;
       texture->gpuName = 0;
     }
@@ -418,7 +422,7 @@ void GLRenderer::collectTextures() {
   for (size_t i = 1; i < pages_.size(); ++i) {
     Page& page = pages_[i];
     if (!page.name || !page.packer.empty()) continue;
-    if (boundTexture_ == page.name) boundTexture_ = UINT32_MAX;
+    forgetBound(page.name);
     glDeleteTextures(1, &page.name);
     page.name = 0;
   }
@@ -427,6 +431,7 @@ void GLRenderer::collectTextures() {
       if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
       Texture2D* texture = it->second.texture.get();
       if (texture->gpuValid) glDeleteTextures(1, &texture->gpuName);
+      forgetBound(texture->gpuName);
       texture->gpuValid = false;
       texture->gpuName = 0;
       it = targets_.erase(it);
@@ -463,7 +468,7 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture_ = name;
+    bound_[0] = name;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -608,15 +613,16 @@ bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc
   if (!program)
     program = ShaderCache::instance().programForKey(untinted ? ShaderCache::kPositionTexture
                                                              : ShaderCache::kPositionTextureColor);
+
   if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
     if (!program->use(mvp_, mvpSerial_)) return false;
     boundProgram_ = program;
     boundProgramSerial_ = mvpSerial_;
   }
   uint32_t name = textureName(texture);
-  if (name != boundTexture_) {
+  if (name != bound_[0]) {
     glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture_ = name;
+    bound_[0] = name;
   }
   applyBlend(blendFunc);
   return true;
@@ -677,7 +683,7 @@ void GLRenderer::addFill(const Vertex* polygon, size_t count) {
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
   const size_t quadCount = vertices_.size() / 4;
-  if (bindState(pendingTexture_, pendingProgram_, pendingBlend_, pendingUntinted_)) {
+  if (bindBatch()) {
     const size_t bytes = vertices_.size() * sizeof(Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     if (bytes > vboCapacity_) {
@@ -689,7 +695,6 @@ void GLRenderer::flushQuads() {
     for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
       size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
       pointAttributes(first * 4 * sizeof(Vertex));
-      if (first == 0) applyFilter(pendingTexture_, pendingExact_);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
       ++drawCalls_;
       // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
@@ -698,29 +703,86 @@ void GLRenderer::flushQuads() {
     quads_ += static_cast<int>(quadCount);
   }
   vertices_.clear();
+  units_.clear();
   pendingUntinted_ = true;
-  pendingExact_ = true;
 }
+
+namespace {
+// The filter a texture's GL copy (its own, or its page) should have: nearest for pictures drawn at
+// 1:1 (the same result, less work) and for those that ask for it; everything on a page is drawn
+// smoothly by default.
+bool wantsNearest(const Texture2D& texture, bool exact) {
+  return exact || (texture.atlasPage < 0 && !texture.antialiased);
+}
+}  // namespace
 
 void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
   if (!texture || !texture->gpuValid) return;
-  if (texture->atlasPage >= 0) {
-    // Everything on a page is sampled linearly unless the whole batch maps texels 1:1.
-    Page& page = pages_[static_cast<size_t>(texture->atlasPage)];
-    if (page.name != boundTexture_ || page.nearest == exact) return;
-    const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    page.nearest = exact;
-    return;
-  }
-  if (texture->gpuName != boundTexture_) return;
-  const bool nearest = !texture->antialiased || exact;
-  if (nearest == texture->gpuNearest) return;
-  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  const bool paged = texture->atlasPage >= 0;
+  bool& nearest = paged ? pages_[static_cast<size_t>(texture->atlasPage)].nearest : texture->gpuNearest;
+  const uint32_t name = paged ? pages_[static_cast<size_t>(texture->atlasPage)].name : texture->gpuName;
+  const bool wanted = wantsNearest(*texture, exact);
+  if (name != bound_[0] || nearest == wanted) return;
+  const GLint filter = wanted ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  texture->gpuNearest = nearest;
+  nearest = wanted;
+}
+
+void GLRenderer::forgetBound(uint32_t name) {
+  for (uint32_t& bound : bound_)
+    if (bound == name) bound = UINT32_MAX;
+}
+
+bool GLRenderer::bindBatch() {
+  ShaderProgram* program = pendingProgram_;
+  ShaderCache& shaders = ShaderCache::instance();
+  if (!program && units_.size() <= 1)
+    program = shaders.programForKey(pendingUntinted_ ? ShaderCache::kPositionTexture
+                                                     : ShaderCache::kPositionTextureColor);
+  else if (!program)
+    program =
+        shaders.programForKey(ShaderCache::unitsKey(!pendingUntinted_, static_cast<int>(units_.size())));
+  if (!program) return false;
+  if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
+    if (!program->use(mvp_, mvpSerial_)) return false;
+    boundProgram_ = program;
+    boundProgramSerial_ = mvpSerial_;
+  }
+  // Names first: making one (an upload, a render target's storage) binds it on unit 0.
+  uint32_t names[kUnits] = {};
+  const size_t count = std::min(units_.size(), static_cast<size_t>(kUnits));
+  for (size_t i = 0; i < count; ++i) names[i] = textureName(units_[i].texture);
+  // Unit 0 last, so it is the active unit afterwards.
+  int active = 0;
+  for (size_t i = count; i-- > 0;) {
+    Texture2D* texture = units_[i].texture;
+    bool* nearest = nullptr;
+    if (texture && texture->gpuValid)
+      nearest = texture->atlasPage >= 0 ? &pages_[static_cast<size_t>(texture->atlasPage)].nearest
+                                        : &texture->gpuNearest;
+    const bool wanted = texture && wantsNearest(*texture, units_[i].exact);
+    const bool rebind = bound_[i] != names[i];
+    const bool refilter = nearest && *nearest != wanted;
+    if (!rebind && !refilter) continue;
+    if (active != static_cast<int>(i)) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+      active = static_cast<int>(i);
+    }
+    if (rebind) {
+      glBindTexture(GL_TEXTURE_2D, names[i]);
+      bound_[i] = names[i];
+    }
+    if (refilter) {
+      const GLint filter = wanted ? GL_NEAREST : GL_LINEAR;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      *nearest = wanted;
+    }
+  }
+  if (active != 0) glActiveTexture(GL_TEXTURE0);
+  applyBlend(pendingBlend_);
+  return true;
 }
 
 // True when every quad is upright, unrotated in its texture, and covers exactly as many pixels as
@@ -836,32 +898,50 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     count = trimmed.size();
   }
   const bool paged = texture && texture->gpuValid && texture->atlasPage >= 0;
-  const void* key =
-      paged ? static_cast<const void*>(&pages_[static_cast<size_t>(texture->atlasPage)]) : texture;
-  // Opaque pictures are drawn unblended, unless that would split a batch blending on their page.
-  const bool joinsBlended =
-      !vertices_.empty() && key == pendingKey_ && program == pendingProgram_ && pendingBlend_ == blendFunc;
-  if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
-      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count) && !joinsBlended)
-    blendFunc = BlendFunc{blend::One, blend::Zero};
-  if (!vertices_.empty() &&
-      (key != pendingKey_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
-    flushQuads();
+  const void* key = paged     ? static_cast<const void*>(&pages_[static_cast<size_t>(texture->atlasPage)])
+                    : texture ? static_cast<const void*>(texture)
+                              : static_cast<const void*>(&whiteTexture_);
+  // The renderer's own programs find a quad's unit in its u, which must stay within [-0.5, 1.5)
+  // for that: quads reaching further out are drawn with the plain program.
+  if (!program) {
+    const auto* v = reinterpret_cast<const Vertex*>(quads);
+    for (size_t i = 0; i < count * 4 && !program; ++i)
+      if (!(v[i].u > -0.49f && v[i].u < 1.49f))
+        program = ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
   }
+  // The unit the quads would take in the pending batch, or -1 when they cannot join it.
+  auto unitFor = [&](BlendFunc b) {
+    if (vertices_.empty() || program != pendingProgram_ || !(b == pendingBlend_)) return -1;
+    for (size_t i = 0; i < units_.size(); ++i)
+      if (units_[i].key == key) return static_cast<int>(i);
+    // Only pages share a batch: a program sampling several textures costs more per pixel, and
+    // the loose textures are the large ones (full-screen pictures, render textures).
+    if (program || !paged || !units_.front().paged || units_.size() >= static_cast<size_t>(kUnits)) return -1;
+    return static_cast<int>(units_.size());
+  };
+  // Opaque pictures are drawn unblended, unless that would split a batch that blends.
+  if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
+      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count) && unitFor(blendFunc) < 0)
+    blendFunc = BlendFunc{blend::One, blend::Zero};
+  int unit = unitFor(blendFunc);
+  if (unit < 0) {
+    flushQuads();
+    unit = 0;
+  }
+  if (unit == static_cast<int>(units_.size())) units_.push_back({key, texture, paged, true});
   // Exactness is judged in the texture's own texels, before the quads move onto its page.
   const bool exact = exactPixels(texture, quads, count);
-  if (paged) {
+  if (paged || unit > 0) {
     if (quads != trimmed.data()) trimmed.assign(quads, quads + count);
+    const float shift = 2.0f * static_cast<float>(unit);
     for (Quad& q : trimmed) {
-      toPage(*texture, q.bl);
-      toPage(*texture, q.br);
-      toPage(*texture, q.tl);
-      toPage(*texture, q.tr);
+      for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
+        if (paged) toPage(*texture, *v);
+        v->u += shift;
+      }
     }
     quads = trimmed.data();
   }
-  pendingKey_ = key;
-  pendingTexture_ = texture;
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
   if (targetStack_.empty()) {
@@ -874,14 +954,16 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
     pendingUntinted_ = pendingUntinted_ && untinted(quads, count);
-    pendingExact_ = pendingExact_ && exact;
+    units_[static_cast<size_t>(unit)].exact = units_[static_cast<size_t>(unit)].exact && exact;
     return;
   }
+  const Unit only = units_.back();
   for (size_t i = 0; i < count; ++i) {
     const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
+    units_.assign(1, only);
+    units_[0].exact = exact;
     vertices_.assign(corners, corners + 4);
     pendingUntinted_ = untinted(&quads[i], 1);
-    pendingExact_ = exact;
     flushQuads();
   }
 }

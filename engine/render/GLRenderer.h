@@ -118,8 +118,10 @@ class GLRenderer : public Renderer {
   size_t pageCount() const;
   // Side of a page in texels, and the largest picture side packed onto pages (larger ones and
   // full-screen pictures keep a GL texture of their own).
-  static constexpr int kPageSize = 2048;
+  static constexpr int kPageSize = 1024;
   static constexpr int kMaxPackedSide = 1022;
+  // Textures one batch of the renderer's own programs samples at most (units 0 to 3).
+  static constexpr int kUnits = 4;
 
   // The bound program changed behind the renderer's back (a program updated its uniforms).
   void forgetBoundProgram();
@@ -153,6 +155,9 @@ class GLRenderer : public Renderer {
   void releaseFromPage(Texture2D* texture);
   // Page texture coordinates of a texture's own (u, v).
   void toPage(const Texture2D& texture, Vertex& v) const;
+  // Binds the pending batch's program, textures (each on its unit, with its filter) and blend.
+  bool bindBatch();
+  void forgetBound(uint32_t name);
   // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
   void applyFilter(Texture2D* texture, bool exact);
   bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
@@ -180,15 +185,20 @@ class GLRenderer : public Renderer {
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
-  Texture2D* pendingTexture_ = nullptr;
-  const void* pendingKey_ = nullptr;  // the page, or the texture when it has its own GL texture
+  // What the pending quads sample, by unit: a page, or a texture with a GL texture of its own.
+  struct Unit {
+    const void* key;
+    Texture2D* texture;  // on that page, or that texture
+    bool paged;
+    bool exact;  // every quad sampling it maps its texels 1:1 onto whole pixels
+  };
+  std::vector<Unit> units_;
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
   bool pendingUntinted_ = true;  // every pending vertex is white and opaque
-  bool pendingExact_ = true;     // every pending quad maps its texels 1:1 onto whole pixels
 
   // What is bound in GL right now.
-  uint32_t boundTexture_ = 0;
+  uint32_t bound_[kUnits] = {};  // texture names by unit; unit 0 is the active one between draws
   ShaderProgram* boundProgram_ = nullptr;
   uint64_t boundProgramSerial_ = 0;
   BlendFunc blend_;

@@ -370,6 +370,64 @@ TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
   EXPECT_FALSE(error.empty());
 }
 
+// Pictures the renderer packs onto shared pages look as they do with textures of their own (edges
+// filtered alike), and interleaved pictures from two pages still go out in one draw call.
+TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareDrawCallsAcrossPages) {
+  PoolManager::getInstance().drain();
+  frame({});
+  // Six 400 x 400 pictures fill more than one page; each a gradient with a translucent edge.
+  auto picture = [](int seed) {
+    std::vector<uint8_t> px(400 * 400 * 4);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) {
+        uint8_t* p = &px[(static_cast<size_t>(y) * 400 + x) * 4];
+        p[0] = static_cast<uint8_t>(x * 7 + seed * 40);
+        p[1] = static_cast<uint8_t>(y * 5 + seed * 20);
+        p[2] = static_cast<uint8_t>((x ^ y) + seed);
+        p[3] = x < 3 || y > 396 ? 100 : 255;
+      }
+    return px;
+  };
+  std::vector<std::vector<uint8_t>> pixels;
+  for (int i = 0; i < 6; ++i) pixels.push_back(picture(i));
+  auto draw = [&](bool packable) {
+    RefPtr<Node> root = Node::create();
+    std::vector<RefPtr<Texture2D>> textures;
+    for (int i = 0; i < 6; ++i) {
+      textures.emplace_back(Texture2D::createWithPixels(pixels[static_cast<size_t>(i)], 400, 400));
+      textures.back()->packable = packable;
+    }
+    // Interleaved: 0 5 1 4 2 3 ..., magnified corners, turned and shrunk whole pictures.
+    const int order[] = {0, 5, 1, 4, 2, 3, 5, 0};
+    for (int k = 0; k < 8; ++k) {
+      Sprite* s =
+          Sprite::createWithTexture(textures[static_cast<size_t>(order[k])].get(), Rect(0, 380, 20, 20));
+      s->setPosition(static_cast<float>(70 + k * 120), 600);
+      s->setScale(5.3f);
+      root->addChild(s);
+      Sprite* whole = Sprite::createWithTexture(textures[static_cast<size_t>(order[k])].get());
+      whole->setPosition(static_cast<float>(70 + k * 120), 250);
+      whole->setScale(0.27f);
+      whole->setRotation(static_cast<float>(k * 11));
+      root->addChild(whole);
+    }
+    frame({root.get()});  // uploads
+    std::vector<uint8_t> shot = frame({root.get()});
+    return std::make_pair(shot, renderer().lastFrameDrawCalls());
+  };
+  const auto [loose, looseCalls] = draw(false);
+  const auto [packed, packedCalls] = draw(true);
+  EXPECT_EQ(looseCalls, 8);  // one per texture switch
+  EXPECT_EQ(packedCalls, 1);
+  int worst = 0;
+  for (size_t i = 0; i < loose.size(); ++i) worst = std::max(worst, std::abs(int(loose[i]) - int(packed[i])));
+  EXPECT_LE(worst, 2);
+  // Once nobody shows them, their places are free again and the extra page is gone.
+  PoolManager::getInstance().drain();
+  frame({});
+  EXPECT_LE(renderer().pageCount(), 1u);
+}
+
 TEST_F(OffscreenTest, UnusedTexturesLeaveTheGpuAtTheEndOfTheFrame) {
   PoolManager::getInstance().drain();
   frame({});

@@ -1,0 +1,60 @@
+// Placing rectangles on a page and taking them back.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/AtlasPacker.h"
+
+namespace lumen {
+namespace {
+
+bool overlap(const AtlasPacker::Slot& a, const AtlasPacker::Slot& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST(AtlasPackerTest, PlacesInsideThePageWithoutOverlapUntilFull) {
+  AtlasPacker packer(256);
+  std::vector<AtlasPacker::Slot> slots;
+  const int sizes[][2] = {{30, 20}, {100, 64}, {7, 9}, {256, 10}, {60, 21}, {1, 1}, {33, 64}};
+  AtlasPacker::Slot slot;
+  for (int round = 0; round < 40; ++round) {
+    const int* size = sizes[round % 7];
+    if (!packer.place(size[0], size[1], slot)) continue;
+    EXPECT_EQ(slot.width, size[0]);
+    EXPECT_EQ(slot.height, size[1]);
+    EXPECT_GE(slot.x, 0);
+    EXPECT_GE(slot.y, 0);
+    EXPECT_LE(slot.x + slot.width, 256);
+    EXPECT_LE(slot.y + slot.height, 256);
+    for (const auto& other : slots) EXPECT_FALSE(overlap(slot, other)) << round;
+    slots.push_back(slot);
+  }
+  EXPECT_GT(slots.size(), 10u);
+  EXPECT_FALSE(packer.place(256, 256, slot));
+  EXPECT_FALSE(packer.place(257, 1, slot));
+  EXPECT_FALSE(packer.place(0, 5, slot));
+}
+
+TEST(AtlasPackerTest, FreedPlacesMergeAndTheEmptyPageTakesAWholePageRectangle) {
+  AtlasPacker packer(128);
+  AtlasPacker::Slot a, b, c, d;
+  ASSERT_TRUE(packer.place(40, 16, a));
+  ASSERT_TRUE(packer.place(40, 16, b));
+  ASSERT_TRUE(packer.place(48, 16, c));
+  ASSERT_TRUE(packer.place(128, 100, d));
+  // a and b side by side, freed in either order, make room for one 80 wide on their row.
+  packer.release(b);
+  packer.release(a);
+  AtlasPacker::Slot wide;
+  ASSERT_TRUE(packer.place(80, 16, wide));
+  EXPECT_EQ(wide.y, a.y);
+  EXPECT_FALSE(packer.empty());
+  for (const auto& s : {wide, c, d}) packer.release(s);
+  EXPECT_TRUE(packer.empty());
+  AtlasPacker::Slot all;
+  EXPECT_TRUE(packer.place(128, 128, all));
+}
+
+}  // namespace
+}  // namespace lumen
