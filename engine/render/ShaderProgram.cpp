@@ -80,11 +80,8 @@ void main() {
 // its unit in its first texture coordinate: u + 2 * unit, u within [-0.5, 1.5). The vertex shader
 // splits the two (vertex shaders always have high precision); every corner of a quad names the
 // same unit, so the interpolated unit is that number.
-constexpr const char* kUnitsVertexSource = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 u_MVPMatrix;
+// What the vertex shader hands on (declared alike in both shaders).
+constexpr const char* kUnitsVaryings = R"(
 #ifdef GL_ES
 varying lowp vec4 v_fragmentColor;
 #ifdef GL_FRAGMENT_PRECISION_HIGH
@@ -98,6 +95,13 @@ varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 varying float v_unit;
 #endif
+)";
+
+constexpr const char* kUnitsVertexMain = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
 void main() {
   gl_Position = u_MVPMatrix * a_position;
   v_fragmentColor = a_color;
@@ -107,21 +111,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUnitsFragmentSource = R"(
-#ifdef GL_ES
-precision lowp float;
-varying lowp vec4 v_fragmentColor;
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-varying highp vec2 v_texCoord;
-#else
-varying mediump vec2 v_texCoord;
-#endif
-varying mediump float v_unit;
-#else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-varying float v_unit;
-#endif
+constexpr const char* kUnitsFragmentMain = R"(
 SAMPLERS
 void main() {
   vec4 texel;
@@ -129,6 +119,10 @@ PICK
   gl_FragColor = COLOUR;
 }
 )";
+
+std::string unitsVertexSource() {
+  return std::string(kUnitsVaryings) + kUnitsVertexMain;
+}
 
 // A program for `units` textures samples only those (each sample is paid for in every pixel by
 // rasterisers that run both sides of a branch).
@@ -147,7 +141,8 @@ std::string unitsFragmentSource(bool tinted, int units) {
       pick += "  ";
     pick += "texel = texture2D(" + sampler + ", v_texCoord);\n";
   }
-  std::string source = kUnitsFragmentSource;
+  std::string source =
+      std::string("#ifdef GL_ES\nprecision lowp float;\n#endif\n") + kUnitsVaryings + kUnitsFragmentMain;
   source.replace(source.find("SAMPLERS"), 8, samplers);
   source.replace(source.find("PICK"), 4, pick);
   source.replace(source.find("COLOUR"), 6, tinted ? "v_fragmentColor * texel" : "texel");
@@ -214,7 +209,7 @@ ShaderProgram* ShaderProgram::createPositionTextureColor() {
 }
 
 ShaderProgram* ShaderProgram::createUnits(bool tinted, int units) {
-  ShaderProgram* program = create(kUnitsVertexSource, unitsFragmentSource(tinted, units));
+  ShaderProgram* program = create(unitsVertexSource(), unitsFragmentSource(tinted, units));
   program->bindAttribLocation(kAttributeNamePosition, kAttribPosition);
   program->bindAttribLocation(kAttributeNameColor, kAttribColor);
   program->bindAttribLocation(kAttributeNameTexCoord, kAttribTexCoord);
