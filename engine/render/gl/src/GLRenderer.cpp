@@ -369,11 +369,12 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
   Page& page = pages_[index];
   // The picture with its rim: row and column 0 and the last ones repeat the picture's edges.
   const int sourceW = texture->getPixelsWide();
-  padded_.resize(static_cast<size_t>(paddedW) * paddedH * 4);
+  // A copy made for this upload only: kept between uploads it would hold the largest one's memory.
+  std::vector<uint8_t> padded(static_cast<size_t>(paddedW) * paddedH * 4);
   for (int y = 0; y < paddedH; ++y) {
     const int sy = std::clamp(y - 1, 0, height - 1);
     const uint8_t* row = rgba + static_cast<size_t>(sy) * sourceW * 4;
-    uint8_t* out = &padded_[static_cast<size_t>(y) * paddedW * 4];
+    uint8_t* out = &padded[static_cast<size_t>(y) * paddedW * 4];
     std::memcpy(out, row, 4);
     std::memcpy(out + 4, row, static_cast<size_t>(width) * 4);
     std::memcpy(out + (paddedW - 1) * 4, row + (width - 1) * 4, 4);
@@ -381,7 +382,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
   glBindTexture(GL_TEXTURE_2D, page.name);
   bound_[0] = page.name;
   glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, paddedW, paddedH, GL_RGBA, GL_UNSIGNED_BYTE,
-                  padded_.data());
+                  padded.data());
   LUMEN_CHECK_GL_ERROR();
   texture->atlasPage = static_cast<int>(index);
   texture->atlasX = slot.x + 1;
@@ -909,6 +910,8 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
       if (!(v[i].u > -0.49f && v[i].u < 1.49f))
         program = ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
   }
+  // Exactness is judged in the texture's own texels, before the quads move onto its page.
+  const bool exact = exactPixels(texture, quads, count);
   // The unit the quads would take in the pending batch, or -1 when they cannot join it.
   auto unitFor = [&](BlendFunc b) {
     if (vertices_.empty() || program != pendingProgram_ || !(b == pendingBlend_)) return -1;
@@ -929,8 +932,6 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     unit = 0;
   }
   if (unit == static_cast<int>(units_.size())) units_.push_back({key, texture, paged, true});
-  // Exactness is judged in the texture's own texels, before the quads move onto its page.
-  const bool exact = exactPixels(texture, quads, count);
   if (paged || unit > 0) {
     if (quads != trimmed.data()) trimmed.assign(quads, quads + count);
     const float shift = 2.0f * static_cast<float>(unit);

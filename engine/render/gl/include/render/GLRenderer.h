@@ -213,8 +213,6 @@ class GLRenderer : public Renderer {
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
   std::deque<Page> pages_;  // a deque: batches keep pointers to pages
-  // A padded copy of a texture on its way to a page.
-  std::vector<uint8_t> padded_;
 
   Color4F clearColor_{0, 0, 0, 1};
   bool frameStarted_ = false;
