@@ -76,7 +76,7 @@ void main() {
 }
 )";
 
-// The renderer's own batches sample up to four textures, bound to units 0 to 3. Each vertex names
+// The renderer's own batches sample up to four textures, bound to units 0 up. Each vertex names
 // its unit in its first texture coordinate: u + 2 * unit, u within [-0.5, 1.5). The vertex shader
 // splits the two (vertex shaders always have high precision); every corner of a quad names the
 // same unit, so the interpolated unit is that number.

@@ -120,8 +120,10 @@ class GLRenderer : public Renderer {
   // full-screen pictures keep a GL texture of their own).
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxPackedSide = 1022;
-  // Textures one batch of the renderer's own programs samples at most (units 0 to 3).
-  static constexpr int kUnits = 4;
+  // Textures one batch of the renderer's own programs samples at most (units 0 up; the programs
+  // take up to ShaderCache::kMaxUnits). Two: software rasterisers pay for every unit's sample in
+  // every pixel, and two already merge what interleaves on a screen.
+  static constexpr int kUnits = 2;
 
   // The bound program changed behind the renderer's back (a program updated its uniforms).
   void forgetBoundProgram();
