@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/Log.h"
@@ -25,6 +27,56 @@ constexpr size_t kMaxQuadsPerDraw = 4096;
 
 bool isStraightAlphaBlend(BlendFunc f) {
   return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha;
+}
+
+struct TexelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The largest rectangle of fully transparent texels around the centre of the visible box (the
+// inside of a frame), less a one-texel rim so that filtering inside it reaches no visible texel.
+// Empty when the centre shows or the rectangle is too small to be worth drawing around.
+TexelBox transparentHole(const uint8_t* pixels, int width, const TexelBox& visible) {
+  const int cx = (visible.x0 + visible.x1) / 2;
+  const int cy = (visible.y0 + visible.y1) / 2;
+  auto clear = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0; };
+  if (visible.x1 - visible.x0 < 64 || visible.y1 - visible.y0 < 64 || !clear(cx, cy)) return {};
+  // Cumulative transparent span around cx of the rows from cy upwards and from cy + 1 downwards.
+  struct Span {
+    int left, right;
+  };
+  auto spans = [&](int from, int step, int end) {
+    std::vector<Span> out;
+    Span span{visible.x0, visible.x1};
+    for (int y = from; y != end && clear(cx, y); y += step) {
+      int left = cx, right = cx + 1;
+      while (left > span.left && clear(left - 1, y)) --left;
+      while (right < span.right && clear(right, y)) ++right;
+      span = Span{left, right};
+      out.push_back(span);
+    }
+    return out;
+  };
+  const std::vector<Span> up = spans(cy, -1, visible.y0 - 1);
+  const std::vector<Span> down = spans(cy + 1, 1, visible.y1);
+  TexelBox best;
+  long bestArea = 0;
+  for (size_t i = 0; i < up.size(); ++i) {
+    for (size_t j = 0; j <= down.size(); ++j) {
+      const int left = j ? std::max(up[i].left, down[j - 1].left) : up[i].left;
+      const int right = j ? std::min(up[i].right, down[j - 1].right) : up[i].right;
+      const long area = static_cast<long>(right - left) * static_cast<long>(i + 1 + j);
+      if (area > bestArea) {
+        bestArea = area;
+        best = TexelBox{left, cy - static_cast<int>(i), right, cy + 1 + static_cast<int>(j)};
+      }
+    }
+  }
+  best = TexelBox{best.x0 + 1, best.y0 + 1, best.x1 - 1, best.y1 - 1};
+  const long visibleArea = static_cast<long>(visible.x1 - visible.x0) * (visible.y1 - visible.y0);
+  if (best.x1 - best.x0 < 32 || best.y1 - best.y0 < 32) return {};
+  if (static_cast<long>(best.x1 - best.x0) * (best.y1 - best.y0) * 4 < visibleArea) return {};
+  return best;
 }
 
 }  // namespace
@@ -292,6 +344,13 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->visibleX1 = std::max(x0, x1);
   texture->visibleY1 = std::max(y0, y1);
   texture->visibleKnown = true;
+  const TexelBox hole =
+      opaque ? TexelBox{}
+             : transparentHole(first, width, TexelBox{x0, y0, texture->visibleX1, texture->visibleY1});
+  texture->holeX0 = hole.x0;
+  texture->holeY0 = hole.y0;
+  texture->holeX1 = hole.x1;
+  texture->holeY1 = hole.y1;
   // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
   texture->releasePixels();
   uploaded_.emplace_back(texture);
@@ -648,41 +707,22 @@ bool untinted(const Quad* quads, size_t count) {
     if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
   return true;
 }
-// Cuts a quad down to the part of its texture that can show: with the usual blend a fully
-// transparent texel changes nothing, so the margins around the visible texels (kept one texel
-// wide, where filtering reaches into them) need not be drawn. Only quads whose texture
-// coordinates run along their edges and whose corners share one colour are cut. False when
-// nothing of the quad can show.
-bool trimToVisible(const Texture2D& texture, Quad& q) {
-  const float w = static_cast<float>(texture.getPixelsWide());
-  const float h = static_cast<float>(texture.getPixelsHigh());
-  if (w <= 0 || h <= 0) return true;
-  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return true;
-  auto sameColour = [](const Vertex& a, const Vertex& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-  };
-  if (!sameColour(q.bl, q.br) || !sameColour(q.bl, q.tl) || !sameColour(q.bl, q.tr)) return true;
-  if (texture.visibleX1 <= texture.visibleX0 || texture.visibleY1 <= texture.visibleY0) return false;
-  // The visible box with its one-texel rim, in texture coordinates.
-  const float lowU = std::max(0.0f, static_cast<float>(texture.visibleX0 - 1)) / w;
-  const float highU = std::min(w, static_cast<float>(texture.visibleX1 + 1)) / w;
-  const float lowV = std::max(0.0f, static_cast<float>(texture.visibleY0 - 1)) / h;
-  const float highV = std::min(h, static_cast<float>(texture.visibleY1 + 1)) / h;
-  // Parameters along the quad (s from left to right edge, t from bottom to top) of that box.
-  auto range = [](float from, float to, float low, float high, float& s0, float& s1) {
-    if (from == to) return from >= low && from <= high;
-    float a = (low - from) / (to - from), b = (high - from) / (to - from);
-    if (a > b) std::swap(a, b);
-    s0 = std::max(0.0f, a);
-    s1 = std::min(1.0f, b);
-    return s0 < s1;
-  };
-  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
-  if (!range(q.bl.u, q.br.u, lowU, highU, s0, s1) || !range(q.bl.v, q.tl.v, lowV, highV, t0, t1))
-    return false;
-  if (s0 == 0 && s1 == 1 && t0 == 0 && t1 == 1) return true;
-  // Corners at (s, t) of the quad, which is a parallelogram (an affine image of a rectangle).
-  const Quad o = q;
+// Parameters along the quad (from its first to its second corner) where a texture coordinate
+// running from `from` to `to` lies within [low, high]; false when nowhere.
+bool parameterRange(float from, float to, float low, float high, float& s0, float& s1) {
+  if (from == to) return from >= low && from <= high;
+  float a = (low - from) / (to - from), b = (high - from) / (to - from);
+  if (a > b) std::swap(a, b);
+  s0 = std::max(0.0f, a);
+  s1 = std::min(1.0f, b);
+  return s0 < s1;
+}
+
+// The part [s0, s1] x [t0, t1] of a quad whose texture coordinates run along its edges (s from the
+// left to the right edge, t from bottom to top); the quad is a parallelogram, an affine image of a
+// rectangle, so corners computed alike are shared exactly by neighbouring parts.
+Quad subQuad(const Quad& o, float s0, float t0, float s1, float t1) {
+  Quad q = o;
   auto corner = [&o](float s, float t, Vertex& v) {
     v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
     v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
@@ -693,7 +733,71 @@ bool trimToVisible(const Texture2D& texture, Quad& q) {
   corner(s1, t0, q.br);
   corner(s0, t1, q.tl);
   corner(s1, t1, q.tr);
+  return q;
+}
+
+// True when the quad's texture coordinates run along its edges and its corners share one colour:
+// then any part of it can be drawn as a quad of its own with the same pixels.
+bool cuttable(const Quad& q) {
+  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return false;
+  auto sameColour = [](const Vertex& a, const Vertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  return sameColour(q.bl, q.br) && sameColour(q.bl, q.tl) && sameColour(q.bl, q.tr);
+}
+
+// Cuts a quad down to the part of its texture that can show: with the usual blend a fully
+// transparent texel changes nothing, so the margins around the visible texels (kept one texel
+// wide, where filtering reaches into them) need not be drawn. Only quads whose texture
+// coordinates run along their edges and whose corners share one colour are cut. False when
+// nothing of the quad can show.
+bool trimToVisible(const Texture2D& texture, Quad& q) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  if (w <= 0 || h <= 0) return true;
+  if (!cuttable(q)) return true;
+  if (texture.visibleX1 <= texture.visibleX0 || texture.visibleY1 <= texture.visibleY0) return false;
+  // The visible box with its one-texel rim, in texture coordinates.
+  const float lowU = std::max(0.0f, static_cast<float>(texture.visibleX0 - 1)) / w;
+  const float highU = std::min(w, static_cast<float>(texture.visibleX1 + 1)) / w;
+  const float lowV = std::max(0.0f, static_cast<float>(texture.visibleY0 - 1)) / h;
+  const float highV = std::min(h, static_cast<float>(texture.visibleY1 + 1)) / h;
+  float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+  if (!parameterRange(q.bl.u, q.br.u, lowU, highU, s0, s1) ||
+      !parameterRange(q.bl.v, q.tl.v, lowV, highV, t0, t1))
+    return false;
+  if (s0 == 0 && s1 == 1 && t0 == 0 && t1 == 1) return true;
+  q = subQuad(q, s0, t0, s1, t1);
   return true;
+}
+
+// Appends the quad (already cut by trimToVisible) in up to eight pieces that leave out its
+// texture's transparent hole: the cells of a three by three grid around it. Neighbouring cells
+// share whole edges, so no pixel along a cut is drawn twice or missed. Only upright quads are cut:
+// there every cut and every outer edge lies on the same coordinates as before, whereas corners
+// computed along a slanted edge can stray from it by a rounding error and move a pixel.
+void appendAroundHole(const Texture2D& texture, const Quad& q, std::vector<Quad>& out) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+  if (texture.holeX1 <= texture.holeX0 || texture.holeY1 <= texture.holeY0 || !upright || !cuttable(q) ||
+      q.bl.u == q.br.u || q.bl.v == q.tl.v ||
+      !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture.holeX0) / w,
+                      static_cast<float>(texture.holeX1) / w, s0, s1) ||
+      !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture.holeY0) / h,
+                      static_cast<float>(texture.holeY1) / h, t0, t1)) {
+    out.push_back(q);
+    return;
+  }
+  const float s[4] = {0, s0, s1, 1};
+  const float t[4] = {0, t0, t1, 1};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) {
+      if (row == 1 && column == 1) continue;  // the hole
+      if (s[column] < s[column + 1] && t[row] < t[row + 1])
+        out.push_back(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
+    }
 }
 
 // True when every corner is fully opaque.
@@ -721,7 +825,7 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     trimmed.clear();
     for (size_t i = 0; i < count; ++i) {
       Quad q = quads[i];
-      if (trimToVisible(*texture, q)) trimmed.push_back(q);
+      if (trimToVisible(*texture, q)) appendAroundHole(*texture, q, trimmed);
     }
     if (trimmed.empty()) return;
     quads = trimmed.data();

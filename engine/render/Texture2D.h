@@ -62,6 +62,10 @@ class Texture2D : public Ref {
   // Only known (`visibleKnown`) for a texture uploaded from its pixels, not for a render target.
   bool visibleKnown = false;
   int visibleX0 = 0, visibleY0 = 0, visibleX1 = 0, visibleY1 = 0;
+  // A rectangle of texels [holeX0, holeX1) x [holeY0, holeY1) inside the visible box whose texels
+  // and their neighbours are all fully transparent (the inside of a frame), found with the visible
+  // box; empty when the picture has none worth leaving out.
+  int holeX0 = 0, holeY0 = 0, holeX1 = 0, holeY1 = 0;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);

@@ -490,6 +490,61 @@ TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem)
   }
 }
 
+TEST_F(OffscreenTest, FramesLookTheSameDrawnAroundTheirTransparentInside) {
+  // 96 x 80 texels: a ring 6 texels wide with a soft inner edge, and a dot inside the ring that
+  // the left-out part must go around.
+  std::vector<uint8_t> px = solid(96, 80, kClear);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int edge = std::min(std::min(x, 95 - x), std::min(y, 79 - y));
+      const bool dot = x >= 70 && x < 74 && y >= 14 && y < 18;
+      if (edge >= 7 && !dot) continue;
+      uint8_t* p = &px[(static_cast<size_t>(y) * 96 + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 2);
+      p[1] = static_cast<uint8_t>(y * 3);
+      p[2] = 150;
+      p[3] = edge == 6 ? 100 : 255;
+    }
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 96, 80);
+  struct Case {
+    const char* name;
+    float scale, rotation;
+    bool flipX;
+    Rect part;  // texels drawn; empty for the whole picture
+  };
+  const Case cases[] = {{"scaled", 7, 0, false, Rect()},
+                        {"turned", 4, 20, false, Rect()},
+                        {"flipped and squashed", 5, 0, true, Rect()},
+                        {"part over the inside", 6, 0, false, Rect(40, 0, 56, 50)}};
+  for (const Case& c : cases) {
+    auto draw = [&](bool plain) {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+      if (c.part.size.width > 0) sprite->setTextureRect(c.part);
+      sprite->setPosition(500, 380);
+      sprite->setScale(c.scale, c.scale * 0.9f);
+      sprite->setRotation(c.rotation);
+      sprite->setFlipX(c.flipX);
+      // Naming the default program explicitly draws the whole quad: the reference picture.
+      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
+      frame({below.get(), sprite.get()});  // uploads
+      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
+      return std::make_pair(shot, renderer().lastFrameFill());
+    };
+    const auto [whole, wholeFill] = draw(true);
+    const auto [cut, cutFill] = draw(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    EXPECT_LE(worst, 2) << c.name;
+    // Most of the inside is left out of upright frames; a turned one is drawn whole, as cuts across
+    // its slanted edges could move a pixel on them.
+    if (c.rotation == 0)
+      EXPECT_LT(cutFill - 1, (wholeFill - 1) * 0.6) << c.name;
+    else
+      EXPECT_NEAR(cutFill, wholeFill, 1e-4) << c.name;
+  }
+}
+
 // A picture drawn texel for pixel on whole pixels is sampled nearest (the same texels, less work);
 // any other placement keeps linear filtering, so a half-pixel shift still blends neighbours.
 TEST_F(OffscreenTest, PicturesAtOneToOneOnWholePixelsAreSampledNearest) {
