@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,29 @@ class OffscreenTest : public ::testing::Test {
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::copy_n(&topDown[(h - 1 - y) * row], row, &bottomUp[y * row]);
     return bottomUp;
+  }
+
+  struct Comparison {
+    int worst;  // largest difference of a channel between the two pictures
+    double wholeFill, cutFill;
+  };
+  // Draws the sprite placed by `place` over a full-window block twice: as the renderer cuts it
+  // and whole (the default program named explicitly keeps the quad whole), and compares them.
+  Comparison drawnWholeAndCut(Texture2D* texture, const std::function<void(Sprite&)>& place) {
+    auto draw = [&](bool whole) {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture);
+      place(*sprite);
+      if (whole) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+      RefPtr<Sprite> below = block(Rgba{0, 255, 0, 255}, Vec2(512, 384), Size(1024, 768));
+      frame({below.get(), sprite.get()});  // uploads
+      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
+      return std::make_pair(shot, renderer().lastFrameFill());
+    };
+    const auto [whole, wholeFill] = draw(true);
+    const auto [cut, cutFill] = draw(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    return {worst, wholeFill, cutFill};
   }
 
   static inline std::unique_ptr<OffscreenGraphics> graphics_;
@@ -465,26 +489,16 @@ TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem)
                         {"flipped", 6, 0, true, true},
                         {"small", 0.8f, 10, false, false}};
   for (const Case& c : cases) {
-    auto draw = [&](bool plain) {
-      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
-      sprite->setPosition(500, 380);
-      sprite->setScale(c.scale, c.scale * 0.8f);
-      sprite->setRotation(c.rotation);
-      sprite->setFlipX(c.flipX);
-      sprite->setFlipY(c.flipY);
-      // Naming the default program explicitly draws the whole quad: the reference picture.
-      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
-      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
-      frame({below.get(), sprite.get()});  // uploads
-      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
-      return std::make_pair(shot, renderer().lastFrameFill());
-    };
-    const auto [whole, wholeFill] = draw(true);
-    const auto [cut, cutFill] = draw(false);
-    int worst = 0;
-    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    const Comparison seen = drawnWholeAndCut(texture.get(), [&c](Sprite& sprite) {
+      sprite.setPosition(500, 380);
+      sprite.setScale(c.scale, c.scale * 0.8f);
+      sprite.setRotation(c.rotation);
+      sprite.setFlipX(c.flipX);
+      sprite.setFlipY(c.flipY);
+    });
+    const double wholeFill = seen.wholeFill, cutFill = seen.cutFill;
     // Texture coordinates interpolated across a smaller quad round a little differently.
-    EXPECT_LE(worst, 2) << c.name;
+    EXPECT_LE(seen.worst, 2) << c.name;
     // The visible patch and its rim are 8 x 6 of the 32 x 32 texels.
     EXPECT_NEAR(cutFill - 1, (wholeFill - 1) * (8.0 * 6) / (32 * 32), 1e-3) << c.name;
   }
@@ -517,25 +531,15 @@ TEST_F(OffscreenTest, FramesLookTheSameDrawnAroundTheirTransparentInside) {
                         {"flipped and squashed", 5, 0, true, Rect()},
                         {"part over the inside", 6, 0, false, Rect(40, 0, 56, 50)}};
   for (const Case& c : cases) {
-    auto draw = [&](bool plain) {
-      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
-      if (c.part.size.width > 0) sprite->setTextureRect(c.part);
-      sprite->setPosition(500, 380);
-      sprite->setScale(c.scale, c.scale * 0.9f);
-      sprite->setRotation(c.rotation);
-      sprite->setFlipX(c.flipX);
-      // Naming the default program explicitly draws the whole quad: the reference picture.
-      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
-      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
-      frame({below.get(), sprite.get()});  // uploads
-      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
-      return std::make_pair(shot, renderer().lastFrameFill());
-    };
-    const auto [whole, wholeFill] = draw(true);
-    const auto [cut, cutFill] = draw(false);
-    int worst = 0;
-    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
-    EXPECT_LE(worst, 2) << c.name;
+    const Comparison seen = drawnWholeAndCut(texture.get(), [&c](Sprite& sprite) {
+      if (c.part.size.width > 0) sprite.setTextureRect(c.part);
+      sprite.setPosition(500, 380);
+      sprite.setScale(c.scale, c.scale * 0.9f);
+      sprite.setRotation(c.rotation);
+      sprite.setFlipX(c.flipX);
+    });
+    const double wholeFill = seen.wholeFill, cutFill = seen.cutFill;
+    EXPECT_LE(seen.worst, 2) << c.name;
     // Most of the inside is left out of upright frames; a turned one is drawn whole, as cuts across
     // its slanted edges could move a pixel on them.
     if (c.rotation == 0)
