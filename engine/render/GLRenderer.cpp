@@ -33,13 +33,14 @@ struct TexelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// The largest rectangle of fully transparent texels around the centre of the visible box (the
-// inside of a frame), less a one-texel rim so that filtering inside it reaches no visible texel.
-// Empty when the centre shows or the rectangle is too small to be worth drawing around.
-TexelBox transparentHole(const uint8_t* pixels, int width, const TexelBox& visible) {
+// The largest rectangle of texels of alpha `alpha` around the centre of the visible box (0: the
+// transparent inside of a frame; 255: the opaque body of a panel), less a one-texel rim so that
+// filtering inside it reaches no other texel. Empty when the centre differs or the rectangle is
+// too small to be worth the work.
+TexelBox uniformBoxAroundCentre(const uint8_t* pixels, int width, const TexelBox& visible, uint8_t alpha) {
   const int cx = (visible.x0 + visible.x1) / 2;
   const int cy = (visible.y0 + visible.y1) / 2;
-  auto clear = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0; };
+  auto clear = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == alpha; };
   if (visible.x1 - visible.x0 < 64 || visible.y1 - visible.y0 < 64 || !clear(cx, cy)) return {};
   // Cumulative transparent span around cx of the rows from cy upwards and from cy + 1 downwards.
   struct Span {
@@ -175,7 +176,7 @@ void GLRenderer::resetStateCache() {
 }
 
 void GLRenderer::setDrawableSize(int width, int height) {
-  flushQuads();
+  drawRecorded();
   drawableW_ = std::max(1, width);
   drawableH_ = std::max(1, height);
   if (targetStack_.empty()) bindFramebufferState();
@@ -188,7 +189,7 @@ Vec2 GLRenderer::pixelsPerPoint() const {
 }
 
 void GLRenderer::setDesignSize(Size size) {
-  flushQuads();
+  drawRecorded();
   designSize_ = size;
   if (targetStack_.empty()) bindFramebufferState();
 }
@@ -238,7 +239,7 @@ void GLRenderer::clearScreen() {
 }
 
 void GLRenderer::beginFrame(const Color4F& clearColor) {
-  flushQuads();
+  drawRecorded();
   if (!targetStack_.empty()) {
     targetStack_.clear();
     bindFramebufferState();
@@ -254,7 +255,7 @@ void GLRenderer::endFrame() {
 }
 
 void GLRenderer::flush() {
-  flushQuads();
+  drawRecorded();
   if (!targetStack_.empty()) {
     LUMEN_WARN("A render texture was still open at the end of the frame");
     targetStack_.clear();
@@ -344,13 +345,18 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->visibleX1 = std::max(x0, x1);
   texture->visibleY1 = std::max(y0, y1);
   texture->visibleKnown = true;
-  const TexelBox hole =
-      opaque ? TexelBox{}
-             : transparentHole(first, width, TexelBox{x0, y0, texture->visibleX1, texture->visibleY1});
+  const TexelBox visible{x0, y0, texture->visibleX1, texture->visibleY1};
+  const TexelBox hole = opaque ? TexelBox{} : uniformBoxAroundCentre(first, width, visible, 0);
   texture->holeX0 = hole.x0;
   texture->holeY0 = hole.y0;
   texture->holeX1 = hole.x1;
   texture->holeY1 = hole.y1;
+  const TexelBox body =
+      opaque ? TexelBox{0, 0, width, height} : uniformBoxAroundCentre(first, width, visible, 255);
+  texture->bodyX0 = body.x0;
+  texture->bodyY0 = body.y0;
+  texture->bodyX1 = body.x1;
+  texture->bodyY1 = body.y1;
   // The GPU has its copy; a file texture can decode its pixels again should the context be lost.
   texture->releasePixels();
   uploaded_.emplace_back(texture);
@@ -460,7 +466,8 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
 void GLRenderer::beginRenderTarget(Texture2D* target, const Color4F* clearColor) {
   if (!target) return;
   startFrameIfNeeded();
-  flushQuads();
+  // What the window has so far goes out first: the target may be drawn into after being shown.
+  drawRecorded();
   TargetObjects* objects = targetFor(target);
   if (!objects) {
     // Keep begin/end balanced: draw into a throw-away target would be worse than into nothing,
@@ -506,11 +513,12 @@ void GLRenderer::readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba)
 }
 
 void GLRenderer::finish() {
-  flushQuads();
+  drawRecorded();
   glFinish();
 }
 
 std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
+  if (targetStack_.empty()) drawRecorded();
   flushQuads();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const size_t rowBytes = static_cast<size_t>(drawableW_) * 4;
@@ -640,30 +648,79 @@ void GLRenderer::addFill(const Vertex* polygon, size_t count) {
 
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
-  const size_t quadCount = vertices_.size() / 4;
-  if (bindState(pendingTexture_, pendingProgram_, pendingBlend_, pendingUntinted_)) {
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (bytes > vboCapacity_) {
-      vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+  if (targetStack_.empty()) {
+    // Window drawing waits for the end of the frame (or anything that needs it on the screen), so
+    // that a later opaque picture can still take out what it hides.
+    if (!recorded_.empty()) {
+      const Recorded& last = recorded_.back();
+      if (last.texture.get() == pendingTexture_ && last.program == pendingProgram_ &&
+          last.blend == pendingBlend_ && last.mask == colorMask_ && batching_) {
+        // The same state as the batch before (it was split by a hidden picture): one batch.
+        Recorded& merged = recorded_.back();
+        merged.untinted = merged.untinted && pendingUntinted_;
+        merged.exact = merged.exact && pendingExact_;
+        frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
+        merged.count += vertices_.size();
+        vertices_.clear();
+        pendingUntinted_ = true;
+        pendingExact_ = true;
+        return;
+      }
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
-      size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
-      pointAttributes(first * 4 * sizeof(Vertex));
-      if (first == 0) applyFilter(pendingTexture_, pendingExact_);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-      ++drawCalls_;
-      // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
-      if (first + n < quadCount) glFlush();
-    }
-    quads_ += static_cast<int>(quadCount);
+    recorded_.push_back(Recorded{RefPtr<Texture2D>(pendingTexture_), pendingProgram_, pendingBlend_,
+                                 colorMask_, frameVertices_.size(), vertices_.size(), pendingUntinted_,
+                                 pendingExact_});
+    frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
+  } else {
+    drawBatch(pendingTexture_, pendingProgram_, pendingBlend_, pendingUntinted_, pendingExact_,
+              vertices_.data(), vertices_.size());
   }
   vertices_.clear();
   pendingUntinted_ = true;
   pendingExact_ = true;
+}
+
+void GLRenderer::drawBatch(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
+                           bool exact, const Vertex* vertices, size_t vertexCount) {
+  const size_t quadCount = vertexCount / 4;
+  if (quadCount == 0 || !bindState(texture, program, blendFunc, untinted)) return;
+  const size_t bytes = quadCount * 4 * sizeof(Vertex);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (bytes > vboCapacity_) {
+    vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
+    size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
+    pointAttributes(first * 4 * sizeof(Vertex));
+    if (first == 0) applyFilter(texture, exact);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls_;
+    // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
+    if (first + n < quadCount) glFlush();
+  }
+  quads_ += static_cast<int>(quadCount);
+}
+
+void GLRenderer::drawRecorded() {
+  flushQuads();
+  if (recorded_.empty()) return;
+  const ColorMask mask = colorMask_;
+  for (const Recorded& batch : recorded_) {
+    if (!(batch.mask == colorMask_)) applyColorMask(batch.mask);
+    const Vertex* vertices = frameVertices_.data() + batch.first;
+    for (size_t i = 0; i + 4 <= batch.count; i += 4) {
+      const Vertex outline[4] = {vertices[i], vertices[i + 1], vertices[i + 3], vertices[i + 2]};
+      addFill(outline, 4);
+    }
+    drawBatch(batch.texture.get(), batch.program, batch.blend, batch.untinted, batch.exact, vertices,
+              batch.count);
+  }
+  if (!(mask == colorMask_)) applyColorMask(mask);
+  recorded_.clear();
+  frameVertices_.clear();
 }
 
 void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
@@ -723,11 +780,19 @@ bool parameterRange(float from, float to, float low, float high, float& s0, floa
 // rectangle, so corners computed alike are shared exactly by neighbouring parts.
 Quad subQuad(const Quad& o, float s0, float t0, float s1, float t1) {
   Quad q = o;
-  auto corner = [&o](float s, float t, Vertex& v) {
-    v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
-    v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
-    v.u = o.bl.u + (o.br.u - o.bl.u) * s;
-    v.v = o.bl.v + (o.tl.v - o.bl.v) * t;
+  // The ends of a range land exactly on the quad's own coordinates.
+  auto lerp = [](float a, float b, float f) { return f == 0 ? a : f == 1 ? b : a + (b - a) * f; };
+  const bool upright = o.bl.x == o.tl.x && o.br.x == o.tr.x && o.bl.y == o.br.y && o.tl.y == o.tr.y;
+  auto corner = [&](float s, float t, Vertex& v) {
+    if (upright) {
+      v.x = lerp(o.bl.x, o.br.x, s);
+      v.y = lerp(o.bl.y, o.tl.y, t);
+    } else {
+      v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
+      v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
+    }
+    v.u = lerp(o.bl.u, o.br.u, s);
+    v.v = lerp(o.bl.v, o.tl.v, t);
   };
   corner(s0, t0, q.bl);
   corner(s1, t0, q.br);
@@ -809,6 +874,55 @@ bool opaqueColours(const Quad* quads, size_t count) {
 }
 }  // namespace
 
+void GLRenderer::hideUnder(const Rect& hidden) {
+  flushQuads();
+  const float x0 = hidden.getMinX(), x1 = hidden.getMaxX(), y0 = hidden.getMinY(), y1 = hidden.getMaxY();
+  std::vector<Vertex> kept;
+  kept.reserve(frameVertices_.size());
+  std::vector<Recorded> batches;
+  for (Recorded& batch : recorded_) {
+    const size_t first = kept.size();
+    for (size_t i = 0; i + 4 <= batch.count; i += 4) {
+      Quad q;
+      std::memcpy(&q, &frameVertices_[batch.first + i], sizeof q);
+      const float qx0 = std::min({q.bl.x, q.br.x, q.tl.x, q.tr.x}),
+                  qx1 = std::max({q.bl.x, q.br.x, q.tl.x, q.tr.x});
+      const float qy0 = std::min({q.bl.y, q.br.y, q.tl.y, q.tr.y}),
+                  qy1 = std::max({q.bl.y, q.br.y, q.tl.y, q.tr.y});
+      auto keep = [&kept](const Quad& part) {
+        const auto* corners = reinterpret_cast<const Vertex*>(&part);
+        kept.insert(kept.end(), corners, corners + 4);
+      };
+      if (qx1 <= x0 || qx0 >= x1 || qy1 <= y0 || qy0 >= y1) {
+        keep(q);  // beside the hidden area
+        continue;
+      }
+      if (qx0 >= x0 && qx1 <= x1 && qy0 >= y0 && qy1 <= y1) continue;  // wholly hidden
+      const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+      float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+      if (!upright || !cuttable(q) || q.bl.x == q.br.x || q.bl.y == q.tl.y ||
+          !parameterRange(q.bl.x, q.br.x, x0, x1, s0, s1) ||
+          !parameterRange(q.bl.y, q.tl.y, y0, y1, t0, t1)) {
+        keep(q);
+        continue;
+      }
+      // The cells of a three by three grid around the hidden part, sharing whole edges.
+      const float s[4] = {0, s0, s1, 1};
+      const float t[4] = {0, t0, t1, 1};
+      for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+          if (!(row == 1 && column == 1) && s[column] < s[column + 1] && t[row] < t[row + 1])
+            keep(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
+    }
+    if (kept.size() == first) continue;
+    batch.first = first;
+    batch.count = kept.size() - first;
+    batches.push_back(std::move(batch));
+  }
+  frameVertices_ = std::move(kept);
+  recorded_ = std::move(batches);
+}
+
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                            size_t count) {
   if (!quads || count == 0) return;
@@ -838,15 +952,42 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
       (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
     flushQuads();
   }
+  // An opaque picture drawn over the window hides what was drawn below its opaque body: that is
+  // left out (the part within a pixel of the body's edge is kept, so rounding never shows).
+  if (targetStack_.empty() && !program && texture && texture->gpuValid && texture->visibleKnown &&
+      (blendFunc == BlendFunc{blend::One, blend::Zero} || isStraightAlphaBlend(blendFunc)) &&
+      colorMask_ == ColorMask{} && opaqueColours(quads, count) && texture->bodyX1 > texture->bodyX0 &&
+      texture->bodyY1 > texture->bodyY0 && (!recorded_.empty() || !vertices_.empty())) {
+    const Vec2 perPoint = pixelsPerPoint();
+    const float w = static_cast<float>(texture->getPixelsWide());
+    const float h = static_cast<float>(texture->getPixelsHigh());
+    for (size_t i = 0; i < count; ++i) {
+      const Quad& q = quads[i];
+      float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+      if (!(q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y) || !cuttable(q) ||
+          !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture->bodyX0) / w,
+                          static_cast<float>(texture->bodyX1) / w, s0, s1) ||
+          !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture->bodyY0) / h,
+                          static_cast<float>(texture->bodyY1) / h, t0, t1))
+        continue;
+      const Quad body = subQuad(q, s0, t0, s1, t1);
+      const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
+      const float left = std::min(body.bl.x, body.br.x) + marginX,
+                  right = std::max(body.bl.x, body.br.x) - marginX;
+      const float bottom = std::min(body.bl.y, body.tl.y) + marginY,
+                  top = std::max(body.bl.y, body.tl.y) - marginY;
+      // Small pictures are not worth the search through the frame.
+      if (right - left < 64 * marginX || top - bottom < 64 * marginY) continue;
+      hideUnder(Rect(left, bottom, right - left, top - bottom));
+    }
+  }
+  if (!vertices_.empty() &&
+      (texture != pendingTexture_ || program != pendingProgram_ || !(blendFunc == pendingBlend_))) {
+    flushQuads();
+  }
   pendingTexture_ = texture;
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
-  if (targetStack_.empty()) {
-    for (size_t i = 0; i < count; ++i) {
-      const Vertex outline[4] = {quads[i].bl, quads[i].br, quads[i].tr, quads[i].tl};
-      addFill(outline, 4);
-    }
-  }
   if (batching_) {
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
@@ -867,6 +1008,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
                                  const Vertex* vertices, size_t count) {
   if (!vertices || count < 3) return;
   startFrameIfNeeded();
+  if (targetStack_.empty()) drawRecorded();
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
@@ -891,6 +1033,8 @@ void GLRenderer::restoreGraphics() {
   if (recreateContext_ && !recreateContext_()) LUMEN_ERROR("The GL context could not be made again");
   // Every name belongs to the lost context: forget them, never delete them in the new one.
   vertices_.clear();
+  recorded_.clear();
+  frameVertices_.clear();
   gGeneration = gNextGeneration++;
   for (auto& texture : uploaded_) {
     texture->gpuValid = false;

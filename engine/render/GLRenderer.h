@@ -18,8 +18,16 @@
 // texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
 // drawn with blending off: the same picture for less work per pixel. Quads of pictures with fully
 // transparent margins are cut down to the visible texels (and a one-texel rim) before they are
-// queued: the same picture with fewer pixels blended. A picture of one flat colour is uploaded as a
-// single texel of that colour.
+// queued: the same picture with fewer pixels blended. Upright quads of pictures with a large fully
+// transparent inside (frames) are drawn as the pieces around it. A picture of one flat colour is
+// uploaded as a single texel of that colour.
+//
+// Hidden drawing: what is drawn on the window is recorded and sent to GL at the end of the frame
+// (or before a render-texture pass, a triangle fan or a read-back). An upright, opaque picture
+// drawn with the usual blend takes out of what was recorded before it whatever lies under its
+// opaque body (less a pixel around it): quads wholly under it are dropped, upright ones across
+// its edge are cut around it. The window shows the same pixels; the frame's figures count only
+// what is drawn.
 //
 // A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
@@ -137,7 +145,15 @@ class GLRenderer : public Renderer {
   void applyFilter(Texture2D* texture, bool exact);
   bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
   TargetObjects* targetFor(Texture2D* texture);
+  // Ends the pending batch: drawn at once inside a render target, recorded for the window.
   void flushQuads();
+  void drawBatch(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted, bool exact,
+                 const Vertex* vertices, size_t vertexCount);
+  // Draws the window's recorded batches.
+  void drawRecorded();
+  // Leaves out of the recorded batches what lies within `hidden` (design points): quads wholly
+  // inside go, upright ones across its edge are cut around it.
+  void hideUnder(const Rect& hidden);
   bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void applyBlend(BlendFunc blendFunc);
   void applyColorMask(ColorMask mask);
@@ -157,6 +173,18 @@ class GLRenderer : public Renderer {
 
   // Quads cut down to their pictures' visible texels (drawQuads).
   std::vector<Quad> trimmed_;
+
+  // The window's batches of this frame, drawn at its end (or when something needs the screen).
+  struct Recorded {
+    RefPtr<Texture2D> texture;
+    ShaderProgram* program;
+    BlendFunc blend;
+    ColorMask mask;
+    size_t first, count;  // vertices in frameVertices_
+    bool untinted, exact;
+  };
+  std::vector<Recorded> recorded_;
+  std::vector<Vertex> frameVertices_;
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;

@@ -66,6 +66,9 @@ class Texture2D : public Ref {
   // and their neighbours are all fully transparent (the inside of a frame), found with the visible
   // box; empty when the picture has none worth leaving out.
   int holeX0 = 0, holeY0 = 0, holeX1 = 0, holeY1 = 0;
+  // Likewise a rectangle whose texels and their neighbours are all fully opaque (the whole picture
+  // when every texel is): drawn over the window it hides whatever was drawn there before.
+  int bodyX0 = 0, bodyY0 = 0, bodyX1 = 0, bodyY1 = 0;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);

@@ -78,7 +78,8 @@ class OffscreenTest : public ::testing::Test {
   GLRenderer& renderer() { return graphics_->renderer(); }
 
   // One frame with the nodes drawn on the window; returns its pixels, bottom row first.
-  std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) {
+  std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) { return frame(std::vector<Node*>(nodes)); }
+  std::vector<uint8_t> frame(const std::vector<Node*>& nodes) {
     renderer().beginFrame();
     for (Node* n : nodes) n->visit(renderer(), AffineTransform::identity(), 255);
     renderer().flush();
@@ -94,16 +95,18 @@ class OffscreenTest : public ::testing::Test {
     int worst;  // largest difference of a channel between the two pictures
     double wholeFill, cutFill;
   };
-  // Draws the sprite placed by `place` over a full-window block twice: as the renderer cuts it
-  // and whole (the default program named explicitly keeps the quad whole), and compares them.
-  Comparison drawnWholeAndCut(Texture2D* texture, const std::function<void(Sprite&)>& place) {
+  // Draws the sprites made by `make` (bottom first) twice: as the renderer cuts them, and whole
+  // (the default program named explicitly keeps every quad whole and hides nothing), and compares.
+  Comparison drawnWholeAndCut(const std::function<std::vector<RefPtr<Sprite>>()>& make) {
     auto draw = [&](bool whole) {
-      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture);
-      place(*sprite);
-      if (whole) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
-      RefPtr<Sprite> below = block(Rgba{0, 255, 0, 255}, Vec2(512, 384), Size(1024, 768));
-      frame({below.get(), sprite.get()});  // uploads
-      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
+      std::vector<RefPtr<Sprite>> sprites = make();
+      std::vector<Node*> nodes;
+      for (auto& sprite : sprites) {
+        if (whole) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+        nodes.push_back(sprite.get());
+      }
+      frame(nodes);  // uploads
+      std::vector<uint8_t> shot = frame(nodes);
       return std::make_pair(shot, renderer().lastFrameFill());
     };
     const auto [whole, wholeFill] = draw(true);
@@ -111,6 +114,15 @@ class OffscreenTest : public ::testing::Test {
     int worst = 0;
     for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
     return {worst, wholeFill, cutFill};
+  }
+  // One sprite of `texture` placed by `place` over a full-window green block.
+  Comparison drawnWholeAndCut(Texture2D* texture, const std::function<void(Sprite&)>& place) {
+    return drawnWholeAndCut([&] {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture);
+      place(*sprite);
+      return std::vector<RefPtr<Sprite>>{block(Rgba{0, 255, 0, 255}, Vec2(512, 384), Size(1024, 768)),
+                                         sprite};
+    });
   }
 
   static inline std::unique_ptr<OffscreenGraphics> graphics_;
@@ -546,6 +558,48 @@ TEST_F(OffscreenTest, FramesLookTheSameDrawnAroundTheirTransparentInside) {
       EXPECT_LT(cutFill - 1, (wholeFill - 1) * 0.6) << c.name;
     else
       EXPECT_NEAR(cutFill, wholeFill, 1e-4) << c.name;
+  }
+}
+
+TEST_F(OffscreenTest, WhatAnOpaquePanelHidesIsLeftOutAndTheWindowLooksTheSame) {
+  // 120 x 90 texels: opaque, with a soft rim 3 texels wide.
+  std::vector<uint8_t> px = solid(120, 90, Rgba{200, 150, 40, 255});
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (std::min(std::min(x, 119 - x), std::min(y, 89 - y)) < 3)
+        px[(static_cast<size_t>(y) * 120 + x) * 4 + 3] = 120;
+  RefPtr<Texture2D> panel = Texture2D::createWithPixels(px, 120, 90);
+  struct Case {
+    const char* name;
+    float rotation;
+    uint8_t opacity;
+    bool hides;
+  };
+  const Case cases[] = {{"upright", 0, 255, true}, {"turned", 15, 255, false}, {"faded", 0, 200, false}};
+  for (const Case& c : cases) {
+    const Comparison seen = drawnWholeAndCut([&] {
+      RefPtr<Sprite> over = Sprite::createWithTexture(panel.get());
+      over->setPosition(500, 400);
+      over->setScale(4);
+      over->setRotation(c.rotation);
+      over->setOpacity(c.opacity);
+      RefPtr<Sprite> turned = block(Rgba{255, 0, 0, 255}, Vec2(300, 300), Size(200, 120));
+      turned->setRotation(30);
+      return std::vector<RefPtr<Sprite>>{
+          block(Rgba{0, 0, 255, 255}, Vec2(512, 384), Size(1024, 768)),  // cut around the panel
+          block(Rgba{0, 255, 0, 128}, Vec2(512, 384), Size(1024, 768)),  // a dim, cut too
+          block(Rgba{255, 255, 0, 255}, Vec2(480, 420), Size(60, 60)),   // wholly hidden
+          turned,                                                        // across the edge, kept
+          over,
+          block(Rgba{255, 0, 255, 200}, Vec2(700, 500), Size(150, 150)),  // above the panel
+      };
+    });
+    EXPECT_LE(seen.worst, 1) << c.name;
+    // The panel's opaque body less a texel for filtering is 112 x 82 texels, drawn 4 times as large
+    // less a pixel around: 446 x 326 pixels left out of the two window-sized blocks, and the small
+    // block goes whole.
+    const double hidden = c.hides ? (2 * 446.0 * 326.0 + 60 * 60) / (1024 * 768) : 0;
+    EXPECT_NEAR(seen.wholeFill - seen.cutFill, hidden, 1e-4) << c.name;
   }
 }
 
