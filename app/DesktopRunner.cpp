@@ -41,7 +41,9 @@ int runDesktop(const DriverOptions& options) {
   HostBridge::setInstance(std::make_unique<DesktopHostBridge>(
       [](const std::string& question) { return lumen::askYesNo("Quillbrook", question); },
       [] { lumen::requestWindowClose(); }));
-  int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
+  lumen::WindowOptions window;
+  window.quitAfterFirstFrame = options.quitAfterFirstFrame;
+  int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); }, window);
   lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   return status;
