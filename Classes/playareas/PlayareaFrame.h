@@ -53,6 +53,8 @@ class PlayareaFrame : public lumen::Layer {
   // The pictures every build of `level` of case `bunch` shows from its first frame (not those it
   // picks at random), so they can be made ready while the level choice waits to open it.
   static std::vector<std::string> picturesForLevel(int level, int bunch);
+  // Those of them that every level of case `bunch` shows (made ready while its story is read).
+  static std::vector<std::string> picturesOfCase(int bunch);
   // A new case screen scene.
   static lumen::Scene* caseScreen();
 
