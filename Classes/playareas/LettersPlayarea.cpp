@@ -62,26 +62,8 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   letterCount_ = gameConfig::noOfObjectInBunch(currentBunch, mode_.table);
   decoyCount_ = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
 
-  // Only letters that both the word and the table know are in play: the pictures show the word's
-  // letters, and the labels must never be read past the word.
-  const std::string_view word = wordOfCase(currentBunch);
-  const int inPlay = std::max(0, std::min(letterCount_, static_cast<int>(word.size())));
-  if (word.empty())
-    LUMEN_ERROR(
-        "case %d has no word for level %d: nothing to find, the level cannot be completed and ends "
-        "when the clock runs out",
-        currentBunch, mode_.level);
-  else if (inPlay == 0)
-    LUMEN_ERROR(
-        "case %d: the %s table lists no letters of \"%.*s\": nothing to find, the level cannot be "
-        "completed and ends when the clock runs out",
-        currentBunch, tableName(mode_.table), static_cast<int>(word.size()), word.data());
-  else if (letterCount_ != static_cast<int>(word.size()))
-    LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
-                tableName(mode_.table), letterCount_, static_cast<int>(word.size()), word.data(), word.size(),
-                inPlay);
-  word_ = word.substr(0, static_cast<size_t>(inPlay));
-  ObjectToFind = inPlay;
+  word_ = wordInPlay(wordOfCase(currentBunch));
+  ObjectToFind = static_cast<int>(word_.size());
 
   createHud(hudGlobal);
   if (mode_.rushOverlay) createRushOverlay();
@@ -104,6 +86,27 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   startViewSqueeze();
   scheduleKeypadEnable();
   return true;
+}
+
+std::string_view LettersPlayarea::wordInPlay(std::string_view word) const {
+  // Only letters that both the word and the table know are in play: the pictures show the word's
+  // letters, and the labels must never be read past the word.
+  const int inPlay = std::max(0, std::min(letterCount_, static_cast<int>(word.size())));
+  if (word.empty())
+    LUMEN_ERROR(
+        "case %d has no word for level %d: nothing to find, the level cannot be completed and ends "
+        "when the clock runs out",
+        currentBunch, mode_.level);
+  else if (inPlay == 0)
+    LUMEN_ERROR(
+        "case %d: the %s table lists no letters of \"%.*s\": nothing to find, the level cannot be "
+        "completed and ends when the clock runs out",
+        currentBunch, tableName(mode_.table), static_cast<int>(word.size()), word.data());
+  else if (letterCount_ != static_cast<int>(word.size()))
+    LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
+                tableName(mode_.table), letterCount_, static_cast<int>(word.size()), word.data(), word.size(),
+                inPlay);
+  return word.substr(0, static_cast<size_t>(inPlay));
 }
 
 void LettersPlayarea::placeDecoys() {

@@ -86,6 +86,8 @@ class LettersPlayarea : public PlayareaFrame {
   int objectsToComplete() const override { return lettersInPlay(); }
 
  private:
+  // The part of `word` in play, logged when the word and the table disagree.
+  std::string_view wordInPlay(std::string_view word) const;
   void placeDecoys();
   void placeLetters();
   void createLetterLabels();
