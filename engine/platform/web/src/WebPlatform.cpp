@@ -15,7 +15,7 @@
 #include "core/Director.h"
 #include "data/UserDefault.h"
 #include "platform/Platform.h"
-#include "platform/web/WebTextRasterizer.h"
+#include "WebTextRasterizer.h"
 #include "render/GLRenderer.h"
 
 // The browser side is WebPlatform.js.
