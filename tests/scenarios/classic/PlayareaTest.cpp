@@ -305,6 +305,25 @@ TEST_F(ClassicTest, SqueezedViewShrinksTowardsItsTopOrBottomEdge) {
   EXPECT_FALSE(IsScaleWithAnimation.load());
 }
 
+// Whether another shuffle pass runs: up to and including (r mod 35) + 1.
+class ClassicShuffleProbe : public MainPlayarea {
+ public:
+  using MainPlayarea::continueShuffle;
+};
+
+TEST(ClassicShuffle, PassesRunUpToTheDrawMod35PlusOne) {
+  auto* probe = new ClassicShuffleProbe();
+  const struct {
+    int pass;
+    uint32_t r;
+    bool more;
+  } table[] = {{1, 0, true},   {2, 0, false},           {35, 34, true},          {36, 34, false},
+               {2, 35, false}, {11, 4294967295u, true}, {12, 4294967295u, false}};
+  for (const auto& row : table)
+    EXPECT_EQ(probe->continueShuffle(row.pass, row.r), row.more) << row.pass << " " << row.r;
+  probe->release();
+}
+
 class ClassicGradingTest : public ClassicTest {
  protected:
   std::vector<std::string> extraContent() const override { return {classicFixture("grading")}; }
