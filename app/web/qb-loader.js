@@ -163,15 +163,24 @@
     return { name, pkg: { p, bytes: await downloadPackage(p) } };
   });
   // The pictures of the early package are decoded by the browser (off the main thread) as soon as
-  // it is in; the game takes their pixels instead of decoding them itself (WebPlatform.js).
-  const pictures = new Map();  // content path -> ImageBitmap
+  // it is in, and their pixels read out while the code still downloads; the game takes them
+  // instead of decoding the files itself (WebPlatform.js). Only an opaque picture is kept: a
+  // canvas keeps colours premultiplied, so its copy of a translucent pixel may differ from the
+  // file's, and the game decodes such a picture itself.
+  const pictures = new Map();  // content path -> {width, height, data: RGBA bytes}
   const picturesDecoded = earlyPackage.then(async (pkg) => {
     if (!pkg || typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return;
     await Promise.all(pkg.p.files.filter(([path]) => /\.png$/i.test(path)).map(async ([path, offset, size]) => {
       try {
         const blob = new Blob([pkg.bytes.subarray(offset, offset + size)], { type: "image/png" });
         const bitmap = await createImageBitmap(blob, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-        pictures.set(CONTENT_DIR + "/" + path, bitmap);
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const g = canvas.getContext("2d", { willReadFrequently: true });
+        g.drawImage(bitmap, 0, 0);
+        const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        bitmap.close();
+        for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return;
+        pictures.set(CONTENT_DIR + "/" + path, { width: canvas.width, height: canvas.height, data });
       } catch (e) { console.warn("Quillbrook: the browser did not decode " + path + " (" + e.message + ")"); }
     }));
     timings.pictures = performance.now();
@@ -314,6 +323,7 @@
            "progress lasts only while the page is open.");
   }
   function saveStore(FS) {
+    if (pendingSave) { clearTimeout(pendingSave); pendingSave = 0; }
     if (!storage) return;
     let text;
     try { text = FS.readFile(STORE_FILE, { encoding: "utf8" }); } catch (e) { return; }
@@ -324,13 +334,21 @@
       notice("The browser's storage is full: the latest progress could not be saved.");
     }
   }
+  // Each finished write reaches localStorage a moment later, outside the game's frame (writing
+  // there takes milliseconds: the launch's write would hold up the splash's first frame), and at
+  // once when the page is hidden or goes away, when it may not get another moment.
+  let pendingSave = 0;
+  function saveStoreSoon(FS) {
+    if (document.hidden) saveStore(FS);
+    else if (!pendingSave) pendingSave = setTimeout(() => saveStore(FS), 100);
+  }
   function watchStore(FS) {
     // The store is written atomically (a temporary file renamed over it): each rename onto the
     // store file is a finished write; a rename away from it keeps a damaged store aside.
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
-      if (to === STORE_FILE) saveStore(FS);
+      if (to === STORE_FILE) saveStoreSoon(FS);
       else if (from === STORE_FILE && storage) {
         try {
           storage.setItem(STORE_KEY + ".damaged", FS.readFile(to, { encoding: "utf8" }));
@@ -383,9 +401,12 @@
         if (storeText !== null) FS.writeFile(STORE_FILE, storeText);
       }
       watchStore(FS);
-      // Deployment settings on the page become the game's environment, as on the desktop.
+      // Deployment settings on the page become the game's environment, as on the desktop. The
+      // runtime copies each character of an environment string as one byte: the value goes in as
+      // its UTF-8 bytes, so the game reads the same text as from a desktop environment.
       for (const meta of document.querySelectorAll('meta[name^="QUILLBROOK_"]'))
-        if (meta.content) Module.ENV[meta.name] = meta.content;
+        if (meta.content)
+          Module.ENV[meta.name] = String.fromCharCode(...new TextEncoder().encode(meta.content));
       Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
         timings.firstPackage = performance.now();
         placeholders(FS, manifest);
@@ -408,8 +429,8 @@
     postRun: [function () {
       timings.started = performance.now();
       requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
-      // Pictures the game did not take by then (it asked before they were decoded) are let go.
-      setTimeout(() => { for (const bitmap of pictures.values()) bitmap.close(); pictures.clear(); }, 5000);
+      // Pictures the game did not take by then are let go.
+      setTimeout(() => pictures.clear(), 5000);
     }],
     // Called by the sound backend for an empty file: true when it is still downloading; `then`
     // runs once it is there.
@@ -429,7 +450,10 @@
     if (Module._qb_back) Module._qb_back();
   });
   // Going away: write the store now.
-  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+  window.addEventListener("pagehide", () => {
+    if (Module._qb_flush) Module._qb_flush();
+    if (pendingSave) saveStore(Module.FS);
+  });
 
   if (testing) {
     window.quillbrook = {

@@ -24,35 +24,22 @@ mergeInto(LibraryManager.library, {
   qb_no_webgl: function () {
     if (Module.showNoWebGL) Module.showNoWebGL();
   },
-  // Module.qbPictures maps a content path to the ImageBitmap the browser decoded from it (the page
-  // fills it in). The size of a decoded one, or 0 when there is none (yet).
+  // Module.qbPictures maps a content path to the RGBA pixels the browser decoded from it (the page
+  // fills it in: {width, height, data}). The size of such a picture, or 0 when there is none.
   qb_picture_size: function (path, width, height) {
-    const bitmap = Module.qbPictures && Module.qbPictures.get(UTF8ToString(path));
-    if (!bitmap || !bitmap.width) return 0;
-    HEAP32[width >> 2] = bitmap.width;
-    HEAP32[height >> 2] = bitmap.height;
+    const picture = Module.qbPictures && Module.qbPictures.get(UTF8ToString(path));
+    if (!picture || picture.data.length !== picture.width * picture.height * 4) return 0;
+    HEAP32[width >> 2] = picture.width;
+    HEAP32[height >> 2] = picture.height;
     return 1;
   },
-  // Copies its RGBA pixels to `rgba` (width * height * 4 bytes) and forgets it. Only an opaque
-  // picture is handed over: a canvas keeps colours premultiplied, so the browser's copy of a
-  // translucent pixel may differ from the file's; the engine decodes such a picture itself.
+  // Copies its pixels to `rgba` (width * height * 4 bytes) and forgets them.
   qb_picture_take: function (path, rgba) {
     const key = UTF8ToString(path);
-    const bitmap = Module.qbPictures.get(key);
+    const picture = Module.qbPictures.get(key);
     Module.qbPictures.delete(key);
-    try {
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const g = canvas.getContext("2d", { willReadFrequently: true });
-      g.drawImage(bitmap, 0, 0);
-      const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      bitmap.close();
-      for (let i = 3; i < data.length; i += 4)
-        if (data[i] !== 255) return 0;
-      HEAPU8.set(data, rgba);
-      return 1;
-    } catch (e) {
-      console.warn("Quillbrook: the browser's copy of " + key + " is unusable (" + e.message + ")");
-      return 0;
-    }
+    if (!picture) return 0;
+    HEAPU8.set(picture.data, rgba);
+    return 1;
   },
 });
