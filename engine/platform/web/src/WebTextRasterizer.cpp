@@ -1,4 +1,4 @@
-#include "platform/web/WebTextRasterizer.h"
+#include "WebTextRasterizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "core/Director.h"
 #include "data/UserDefault.h"
 #include "platform/Platform.h"
-#include "platform/web/WebTextRasterizer.h"
+#include "WebTextRasterizer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
 
