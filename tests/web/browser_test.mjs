@@ -323,7 +323,7 @@ async function main() {
     await page.keyboard.press("Escape");
     await game.until("Back to the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     check(true, "Escape (the Back key) returns to the case screen");
-    // The browser's Back (a step back in the page's history) is the Back key too, each time.
+    // The browser's Back (a step back in the page's history) is the Back key too; the page stays.
     await game.until("the case screen's Back key", (n) => n.some(({ node }) => node.class === "LevelScreen" && node.keypad), 5);
     await page.goBack();
     await game.until("the browser's Back to the main screen", (n) => n.some(({ node }) => node.class === "Main_screen"), 10);
