@@ -549,9 +549,11 @@ async function main() {
     }
     {
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
-      const p = await openPage(ctx);
+      // The damaged text is put in from a page of the site that runs no game (a running one could
+      // write its own store over it), then the game opens.
+      const p = await openPage(ctx, "content/packages.json");
       await p.evaluate(() => localStorage.setItem("quillbrook.store", "<?xml version=\"1.0\"?><plist><dict><key>CoinValue"));
-      await p.reload();
+      await p.goto(server.url + "?test&seed=1");
       const g = new Game(p);
       await g.until("the main screen with a damaged store", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       const kept = await p.evaluate(() => localStorage.getItem("quillbrook.store.damaged"));
