@@ -33,15 +33,18 @@ int runDesktop(const DriverOptions& options) {
   std::vector<std::string> paths = options.contentDirs;
   if (!options.defaultContentDir.empty()) paths.push_back(options.defaultContentDir);
   lumen::FileUtils::instance().setSearchPaths(paths);
+  lumen::FileUtils::instance().setDataFolderName(options.dataFolderName);
   if (!options.storePath.empty()) lumen::UserDefault::instance().setStorePath(options.storePath);
   if (options.seed) lumen::Random::seed(*options.seed);
   if (!options.language.empty()) lumen::Platform::setLanguageOverride(options.language);
 
   // On the desktop the game is its own host: Back on the main screen asks before quitting.
   HostBridge::setInstance(std::make_unique<DesktopHostBridge>(
-      [](const std::string& question) { return lumen::askYesNo("Quillbrook", question); },
+      [title = options.title](const std::string& question) { return lumen::askYesNo(title, question); },
       [] { lumen::requestWindowClose(); }));
-  int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); });
+  lumen::WindowOptions window;
+  window.title = options.title;
+  int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); }, window);
   lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   return status;

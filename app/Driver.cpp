@@ -107,6 +107,7 @@ Driver::Driver(DriverOptions options) : options_(std::move(options)) {
   std::vector<std::string> paths = options_.contentDirs;
   if (!options_.defaultContentDir.empty()) paths.push_back(options_.defaultContentDir);
   lumen::FileUtils::instance().setSearchPaths(paths);
+  lumen::FileUtils::instance().setDataFolderName(options_.dataFolderName);
   if (!options_.storePath.empty()) lumen::UserDefault::instance().setStorePath(options_.storePath);
   if (options_.seed) lumen::Random::seed(*options_.seed);
   if (!options_.language.empty()) lumen::Platform::setLanguageOverride(options_.language);

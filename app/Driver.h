@@ -20,8 +20,12 @@ struct DriverOptions {
   std::vector<std::string> contentDirs;
   // The generated content folder (build/<preset>/content); empty: beside the executable.
   std::string defaultContentDir;
-  // Store file; empty: the usual place under $XDG_DATA_HOME/quillbrook/.
+  // Store file; empty: the usual place under $XDG_DATA_HOME/<dataFolderName>/.
   std::string storePath;
+  // The game's folder under the user's data folder ($XDG_DATA_HOME or ~/.local/share).
+  std::string dataFolderName = "quillbrook";
+  // The window's title.
+  std::string title = "Quillbrook";
   std::optional<uint32_t> seed;
   // Device language code as the platform would report it ("fr").
   std::string language;

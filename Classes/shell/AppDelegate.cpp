@@ -11,8 +11,7 @@
 #include "data/UserDefault.h"
 #include "demoClass.h"
 #include "gameConfig.h"
-#include "render/GLRenderer.h"
-#include "render/ShaderProgram.h"
+#include "render/Graphics.h"
 #include "scene/Scene.h"
 
 using lumen::AudioEngine;
@@ -26,9 +25,7 @@ std::unique_ptr<AppDelegate>& application() {
 }
 
 void restoreGraphics() {
-  if (lumen::GLRenderer* renderer = lumen::GLRenderer::current()) {
-    renderer->restoreGraphics();
-    lumen::ShaderCache::instance().reloadDefaultShaders();
+  if (lumen::restoreGraphics()) {
     LUMEN_LOG("graphics restored after the surface was created again");
     return;
   }

@@ -16,7 +16,7 @@
 #include "base/Log.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
-#include "render/Renderer.h"
+#include "render/RecordingRenderer.h"
 #include "scene/Scene.h"
 
 namespace qbfuzz {
@@ -57,21 +57,10 @@ inline void searchContent() {
   lumen::FileUtils::instance().setSearchPaths(paths);
 }
 
-struct NullRenderer : lumen::Renderer {
-  void drawQuads(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Quad*,
-                 size_t) override {}
-  void drawTriangleFan(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Vertex*,
-                       size_t) override {}
-  void setColorMask(lumen::ColorMask) override {}
-  void flush() override {}
-  int lastFrameDrawCalls() const override { return 0; }
-  int lastFrameQuads() const override { return 0; }
-};
-
 // Runs `node` in a fresh scene for `frames` frames of 1/60 s with drawing on, then clears the
 // director so the next input starts alike.
 inline void runNode(lumen::Node* node, int frames) {
-  static NullRenderer renderer;
+  static lumen::RecordingRenderer renderer;
   lumen::Director& director = lumen::Director::getInstance();
   director.setRenderer(&renderer);
   lumen::RefPtr<lumen::Scene> scene = lumen::Scene::create();
@@ -79,6 +68,7 @@ inline void runNode(lumen::Node* node, int frames) {
   director.runWithScene(scene.get());
   for (int i = 0; i < frames; ++i) director.stepFrame(1.0f / 60);
   director.reset();
+  renderer.clear();
 }
 
 }  // namespace qbfuzz

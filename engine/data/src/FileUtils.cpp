@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace lumen {
 
@@ -109,10 +110,14 @@ std::string FileUtils::writablePath() const {
   } else {
     base = "/tmp";
   }
-  std::string dir = absolutePath(base + "/quillbrook") + "/";
+  std::string dir = absolutePath(base + "/" + dataFolderName_) + "/";
   std::error_code ec;
   fs::create_directories(dir, ec);
   return dir;
+}
+
+void FileUtils::setDataFolderName(std::string name) {
+  dataFolderName_ = name.empty() ? kDefaultDataFolderName : std::move(name);
 }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data, std::string* error) {

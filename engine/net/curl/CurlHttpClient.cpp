@@ -1,12 +1,9 @@
-#include "net/HttpClient.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
 
 #include "base/EngineThread.h"
-#include "base/Events.h"
-#include "base/Log.h"
+#include "net/HttpClient.h"
 
 namespace lumen {
 
@@ -91,20 +88,11 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   return response;
 }
 
-HttpClient::HttpClient() {
-  // Constructed first, so destroyed after this client: the worker may record until it is joined.
-  EventRecorder::instance();
+void HttpClient::prepareTransport() {
   initCurlOnce();
 }
 
-HttpClient::~HttpClient() {
-  shutdown();
-}
-
-void HttpClient::send(HttpRequest request, HttpCallback done) {
-  Json fields = Json::object();
-  fields.set("url", request.url);
-  EventRecorder::instance().record("http", std::move(fields));
+void HttpClient::enqueue(HttpRequest request, HttpCallback done) {
   std::lock_guard lock(mutex_);
   if (request.timeoutSeconds <= 0) request.timeoutSeconds = timeoutSeconds_;
   uint64_t id = nextId_++;

@@ -1,5 +1,5 @@
-// The parts of HttpClient that every transport shares: the one client, building a GET and handing
-// an answer to its call-back on the engine thread.
+// The parts of HttpClient that every transport shares: the one client, building a GET, recording
+// a request and handing an answer to its call-back on the engine thread.
 
 #include "base/Events.h"
 #include "base/Log.h"
@@ -25,10 +25,26 @@ std::string urlEncode(std::string_view text) {
   return out;
 }
 
+HttpClient::HttpClient() {
+  // Constructed first, so destroyed after this client: the transport may record until it stops.
+  EventRecorder::instance();
+  prepareTransport();
+}
+
+HttpClient::~HttpClient() {
+  shutdown();
+}
 
 HttpClient& HttpClient::instance() {
   static HttpClient client;
   return client;
+}
+
+void HttpClient::send(HttpRequest request, HttpCallback done) {
+  Json fields = Json::object();
+  fields.set("url", request.url);
+  EventRecorder::instance().record("http", std::move(fields));
+  enqueue(std::move(request), std::move(done));
 }
 
 void HttpClient::get(const std::string& url, HttpCallback done, std::vector<std::string> headers) {

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "base/EngineThread.h"
-#include "base/Events.h"
-#include "base/Log.h"
 #include "net/HttpClient.h"
 
 namespace lumen {
@@ -57,18 +55,9 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   return response;
 }
 
-HttpClient::HttpClient() {
-  EventRecorder::instance();
-}
+void HttpClient::prepareTransport() {}
 
-HttpClient::~HttpClient() {
-  shutdown();
-}
-
-void HttpClient::send(HttpRequest request, HttpCallback done) {
-  Json fields = Json::object();
-  fields.set("url", request.url);
-  EventRecorder::instance().record("http", std::move(fields));
+void HttpClient::enqueue(HttpRequest request, HttpCallback done) {
   if (request.timeoutSeconds <= 0) request.timeoutSeconds = timeoutSeconds_;
   const uint64_t id = nextId_++;
   callbacks_.emplace(id, std::move(done));

@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the core tests: a clean Director per test, frame stepping, a counting renderer,
+// Shared helpers of the core tests: a clean Director per test, frame stepping, the recording renderer,
 // captured log lines and injected touches at design coordinates.
 
 #include <gtest/gtest.h>
@@ -9,32 +9,13 @@
 
 #include "base/Log.h"
 #include "core/Director.h"
-#include "render/Renderer.h"
+#include "render/RecordingRenderer.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
 namespace lumen::test {
 
 constexpr float kFrame = 1.0f / 60;
-
-class CountingRenderer : public Renderer {
- public:
-  void drawQuads(Texture2D* texture, ShaderProgram*, BlendFunc, const Quad* quads, size_t count) override {
-    for (size_t i = 0; i < count; ++i) {
-      this->quads.push_back(quads[i]);
-      textures.push_back(texture);
-    }
-  }
-  void drawTriangleFan(Texture2D*, ShaderProgram*, BlendFunc, const Vertex*, size_t) override {}
-  void setColorMask(ColorMask) override {}
-  void flush() override { ++flushes; }
-  int lastFrameDrawCalls() const override { return 0; }
-  int lastFrameQuads() const override { return static_cast<int>(quads.size()); }
-
-  std::vector<Quad> quads;
-  std::vector<Texture2D*> textures;
-  int flushes = 0;
-};
 
 class CoreTest : public ::testing::Test {
  protected:

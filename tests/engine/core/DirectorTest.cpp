@@ -41,7 +41,7 @@ class TracedScene : public Scene {
 };
 
 TEST_F(DirectorTest, OneFrameRunsItsPhasesInOrder) {
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   director().setRenderer(&renderer);
   Scene* scene = runScene();
   RecordingLayer* layer = RecordingLayer::create("input", &log);
@@ -70,7 +70,7 @@ TEST_F(DirectorTest, OneFrameRunsItsPhasesInOrder) {
   step();
   EXPECT_EQ(log, (std::vector<std::string>{"task", "input:set-began", "action", "update", "timer",
                                            "after replace", "next enter"}));
-  EXPECT_EQ(renderer.flushes, 1);
+  EXPECT_EQ(renderer.flushes(), 1);
   EXPECT_EQ(director().getTotalFrames(), 1u);
 }
 
@@ -122,7 +122,7 @@ TEST_F(DirectorTest, ReplacingExitsAndCleansUpTheOldScene) {
 }
 
 TEST_F(DirectorTest, FadeTransitionCoversTheOldSceneThenRevealsTheNew) {
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   director().setRenderer(&renderer);
   director().runWithScene(TracedScene::create("old", &log));
   TracedScene* next = TracedScene::create("new", &log);
@@ -133,11 +133,11 @@ TEST_F(DirectorTest, FadeTransitionCoversTheOldSceneThenRevealsTheNew) {
   EXPECT_EQ(log, (std::vector<std::string>{"old enter", "new enter"}));
   step(30);
   EXPECT_EQ(fade->getCoverOpacity(), 255);
-  renderer.quads.clear();
+  renderer.clear();
   step(15);
-  ASSERT_FALSE(renderer.quads.empty());
-  EXPECT_EQ(renderer.quads.back().bl.r, 255);  // the red cover, clearing
-  EXPECT_LT(renderer.quads.back().bl.a, 255);
+  ASSERT_FALSE(renderer.quads().empty());
+  EXPECT_EQ(renderer.quads().back().bl.r, 255);  // the red cover, clearing
+  EXPECT_LT(renderer.quads().back().bl.a, 255);
   step(15);
   EXPECT_EQ(director().getRunningScene(), next);
   EXPECT_EQ(log, (std::vector<std::string>{"old enter", "new enter", "old exit", "old destroyed"}));

@@ -37,7 +37,7 @@ class Probe : public Node {
 
 TEST_F(NodeTest, ChildrenDrawByZThenArrivalAroundTheirParent) {
   std::vector<std::string> log;
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   Probe* root = Probe::create("root", &log);
   root->addChild(Probe::create("a0", &log), 0);
   root->addChild(Probe::create("b-1", &log), -1);
@@ -140,7 +140,7 @@ TEST_F(NodeTest, ALayerIsPlacedByItsCornerAndScalesAboutItsAnchor) {
 }
 
 TEST_F(NodeTest, OpacityCascadesAndInvisibleSubtreesAreNotDrawn) {
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   Texture2D* texture = Texture2D::createWithPixels(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4);
   Node* root = Node::create();
   Sprite* parent = Sprite::createWithTexture(texture);
@@ -156,10 +156,10 @@ TEST_F(NodeTest, OpacityCascadesAndInvisibleSubtreesAreNotDrawn) {
   parent->setColor(Color3B(10, 20, 30));
 
   root->visit(renderer, AffineTransform::identity(), 255);
-  ASSERT_EQ(renderer.quads.size(), 2u);
-  EXPECT_EQ(renderer.quads[0].bl.a, 128);
-  EXPECT_EQ(renderer.quads[0].bl.r, 10);
-  EXPECT_EQ(renderer.quads[1].bl.a, 64);
+  ASSERT_EQ(renderer.quads().size(), 2u);
+  EXPECT_EQ(renderer.quads()[0].bl.a, 128);
+  EXPECT_EQ(renderer.quads()[0].bl.r, 10);
+  EXPECT_EQ(renderer.quads()[1].bl.a, 64);
   EXPECT_EQ(child->getDisplayedOpacity(), 64);
 }
 

@@ -194,7 +194,7 @@ TEST_F(TextureTest, EmptyImageDataChunksDecodeLikeTheirAbsence) {
 }
 
 TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   Sprite* sprite = Sprite::create("box.png", Rect(3, 0, 3, 4));
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->getContentSize(), Size(3, 4));
@@ -202,8 +202,8 @@ TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {
   sprite->setScale(2);
   sprite->setFlipX(true);
   sprite->visit(renderer, AffineTransform::identity(), 255);
-  ASSERT_EQ(renderer.quads.size(), 1u);
-  const Quad& q = renderer.quads[0];
+  ASSERT_EQ(renderer.quads().size(), 1u);
+  const Quad q = renderer.quads()[0];
   EXPECT_FLOAT_EQ(q.bl.x, 97);  // centred on (100, 50), 6 x 8 after scaling
   EXPECT_FLOAT_EQ(q.bl.y, 46);
   EXPECT_FLOAT_EQ(q.tr.x, 103);
@@ -212,7 +212,7 @@ TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {
   EXPECT_FLOAT_EQ(q.br.u, 0.5f);
   EXPECT_FLOAT_EQ(q.bl.v, 1.0f);  // bottom edge samples the last row
   EXPECT_FLOAT_EQ(q.tl.v, 0.0f);
-  EXPECT_EQ(renderer.textures[0], sprite->getTexture());
+  EXPECT_EQ(renderer.quadTextures()[0], sprite->getTexture());
 }
 
 TEST_F(TextureTest, ImageItemsSwapPicturesWithTheirState) {
@@ -276,7 +276,7 @@ TEST_F(TextureTest, UnusedTexturesCanBeDropped) {
 // skipped quietly; the purge after the next scene change keeps what that scene uses and drops
 // the rest, with whatever was still pending.
 TEST_F(TextureTest, PreloadedPicturesAreReadyBeforeTheSceneAndPurgedUnlessUsed) {
-  CountingRenderer renderer;
+  RecordingRenderer renderer;
   director().setRenderer(&renderer);
   runScene();
   step();

@@ -302,6 +302,9 @@ TEST_F(UserDefaultTest, RelativeStorePathsAreTakenFromTheWorkingDirectory) {
   fs::current_path(work);
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const std::string savedXdg = xdg ? xdg : "";
+  // The application names its folder under the data folder.
+  const std::string savedFolder = FileUtils::instance().dataFolderName();
+  FileUtils::instance().setDataFolderName("game");
 
   struct Case {
     const char* what;
@@ -315,7 +318,7 @@ TEST_F(UserDefaultTest, RelativeStorePathsAreTakenFromTheWorkingDirectory) {
          ::setenv("XDG_DATA_HOME", "data", 1);
          store().setStorePath("");
        },
-       work / "data/quillbrook/UserDefault.plist"},
+       work / "data/game/UserDefault.plist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,6 +339,7 @@ TEST_F(UserDefaultTest, RelativeStorePathsAreTakenFromTheWorkingDirectory) {
     ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
   else
     ::unsetenv("XDG_DATA_HOME");
+  FileUtils::instance().setDataFolderName(savedFolder);
   fs::current_path(previous);
   FileUtils::instance().setSearchPaths({});
 }

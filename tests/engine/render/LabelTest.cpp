@@ -13,11 +13,11 @@
 #include <set>
 #include <string>
 
-#include "RecordingRenderer.h"
 #include "base/Log.h"
 #include "base/Utf8.h"
 #include "data/FileUtils.h"
 #include "platform/sdl/TtfTextRasterizer.h"
+#include "render/RecordingRenderer.h"
 #include "render/Texture2D.h"
 #include "scene/Label.h"
 
@@ -347,12 +347,6 @@ TEST_F(LabelTest, ASignTheFaceLacksLeavesTheLettersAroundItInTheirFace) {
   }
 }
 
-// A renderer for a window of another resolution.
-struct ScaledRenderer : RecordingRenderer {
-  Vec2 scale;
-  Vec2 pixelsPerPoint() const override { return scale; }
-};
-
 TEST_F(LabelTest, DrawsAtTheWindowResolutionWithTheLayoutInPoints) {
   // Capitals only, so that the ink of one line never touches the next.
   const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
@@ -377,14 +371,14 @@ TEST_F(LabelTest, DrawsAtTheWindowResolutionWithTheLayoutInPoints) {
   const Size size = label->getContentSize();
   for (Vec2 scale : {Vec2(1, 1), Vec2(2, 2), Vec2(1.875f, 1.40625f)}) {
     SCOPED_TRACE(scale.x);
-    ScaledRenderer renderer;
-    renderer.scale = scale;
+    RecordingRenderer renderer;  // a window of another resolution
+    renderer.setPixelsPerPoint(scale);
     label->draw(renderer, AffineTransform(), 255);
-    ASSERT_EQ(renderer.calls.size(), 1u);
-    Texture2D* texture = renderer.calls[0].texture;
+    ASSERT_EQ(renderer.calls().size(), 1u);
+    Texture2D* texture = renderer.calls()[0].texture;
     EXPECT_NEAR(texture->getPixelsWide(), size.width * scale.x, 2);
     EXPECT_NEAR(texture->getPixelsHigh(), size.height * scale.y, 2);
-    const auto& v = renderer.calls[0].vertices;  // bl, br, tl, tr
+    const auto& v = renderer.calls()[0].vertices;  // bl, br, tl, tr
     EXPECT_NEAR(v[1].x - v[0].x, size.width, 1);
     EXPECT_NEAR(v[2].y - v[0].y, size.height, 1);
     EXPECT_NEAR(v[2].y, size.height, 0.01);

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "RecordingRenderer.h"
 #include "base/Log.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "render/ImageWriter.h"
+#include "render/RecordingRenderer.h"
 #include "render/TextureCache.h"
 #include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
@@ -116,9 +116,9 @@ TEST_F(ParticleSystemTest, PausedEffectIsFrozen) {
   EXPECT_EQ(snow->getParticleCount(), count);
   RecordingRenderer after;
   snow->draw(after, AffineTransform::identity(), 255);
-  ASSERT_EQ(after.calls.size(), 1u);
-  EXPECT_EQ(after.calls[0].vertices.size(), count * 4);
-  EXPECT_EQ(after.calls[0].vertices[0].y, before.calls[0].vertices[0].y);
+  ASSERT_EQ(after.calls().size(), 1u);
+  EXPECT_EQ(after.calls()[0].vertices.size(), count * 4);
+  EXPECT_EQ(after.calls()[0].vertices[0].y, before.calls()[0].vertices[0].y);
   snow->resumeSchedulerAndActions();
   run(0.2f);
   EXPECT_GT(snow->getParticleCount(), count);
@@ -136,9 +136,9 @@ TEST_F(ParticleSystemTest, ParticlesMoveAsConfigured) {
   ASSERT_EQ(up->getParticleCount(), 1u);
   RecordingRenderer r;
   up->draw(r, AffineTransform::identity(), 255);
-  ASSERT_EQ(r.calls.size(), 1u);
-  EXPECT_EQ(r.calls[0].blend, (BlendFunc{blend::SrcAlpha, blend::One}));
-  const auto& v = r.calls[0].vertices;
+  ASSERT_EQ(r.calls().size(), 1u);
+  EXPECT_EQ(r.calls()[0].blend, (BlendFunc{blend::SrcAlpha, blend::One}));
+  const auto& v = r.calls()[0].vertices;
   float centerX = (v[0].x + v[3].x) / 2, centerY = (v[0].y + v[3].y) / 2;
   EXPECT_NEAR(centerX, 0, 0.01f);
   EXPECT_NEAR(centerY, 100, 2.5f);         // about a second's travel
@@ -215,7 +215,7 @@ TEST_F(ParticleSystemTest, NumbersOutOfRangeKeepTheirDefaults) {
   EXPECT_GT(wild->getParticleCount(), 0u);
   RecordingRenderer r;
   wild->draw(r, AffineTransform::identity(), 255);
-  EXPECT_FALSE(r.calls.empty());
+  EXPECT_FALSE(r.calls().empty());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "RecordingRenderer.h"
 #include "action/ActionProgress.h"
+#include "render/RecordingRenderer.h"
 #include "render/Texture2D.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
@@ -55,11 +55,11 @@ TEST(ProgressTimerTest, BarDrawsTheMatchingPartOfThePicture) {
   timer->setBarChangeRate(Vec2(1, 0));
   RecordingRenderer r;
   timer->draw(r, AffineTransform::identity(), 255);
-  EXPECT_TRUE(r.calls.empty());  // 0 % shows nothing
+  EXPECT_TRUE(r.calls().empty());  // 0 % shows nothing
   timer->setPercentage(50);
   timer->draw(r, AffineTransform::identity(), 255);
-  ASSERT_EQ(r.calls.size(), 1u);
-  const auto& v = r.calls[0].vertices;
+  ASSERT_EQ(r.calls().size(), 1u);
+  const auto& v = r.calls()[0].vertices;
   ASSERT_EQ(v.size(), 4u);
   EXPECT_FLOAT_EQ(v[0].x, 0);
   EXPECT_FLOAT_EQ(v[1].x, 100);
@@ -93,9 +93,9 @@ TEST(ProgressTimerTest, RadialSweepsClockwiseFromTwelveOClock) {
   expectNear(full.back(), {0.5f, 1});
   RecordingRenderer r;
   timer->draw(r, AffineTransform::identity(), 255);
-  ASSERT_EQ(r.calls.size(), 1u);
-  EXPECT_TRUE(r.calls[0].fan);
-  EXPECT_EQ(r.calls[0].vertices.size(), 7u);
+  ASSERT_EQ(r.calls().size(), 1u);
+  EXPECT_TRUE(r.calls()[0].fan);
+  EXPECT_EQ(r.calls()[0].vertices.size(), 7u);
 }
 
 TEST(ProgressTimerTest, ProgressActionsDriveThePercentageWhichStaysInRange) {

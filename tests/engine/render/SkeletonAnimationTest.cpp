@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RecordingRenderer.h"
 #include "base/Log.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
 #include "render/ImageWriter.h"
+#include "render/RecordingRenderer.h"
 #include "render/TextureCache.h"
 #include "scene/Scene.h"
 #include "scene/SkeletonAnimation.h"
@@ -184,8 +184,8 @@ TEST_F(SkeletonAnimationTest, SlotsDrawTheirAtlasRegionsInOrder) {
   RefPtr<SkeletonAnimation> s = hero();
   RecordingRenderer r;
   s->draw(r, AffineTransform::identity(), 255);
-  ASSERT_EQ(r.calls.size(), 1u);  // one page: one submission
-  const auto& v = r.calls[0].vertices;
+  ASSERT_EQ(r.calls().size(), 1u);  // one page: one submission
+  const auto& v = r.calls()[0].vertices;
   ASSERT_EQ(v.size(), 8u);  // body and arm; the hat slot shows nothing
   // Body: 40 x 80 centred on its bone at (0, 60); region torso at the page's top-left.
   EXPECT_NEAR(v[0].x, -20, 1e-3f);
@@ -217,7 +217,7 @@ TEST_F(SkeletonAnimationTest, MissingOrBrokenFilesGiveAnEmptySkeleton) {
     EXPECT_FALSE(s->setAnimation(0, "idle", true));
     RecordingRenderer r;
     s->draw(r, AffineTransform::identity(), 255);
-    EXPECT_TRUE(r.calls.empty());
+    EXPECT_TRUE(r.calls().empty());
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(SkeletonAnimationTest, OutOfRangeNumbersAndEmptyAtlasesAreLoggedAndSafe) 
   for (SkeletonAnimation* s : {overflow.get(), empty.get(), huge.get()}) {
     RecordingRenderer r;
     s->draw(r, AffineTransform::identity(), 255);
-    for (const auto& call : r.calls)
+    for (const auto& call : r.calls())
       for (const auto& v : call.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
   }
 }

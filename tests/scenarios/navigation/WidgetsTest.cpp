@@ -1,35 +1,18 @@
 // The paged scroll layer, the scroll view and the drawing helpers behind the scroll view.
 
 #include <cmath>
+#include <vector>
 
 #include "CCScrollLayer.h"
 #include "ClipRenderer.h"
 #include "NavigationTestSupport.h"
 #include "NineSliceSprite.h"
 #include "VEScrollView.h"
+#include "render/RecordingRenderer.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 
 namespace {
-
-// Keeps what nodes hand to the renderer.
-class RecordingRenderer : public lumen::Renderer {
- public:
-  void drawQuads(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Quad* q,
-                 size_t n) override {
-    quads.insert(quads.end(), q, q + n);
-  }
-  void drawTriangleFan(lumen::Texture2D*, lumen::ShaderProgram*, lumen::BlendFunc, const lumen::Vertex*,
-                       size_t) override {
-    ++fans;
-  }
-  void setColorMask(lumen::ColorMask) override {}
-  void flush() override {}
-  int lastFrameDrawCalls() const override { return 0; }
-  int lastFrameQuads() const override { return 0; }
-  std::vector<lumen::Quad> quads;
-  int fans = 0;
-};
 
 lumen::Vertex vertex(float x, float y, float u, float v) {
   lumen::Vertex out;
@@ -46,12 +29,13 @@ lumen::Quad square(float x, float y) {
 }  // namespace
 
 TEST(ClipRendererTest, CutsQuadsToTheRectangleWithTheirPicture) {
-  RecordingRenderer target;
+  lumen::RecordingRenderer target;
   ClipRenderer clip(target, lumen::Rect(50, 20, 200, 60));
   const lumen::Quad quads[] = {square(0, 0), square(400, 0)};
   clip.drawQuads(nullptr, nullptr, {}, quads, 2);
-  ASSERT_EQ(target.quads.size(), 1u);  // the second lies outside
-  const lumen::Quad& q = target.quads[0];
+  const std::vector<lumen::Quad> drawn = target.quads();
+  ASSERT_EQ(drawn.size(), 1u);  // the second lies outside
+  const lumen::Quad& q = drawn[0];
   EXPECT_FLOAT_EQ(q.bl.x, 50);
   EXPECT_FLOAT_EQ(q.bl.y, 20);
   EXPECT_FLOAT_EQ(q.tr.x, 100);
@@ -246,15 +230,16 @@ TEST_F(WidgetTest, NineSliceBarKeepsItsEndsAndStretchesItsMiddle) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(NineSliceSprite::create("no such bar.png", lumen::Rect(5, 5, 1, 1)), nullptr);
   bar->setContentSize(lumen::Size(11, 60));
-  RecordingRenderer renderer;
+  lumen::RecordingRenderer renderer;
   bar->draw(renderer, lumen::AffineTransform::identity(), 255);
-  ASSERT_EQ(renderer.quads.size(), 9u);
-  const lumen::Quad& topLeft = renderer.quads[0];
+  const std::vector<lumen::Quad> quads = renderer.quads();
+  ASSERT_EQ(quads.size(), 9u);
+  const lumen::Quad& topLeft = quads[0];
   EXPECT_FLOAT_EQ(topLeft.tl.y, 60);
   EXPECT_FLOAT_EQ(topLeft.bl.y, 55);
   EXPECT_FLOAT_EQ(topLeft.br.x, 5);
   EXPECT_FLOAT_EQ(topLeft.br.u, 5.0f / 11);
-  const lumen::Quad& middle = renderer.quads[4];
+  const lumen::Quad& middle = quads[4];
   EXPECT_FLOAT_EQ(middle.tl.y - middle.bl.y, 50);
   EXPECT_FLOAT_EQ(middle.tl.v, 5.0f / 11);
   EXPECT_FLOAT_EQ(middle.bl.v, 6.0f / 11);

@@ -35,10 +35,13 @@ class FileUtils {
   // `path` made absolute against the working directory (unchanged when already absolute or empty).
   static std::string absolutePath(const std::string& path);
 
-  // Folder where the game may write (the store lives here); created on demand.
-  // $XDG_DATA_HOME/quillbrook/ or ~/.local/share/quillbrook/, made absolute against the working
-  // directory.
+  // Folder where the application may write (the store lives here); created on demand.
+  // $XDG_DATA_HOME/<data folder>/ or ~/.local/share/<data folder>/, made absolute against the
+  // working directory.
   std::string writablePath() const;
+  // The application names its data folder before the store is first used; empty gives "lumen".
+  void setDataFolderName(std::string name);
+  const std::string& dataFolderName() const { return dataFolderName_; }
 
   // Writes a file atomically: a new temporary file "<path>.tmp<pid>-XXXXXX" in the same folder
   // (created exclusively, so nothing planted under that name is followed or overwritten), fsync,
@@ -52,6 +55,8 @@ class FileUtils {
 
  private:
   std::vector<std::string> searchPaths_;
+  std::string dataFolderName_ = kDefaultDataFolderName;
+  static constexpr const char* kDefaultDataFolderName = "lumen";
 };
 
 }  // namespace lumen

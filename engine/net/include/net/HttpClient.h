@@ -87,6 +87,10 @@ class HttpClient {
     uint64_t id;
     HttpRequest request;
   };
+  // Each transport (net/curl, net/web) provides these two: its one-time set-up, made when the
+  // client is constructed, and taking on a request whose "http" event send() has recorded.
+  static void prepareTransport();
+  void enqueue(HttpRequest request, HttpCallback done);
   void workerLoop();
   void deliver(uint64_t id, const HttpResponse& response);
 

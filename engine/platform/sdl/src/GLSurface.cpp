@@ -64,7 +64,7 @@ std::unique_ptr<GLSurface> GLSurface::createOffscreen(int width, int height, std
   }
   requestES2();
   SDL_Window* window =
-      SDL_CreateWindow("Quillbrook", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      SDL_CreateWindow("offscreen", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
     if (reason) *reason = std::string("offscreen window: ") + SDL_GetError();
     return nullptr;

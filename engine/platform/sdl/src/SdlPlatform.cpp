@@ -105,7 +105,7 @@ bool OffscreenGraphics::screenshot(const std::string& file, std::string* error) 
 namespace {
 
 constexpr const char* kNoDisplay =
-    "Quillbrook needs a display to open its window, and none is available (%s).\n"
+    "%s needs a display to open its window, and none is available (%s).\n"
     "Run it from a desktop session, or under a virtual display:\n"
     "    xvfb-run -a -s \"-screen 0 1024x768x24\" <command>\n"
     "or play it without a window through the headless driver (--headless --script FILE).\n";
@@ -261,10 +261,11 @@ struct WindowLoop {
 }  // namespace
 
 int runWindow(const std::function<void(int width, int height)>& launch, const WindowOptions& options) {
+  const char* name = options.title.empty() ? "The program" : options.title.c_str();
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, kNoDisplay, SDL_GetError());
+    std::fprintf(stderr, kNoDisplay, name, SDL_GetError());
     return 1;
   }
   // Without a display SDL falls back to drivers that show nothing; only run on them when asked to.
@@ -273,7 +274,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
     std::string why = std::string("SDL found only its \"") + driver + "\" video driver";
-    std::fprintf(stderr, kNoDisplay, why.c_str());
+    std::fprintf(stderr, kNoDisplay, name, why.c_str());
     SDL_Quit();
     return 1;
   }
@@ -284,7 +285,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
   surfaceOptions.vsync = options.vsync;
   auto surface = GLSurface::create(surfaceOptions);
   if (!surface) {
-    std::fprintf(stderr, kNoDisplay, SDL_GetError());
+    std::fprintf(stderr, kNoDisplay, name, SDL_GetError());
     SDL_Quit();
     return 1;
   }

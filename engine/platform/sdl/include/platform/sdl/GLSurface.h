@@ -12,7 +12,7 @@ namespace lumen {
 class GLSurface {
  public:
   struct Options {
-    std::string title = "Quillbrook";
+    std::string title;
     int width = 1024;
     int height = 768;
     bool resizable = true;

@@ -25,7 +25,8 @@ bool askYesNo(const std::string& title, const std::string& question);
 void requestWindowClose();
 
 struct WindowOptions {
-  std::string title = "Quillbrook";
+  // The window's title, also the name the no-display message gives the program.
+  std::string title;
   int width = 1024;
   int height = 768;
   bool fullscreen = false;

@@ -3,7 +3,8 @@
 //
 // A program keeps its sources and attribute bindings, so it can be built whenever a GL context
 // exists: programs made in a logic-only run (no context) are compiled on first use, and after a
-// context loss restoreGraphics() compiles them again. No GL header is needed to use this class.
+// context loss restoreGraphics() compiles them again. No GL header is needed to use this class:
+// nodes and the game choose their shading with it; the renderer backend (render/gl) implements it.
 //
 // Vertex layout every program receives (see Vertex in render/Renderer.h): a_position (index 0,
 // 2 floats), a_color (index 1, 4 normalised bytes), a_texCoord (index 2, 2 floats).
