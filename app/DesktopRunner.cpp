@@ -44,6 +44,7 @@ int runDesktop(const DriverOptions& options) {
       [] { lumen::requestWindowClose(); }));
   lumen::WindowOptions window;
   window.title = options.title;
+  window.quitAfterFirstFrame = options.quitAfterFirstFrame;
   int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); }, window);
   lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();

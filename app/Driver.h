@@ -33,6 +33,8 @@ struct DriverOptions {
   bool logToStderr = true;
   // In the window, print every log line; otherwise only warnings and errors.
   bool verbose = false;
+  // In the window, quit once the first frame is on the screen, after printing "first frame".
+  bool quitAfterFirstFrame = false;
 };
 
 // Draws the running scene into an offscreen context and writes it as PNG. Installed by the

@@ -16,7 +16,7 @@ namespace {
 
 const char* kUsage =
     "Usage:\n"
-    "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--verbose]\n"
+    "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--verbose] [--first-frame]\n"
     "      Starts the game in a window. Escape is the Back key, F11 switches to full screen.\n"
     "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--logic-only]\n"
     "             --script FILE|-\n"
@@ -32,6 +32,8 @@ const char* kUsage =
     "  --seed N       seed the random generator (repeatable runs)\n"
     "  --lang CODE    report CODE (e.g. fr) as the device language\n"
     "  --verbose      window: print every log line (default: warnings and errors only)\n"
+    "  --first-frame  window: print \"first frame\" and quit once the first frame is shown\n"
+    "                 (start-up timing)\n"
     "  --logic-only   headless: draw nothing (faster; no screenshots, drawCalls 0)\n";
 
 std::string executableDir() {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--logic-only") {
       logicOnly = true;
+    } else if (arg == "--first-frame") {
+      options.quitAfterFirstFrame = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else if (arg == "--content") {

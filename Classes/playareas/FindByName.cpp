@@ -42,8 +42,8 @@ void FindByName::layOutLetters() {
   const casewords::CaseName* name = casewords::nameOfCase(currentBunch);
   if (!name) return;
   // The labels never outnumber the name's letters (see LettersPlayarea::init).
-  for (size_t i = 0; i < nameLetters.size() && i < name->points.size(); ++i) {
-    lumen::Label* label = nameLetters[i];
+  for (size_t i = 0; i < nameLetters().size() && i < name->points.size(); ++i) {
+    lumen::Label* label = nameLetters()[i];
     label->setFontSize(static_cast<float>(name->letterSize(static_cast<int>(i))));
     label->setPosition(NodeFactory::point(name->points[i].x, name->points[i].y));
   }

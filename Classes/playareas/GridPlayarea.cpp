@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "CCMask.h"
-#include "Customer.h"
 #include "HUDLayer.h"
 #include "LevelPause.h"
 #include "NodeFactory.h"
@@ -42,11 +41,27 @@ GridPlayarea* GridPlayarea::create() {
   return NodeFactory::adoptBuilt(playarea, playarea->init());
 }
 
+// Unlike the classic level, the object's own actions (a highlight pulse) run on while it fades after
+// a tap, the timings are longer, and a client served by the automatic find walks out.
+GridPlayarea::GridPlayarea()
+    : ObjectHuntPlayarea(Hunt{
+          .levelName = "grid",
+          .panel = Panel::FourClients,
+          .timings = {.stopObjectOnFind = false,
+                      .stopObjectOnServe = true,
+                      .touchPauseAfterFind = 1.2f,
+                      .clientExitAfterFind = 1.5f,
+                      .objectFadeOnServe = 1.2f},
+          .shuffleSpread = 30,
+          .shuffleExtra = 1,
+          .servedClientWalk = 1.0f,
+          .wholeXHighlightTags = true,
+      }) {}
+
 bool GridPlayarea::init() {
   reportScreenView("Quillbrook_GridPlayarea");
 
-  beginLevel(HUDLayerrGrid, "grid");
-  placePanelSlots();
+  beginLevel(HUDLayerrGrid);
   createBackground();
   placeHiddenObjects();
   createPowerBar();
@@ -67,44 +82,44 @@ void GridPlayarea::createSpotlight() {
   const Vec2 centre = NodeFactory::windowCentre();
   char name[64];
   std::snprintf(name, sizeof name, "View%d_Background.png", currentBunch);
-  coverSource = NodeFactory::sprite(name);
-  if (coverSource) {
-    coverSource->setPosition(centre);
-    NodeFactory::setStandardScale(coverSource.get());
+  coverSource_ = NodeFactory::sprite(name);
+  if (coverSource_) {
+    coverSource_->setPosition(centre);
+    NodeFactory::setStandardScale(coverSource_.get());
   }
-  maskSprite = NodeFactory::sprite(kMaskPicture);
-  if (maskSprite) {
-    maskSprite->setPosition(centre);
-    NodeFactory::setStandardScale(maskSprite.get());
-  }
-
-  gridOverlay = NodeFactory::sprite("GridView_Grid.png");
-  if (gridOverlay) {
-    gridOverlay->setPosition(centre);
-    NodeFactory::setStandardScale(gridOverlay);
-    if (isIphone5) gridOverlay->setScaleY(1.2f * NodeFactory::scaleY());
-    objectLayer()->addChild(gridOverlay, kGridZ);
+  maskSprite_ = NodeFactory::sprite(kMaskPicture);
+  if (maskSprite_) {
+    maskSprite_->setPosition(centre);
+    NodeFactory::setStandardScale(maskSprite_.get());
   }
 
-  grabArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
-  grabArea->setPosition(centre);
-  NodeFactory::setStandardScale(grabArea, kGrabScale);
-  grabArea->setVisible(false);
-  objectLayer()->addChild(grabArea);
+  gridOverlay_ = NodeFactory::sprite("GridView_Grid.png");
+  if (gridOverlay_) {
+    gridOverlay_->setPosition(centre);
+    NodeFactory::setStandardScale(gridOverlay_);
+    if (isIphone5) gridOverlay_->setScaleY(1.2f * NodeFactory::scaleY());
+    objectLayer()->addChild(gridOverlay_, kGridZ);
+  }
 
-  findArea = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
-  findArea->setPosition(centre);
-  NodeFactory::setStandardScale(findArea);
-  findArea->setVisible(false);
-  objectLayer()->addChild(findArea);
+  grabArea_ = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
+  grabArea_->setPosition(centre);
+  NodeFactory::setStandardScale(grabArea_, kGrabScale);
+  grabArea_->setVisible(false);
+  objectLayer()->addChild(grabArea_);
 
-  maskNode = CCMask::createMaskForObject(coverSource.get(), maskSprite.get());
-  if (!maskNode) {
+  findArea_ = NodeFactory::spriteOrEmpty(kMaskPicture, kWindowFallback);
+  findArea_->setPosition(centre);
+  NodeFactory::setStandardScale(findArea_);
+  findArea_->setVisible(false);
+  objectLayer()->addChild(findArea_);
+
+  maskNode_ = CCMask::createMaskForObject(coverSource_.get(), maskSprite_.get());
+  if (!maskNode_) {
     LUMEN_ERROR("grid level of case %d: no cover can be made; the scene is shown whole", currentBunch);
     return;
   }
-  objectLayer()->addChild(maskNode.get(), kCoverZ);
-  maskNode->mask();
+  objectLayer()->addChild(maskNode_.get(), kCoverZ);
+  maskNode_->mask();
 }
 
 void GridPlayarea::openHelpCardIfDue() {
@@ -123,15 +138,15 @@ void GridPlayarea::openHelpCardIfDue() {
 
 void GridPlayarea::moveSpotlightTo(Vec2 centre) {
   const float h = NodeFactory::scaleY();
-  if (maskSprite) maskSprite->setPosition(centre.x, centre.y + kMaskLift * h);
-  if (gridOverlay) gridOverlay->setPosition(centre.x, centre.y - kGridDrop * h);
-  grabArea->setPosition(centre);
-  findArea->setPosition(centre);
+  if (maskSprite_) maskSprite_->setPosition(centre.x, centre.y + kMaskLift * h);
+  if (gridOverlay_) gridOverlay_->setPosition(centre.x, centre.y - kGridDrop * h);
+  grabArea_->setPosition(centre);
+  findArea_->setPosition(centre);
 }
 
 void GridPlayarea::update(float dt) {
   // The cover follows the window, before the clock is checked; it is drawn again only when it moved.
-  if (maskNode) maskNode->maskWhenChanged();
+  if (maskNode_) maskNode_->maskWhenChanged();
   PlayareaFrame::update(dt);
 }
 
@@ -139,14 +154,14 @@ void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen
   PlayareaFrame::touchesBegan(touches, event);
   if (touches.empty() || hasModalPopup()) return;
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
-  if (grabArea->getBoundingBox().containsPoint(p)) {
-    diff = grabArea->getPosition() - p;
-    grabbing = true;
+  if (grabArea_->getBoundingBox().containsPoint(p)) {
+    diff = grabArea_->getPosition() - p;
+    grabbing_ = true;
   }
 }
 
 void GridPlayarea::dragScene() {
-  if (!grabbing) return;
+  if (!grabbing_) return;
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   movediff = diff + p;
   movediff.x = std::clamp(movediff.x, kMinX, kMaxX);
@@ -155,7 +170,7 @@ void GridPlayarea::dragScene() {
 }
 
 void GridPlayarea::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
-  grabbing = false;
+  grabbing_ = false;
   PlayareaFrame::touchesEnded(touches, event);
 }
 
@@ -163,23 +178,15 @@ void GridPlayarea::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen
 
 void GridPlayarea::findAt(Vec2 scenePoint) {
   // Only what the window shows can be found.
-  if (!findArea->getBoundingBox().containsPoint(scenePoint)) return;
-  MainPlayarea::findAt(scenePoint);
+  if (!findArea_->getBoundingBox().containsPoint(scenePoint)) return;
+  ObjectHuntPlayarea::findAt(scenePoint);
 }
 
 void GridPlayarea::markServedObject(Node* hidden) {
   moveSpotlightTo(hidden->getPosition());
 }
 
-void GridPlayarea::sendServedClientAway(Customer* client) {
-  sendClientAway(client, 1.0f);
-}
-
 // Powers --------------------------------------------------------------------------------------------
-
-int GridPlayarea::highlightTag(Vec2 point) const {
-  return static_cast<int>(point.x) * 100;
-}
 
 void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
   if (type != 1 && type != 2) return;
@@ -194,11 +201,6 @@ void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
 }
 
 // Pausing and leaving -------------------------------------------------------------------------------
-
-void GridPlayarea::ResumeAllActionsAndScheduler() {
-  // Only thaws: the Back key, touches and stopTimer stay as they are.
-  PlayareaFrame::ResumeAllActionsAndScheduler();
-}
 
 void GridPlayarea::openPausePopup() {
   // Paused before the popup is added, so the popup itself runs (its Back key comes on after 1 s).

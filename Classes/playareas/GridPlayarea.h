@@ -3,9 +3,7 @@
 // the background covers the scene except for a window cut out of it by a mask picture; the player
 // drags the window about and finds an object only by tapping it inside the window.
 
-#include <cstdint>
-
-#include "MainPlayarea.h"
+#include "ObjectHuntPlayarea.h"
 #include "base/Ref.h"
 
 namespace lumen {
@@ -15,7 +13,7 @@ class Sprite;
 
 class CCMask;
 
-class GridPlayarea : public MainPlayarea {
+class GridPlayarea : public ObjectHuntPlayarea {
  public:
   static constexpr int kPausePopupTag = 121212;
   static constexpr int kHelpCardTag = 554466;
@@ -31,49 +29,49 @@ class GridPlayarea : public MainPlayarea {
   // Moves the window (mask, grid, grab and find areas) so that its centre is `centre`.
   void moveSpotlightTo(lumen::Vec2 centre);
 
-  void ResumeAllActionsAndScheduler() override;
   void PowerParticleOfObject(lumen::Vec2 point, int type) override;
 
   void update(float dt) override;
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
-  // Drawn only by the mask node, never part of the scene; kept alive here.
-  lumen::RefPtr<lumen::Sprite> coverSource;
-  lumen::RefPtr<lumen::Sprite> maskSprite;
-  lumen::Sprite* gridOverlay = nullptr;
-  lumen::Sprite* grabArea = nullptr;
-  lumen::Sprite* findArea = nullptr;
+  // The copy of the background and the window picture the cover is cut from: drawn only by the mask
+  // node, never part of the scene.
+  lumen::Sprite* coverSource() const { return coverSource_.get(); }
+  lumen::Sprite* maskSprite() const { return maskSprite_.get(); }
+  lumen::Sprite* gridOverlay() const { return gridOverlay_; }
+  // The hidden areas that follow the window: where a touch grabs it (three times its size), and
+  // where a tap can find an object.
+  lumen::Sprite* grabArea() const { return grabArea_; }
+  lumen::Sprite* findArea() const { return findArea_; }
   // The cover; null when its pictures are missing (the level is then played without one).
-  lumen::RefPtr<CCMask> maskNode;
-  bool grabbing = false;
+  CCMask* maskNode() const { return maskNode_.get(); }
+  // Whether the current touch holds the window.
+  bool isGrabbing() const { return grabbing_; }
 
  protected:
-  GridPlayarea() = default;
+  GridPlayarea();
   bool init();
 
-  bool continueShuffle(int pass, uint32_t r) const override { return pass < static_cast<int>(r % 30) + 1; }
   void createSpotlight();
   void openHelpCardIfDue();
 
   // The window drag replaces the vertical drag of the scene.
   void dragScene() override;
   void findAt(lumen::Vec2 scenePoint) override;
-  // Unlike the classic level, the object's own actions (a highlight pulse) run on while it fades
-  // after a tap, and the timings are longer.
-  FindTimings findTimings() const override {
-    return {.stopObjectOnFind = false,
-            .stopObjectOnServe = true,
-            .touchPauseAfterFind = 1.2f,
-            .clientExitAfterFind = 1.5f,
-            .objectFadeOnServe = 1.2f};
-  }
   // The window jumps to the object the automatic find serves.
   void markServedObject(lumen::Node* hidden) override;
-  void sendServedClientAway(Customer* client) override;
-  int highlightTag(lumen::Vec2 point) const override;
   void openPausePopup() override;
   int pausePopupTag() const override { return kPausePopupTag; }
   int helpCardTag() const override { return kHelpCardTag; }
   void leavePlayarea() override;
+
+ private:
+  lumen::RefPtr<lumen::Sprite> coverSource_;
+  lumen::RefPtr<lumen::Sprite> maskSprite_;
+  lumen::Sprite* gridOverlay_ = nullptr;
+  lumen::Sprite* grabArea_ = nullptr;
+  lumen::Sprite* findArea_ = nullptr;
+  lumen::RefPtr<CCMask> maskNode_;
+  bool grabbing_ = false;
 };

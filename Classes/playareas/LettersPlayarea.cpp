@@ -59,29 +59,11 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   powers().superNovaHoldsTouches = false;
   setKeypadEnabled(false);
   setTouchEnabled(true);
-  letterCount = gameConfig::noOfObjectInBunch(currentBunch, mode_.table);
-  decoyCount = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
+  letterCount_ = gameConfig::noOfObjectInBunch(currentBunch, mode_.table);
+  decoyCount_ = gameConfig::noOfObjectInBunch(currentBunch, GameType::SimpleHiddenObject);
 
-  // Only letters that both the word and the table know are in play: the pictures show the word's
-  // letters, and the labels must never be read past the word.
-  const std::string_view word = wordOfCase(currentBunch);
-  const int inPlay = std::max(0, std::min(letterCount, static_cast<int>(word.size())));
-  if (word.empty())
-    LUMEN_ERROR(
-        "case %d has no word for level %d: nothing to find, the level cannot be completed and ends "
-        "when the clock runs out",
-        currentBunch, mode_.level);
-  else if (inPlay == 0)
-    LUMEN_ERROR(
-        "case %d: the %s table lists no letters of \"%.*s\": nothing to find, the level cannot be "
-        "completed and ends when the clock runs out",
-        currentBunch, tableName(mode_.table), static_cast<int>(word.size()), word.data());
-  else if (letterCount != static_cast<int>(word.size()))
-    LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
-                tableName(mode_.table), letterCount, static_cast<int>(word.size()), word.data(), word.size(),
-                inPlay);
-  word_ = word.substr(0, static_cast<size_t>(inPlay));
-  ObjectToFind = inPlay;
+  word_ = wordInPlay(wordOfCase(currentBunch));
+  ObjectToFind = static_cast<int>(word_.size());
 
   createHud(hudGlobal);
   if (mode_.rushOverlay) createRushOverlay();
@@ -94,7 +76,7 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   createPowerBar();
   createCaseFigure();
 
-  rewardCountdown = kRewardCountdownStart;
+  rewardCountdown_ = kRewardCountdownStart;
   scheduleUpdate();
   schedule([this](float) { Timer(); }, "Timer", 1.0f);
   // Only the last letter's coin completes the level: one without letters (logged above) plays on until
@@ -106,9 +88,30 @@ bool LettersPlayarea::init(WeakNodeRef<HUDLayer>& hudGlobal) {
   return true;
 }
 
+std::string_view LettersPlayarea::wordInPlay(std::string_view word) const {
+  // Only letters that both the word and the table know are in play: the pictures show the word's
+  // letters, and the labels must never be read past the word.
+  const int inPlay = std::max(0, std::min(letterCount_, static_cast<int>(word.size())));
+  if (word.empty())
+    LUMEN_ERROR(
+        "case %d has no word for level %d: nothing to find, the level cannot be completed and ends "
+        "when the clock runs out",
+        currentBunch, mode_.level);
+  else if (inPlay == 0)
+    LUMEN_ERROR(
+        "case %d: the %s table lists no letters of \"%.*s\": nothing to find, the level cannot be "
+        "completed and ends when the clock runs out",
+        currentBunch, tableName(mode_.table), static_cast<int>(word.size()), word.data());
+  else if (letterCount_ != static_cast<int>(word.size()))
+    LUMEN_ERROR("case %d: the %s table lists %d letters but \"%.*s\" has %zu; %d are in play", currentBunch,
+                tableName(mode_.table), letterCount_, static_cast<int>(word.size()), word.data(), word.size(),
+                inPlay);
+  return word.substr(0, static_cast<size_t>(inPlay));
+}
+
 void LettersPlayarea::placeDecoys() {
   // Every object of the case is drawn; none of them can be found here.
-  for (int i = 1; i <= decoyCount; ++i) {
+  for (int i = 1; i <= decoyCount_; ++i) {
     lumen::Sprite* decoy = NodeFactory::sprite(picture("View%d_Hideen_Object_%d.png", currentBunch, i));
     if (!decoy) continue;
     decoy->setPosition(gameConfig::PositionOfObject(currentBunch, i, GameType::SimpleHiddenObject));
@@ -118,7 +121,7 @@ void LettersPlayarea::placeDecoys() {
 }
 
 void LettersPlayarea::placeLetters() {
-  letterObjects.clear();
+  letterObjects_.clear();
   for (int i = 1; i <= static_cast<int>(word_.size()); ++i) {
     lumen::Sprite* letter =
         NodeFactory::spriteOrEmpty(picture(mode_.picturePattern, currentBunch, i), kLetterFallback);
@@ -126,14 +129,14 @@ void LettersPlayarea::placeLetters() {
     NodeFactory::setStandardScale(letter);
     letter->setTag(i);
     objectLayer()->addChild(letter);
-    letterObjects.push_back(letter);
+    letterObjects_.push_back(letter);
   }
 }
 
 void LettersPlayarea::createLetterLabels() {
   // The word stands on a card of the HUD column, so both its pale and its found letters read.
   NodeFactory::placed(this, "Letters_Card.png", kCardPoint.x, kCardPoint.y, kLetterZ);
-  nameLetters.clear();
+  nameLetters_.clear();
   for (char c : word_) {
     lumen::Label* label = NodeFactory::label(std::string(1, c), kLetterFontSize, mode_.colour,
                                              TextAlign::Center, 0, kLetterFont);
@@ -143,7 +146,7 @@ void LettersPlayarea::createLetterLabels() {
     label->setPosition(x, y);
     NodeFactory::setStandardScale(label);
     addChild(label, kLetterZ);
-    nameLetters.push_back(label);
+    nameLetters_.push_back(label);
   }
 }
 
@@ -164,32 +167,32 @@ void LettersPlayarea::openHelpCard() {
   }
 }
 
-// The reward -----------------------------------------------------------------------------------------
+// The reward ------------------------------------------------------------------------------------------
 
 void LettersPlayarea::Timer() {
-  const int t = --rewardCountdown;
+  const int t = --rewardCountdown_;
   const int full = gameConfig::coinValueOfCustomerTimerLevel(1);
   const int reduced = gameConfig::coinValueOfCustomerTimerLevel(2);
   const int least = gameConfig::coinValueOfCustomerTimerLevel(3);
   // Each reward level is also the countdown value at which the next lower one takes over.
   if (reduced <= t && t < full)
-    reward = full;
+    reward_ = full;
   else if (least <= t && t < reduced)
-    reward = reduced;
+    reward_ = reduced;
   else
-    reward = least;
+    reward_ = least;
 }
 
 // Finds ----------------------------------------------------------------------------------------------
 
 bool LettersPlayarea::isFound(int letter) const {
   if (letter < 1 || letter > lettersInPlay()) return false;
-  return letterObjects[static_cast<size_t>(letter - 1)]->getRotation() != 0;
+  return letterObjects_[static_cast<size_t>(letter - 1)]->getRotation() != 0;
 }
 
 void LettersPlayarea::findAt(Vec2 scenePoint) {
   for (int i = 1; i <= lettersInPlay(); ++i) {
-    lumen::Sprite* letter = letterObjects[static_cast<size_t>(i - 1)];
+    lumen::Sprite* letter = letterObjects_[static_cast<size_t>(i - 1)];
     if (isFound(i) || !letter->getBoundingBox().containsPoint(scenePoint)) continue;
     SoundOffPower();
     NodeFactory::playEffect("object tap sparkle.mp3");
@@ -200,15 +203,15 @@ void LettersPlayarea::findAt(Vec2 scenePoint) {
 }
 
 void LettersPlayarea::markFound(int letter, Vec2 coinStart) {
-  lumen::Sprite* object = letterObjects[static_cast<size_t>(letter - 1)];
-  flyCoin(coinStart, touchPoint().y, reward);
+  lumen::Sprite* object = letterObjects_[static_cast<size_t>(letter - 1)];
+  flyCoin(coinStart, touchPoint().y, reward_);
   if (Node* highlight = objectLayer()->getChildByTag(highlightTag(object->getPosition())))
     highlight->removeFromParentAndCleanup(true);
   if (mode_.stopsActionsOnFind) object->stopAllActions();
   object->runAction(lumen::Sequence::create({lumen::FadeOut::create(kFadeSeconds), lumen::Hide::create()}));
   object->setRotation(1);
 
-  lumen::Label* label = nameLetters[static_cast<size_t>(letter - 1)];
+  lumen::Label* label = nameLetters_[static_cast<size_t>(letter - 1)];
   label->setColor(kFoundColour);
   label->setVisible(true);
 
@@ -232,14 +235,14 @@ std::vector<Node*> LettersPlayarea::objectsAskedFor() {
   // A letter found a moment ago is still fading; it is no longer asked for.
   std::vector<Node*> asked;
   for (int i = 1; i <= lettersInPlay(); ++i) {
-    lumen::Sprite* letter = letterObjects[static_cast<size_t>(i - 1)];
+    lumen::Sprite* letter = letterObjects_[static_cast<size_t>(i - 1)];
     if (letter->isVisible() && !isFound(i)) asked.push_back(letter);
   }
   return asked;
 }
 
 std::vector<Node*> LettersPlayarea::placedObjects() {
-  return std::vector<Node*>(letterObjects.begin(), letterObjects.end());
+  return std::vector<Node*>(letterObjects_.begin(), letterObjects_.end());
 }
 
 std::vector<Node*> LettersPlayarea::enteredObjects() {
@@ -279,7 +282,7 @@ void LettersPlayarea::serveSuperNovaObject(int letter) {
     return;
   }
   if (!mode_.soundBeforeLookup) NodeFactory::playEffect("object tap sparkle.mp3");
-  lumen::Sprite* object = letterObjects[static_cast<size_t>(letter - 1)];
+  lumen::Sprite* object = letterObjects_[static_cast<size_t>(letter - 1)];
   NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", object->getPosition());
   // The coin starts where the letter is on the screen.
   markFound(letter, objectLayer()->convertToWorldSpace(object->getPosition()));

@@ -34,22 +34,22 @@ class LettersPlayarea : public PlayareaFrame {
   void Timer();
 
   // Letters in play: the table's count, or fewer when the word is shorter (see init).
-  int lettersInPlay() const { return static_cast<int>(letterObjects.size()); }
+  int lettersInPlay() const { return static_cast<int>(letterObjects_.size()); }
   // Whether letter `letter` (1-based) has been found; its picture's rotation is the mark.
   bool isFound(int letter) const;
   // The word of this case, as far as it is in play.
   std::string_view word() const { return word_; }
 
   // Letter i's picture at entry i - 1; tag i in the object layer.
-  std::vector<lumen::Sprite*> letterObjects;
+  const std::vector<lumen::Sprite*>& letterObjects() const { return letterObjects_; }
   // Letter i of the word at entry i - 1, on the play area.
-  std::vector<lumen::Label*> nameLetters;
-  int rewardCountdown = kRewardCountdownStart;
+  const std::vector<lumen::Label*>& nameLetters() const { return nameLetters_; }
+  int rewardCountdown() const { return rewardCountdown_; }
   // Coins the next find pays; 0 until the first tick.
-  int reward = 0;
-  // Entries of the case in the mode's position table.
-  int letterCount = 0;
-  int decoyCount = 0;
+  int reward() const { return reward_; }
+  // Entries of the case in the mode's position table, and the case's objects drawn as decoys.
+  int letterCount() const { return letterCount_; }
+  int decoyCount() const { return decoyCount_; }
 
  protected:
   struct Mode {
@@ -86,6 +86,8 @@ class LettersPlayarea : public PlayareaFrame {
   int objectsToComplete() const override { return lettersInPlay(); }
 
  private:
+  // The part of `word` in play, logged when the word and the table disagree.
+  std::string_view wordInPlay(std::string_view word) const;
   void placeDecoys();
   void placeLetters();
   void createLetterLabels();
@@ -96,4 +98,10 @@ class LettersPlayarea : public PlayareaFrame {
 
   Mode mode_;
   std::string_view word_;
+  std::vector<lumen::Sprite*> letterObjects_;
+  std::vector<lumen::Label*> nameLetters_;
+  int rewardCountdown_ = kRewardCountdownStart;
+  int reward_ = 0;
+  int letterCount_ = 0;
+  int decoyCount_ = 0;
 };

@@ -63,8 +63,7 @@ lumen::Scene* PlayareaFrame::sceneForLevel(int level) {
   return nullptr;
 }
 
-std::vector<std::string> PlayareaFrame::picturesForLevel(int level, int bunch) {
-  if (level < 1 || level > 5) return {};
+std::vector<std::string> PlayareaFrame::picturesOfCase(int bunch) {
   const std::string view = "View" + std::to_string(bunch) + "_";
   // The frame, the HUD and the power bar of every play area; the background first, being the largest.
   std::vector<std::string> files = {
@@ -75,6 +74,13 @@ std::vector<std::string> PlayareaFrame::picturesForLevel(int level, int bunch) {
   for (int i = 1; i <= HUDLayer::kPowerCount; ++i) files.push_back("Power_" + std::to_string(i) + ".png");
   const std::vector<std::string> decorations = AmbientAnimations::pictures(bunch);
   files.insert(files.end(), decorations.begin(), decorations.end());
+  return files;
+}
+
+std::vector<std::string> PlayareaFrame::picturesForLevel(int level, int bunch) {
+  if (level < 1 || level > 5) return {};
+  const std::string view = "View" + std::to_string(bunch) + "_";
+  std::vector<std::string> files = picturesOfCase(bunch);
   switch (level) {
     case 1:
       files.push_back(view + "Upper_Object.png");

@@ -6,9 +6,10 @@
 // (LevelClock) and the player's lens. Its operations keep the names the rest of the game calls;
 // where a part holds the work they forward to it.
 //
-// A mode states what differs: which objects it has (the object hooks below, which it must write),
-// its find rule (findAt), its timings and panel, and any power or popup of its own (the virtual
-// hooks with a default here).
+// Two shared play areas write the object hooks below for their modes: ObjectHuntPlayarea (classic,
+// grid, single object) and LettersPlayarea (find by name, find by number); a mode of either states
+// what differs in a table, builds its scene, and may write a hook with a default here (a power or
+// popup of its own, the drag, the touch order).
 
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ class PlayareaFrame : public lumen::Layer {
   // The pictures every build of `level` of case `bunch` shows from its first frame (not those it
   // picks at random), so they can be made ready while the level choice waits to open it.
   static std::vector<std::string> picturesForLevel(int level, int bunch);
+  // Those of them that every level of case `bunch` shows (made ready while its story is read).
+  static std::vector<std::string> picturesOfCase(int bunch);
   // A new case screen scene.
   static lumen::Scene* caseScreen();
 

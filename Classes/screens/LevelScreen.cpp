@@ -8,6 +8,7 @@
 #include "Main_screen.h"
 #include "NodeFactory.h"
 #include "OrlMultiLanguageString.h"
+#include "PlayareaFrame.h"
 #include "StoryScene.h"
 #include "action/Actions.h"
 #include "audio/AudioEngine.h"
@@ -16,6 +17,7 @@
 #include "core/Touch.h"
 #include "demoClass.h"
 #include "gameConfig.h"
+#include "render/TextureCache.h"
 #include "scene/Label.h"
 #include "scene/Menu.h"
 #include "scene/ParticleSystem.h"
@@ -334,6 +336,8 @@ void LevelScreen::OpenSubLevel() {
     return;
   }
   addChild(story, kPopupZ, kPopupTag);
+  // Whichever level is chosen next, its play area shows these: they are made ready meanwhile.
+  lumen::TextureCache::getInstance().preload(PlayareaFrame::picturesOfCase(currentBunch));
   story->setScale(0);
   story->runAction(lumen::EaseBackOut::create(lumen::ScaleTo::create(0.5f, 1)));
   runAction(lumen::Sequence::create(

@@ -4,12 +4,16 @@
 //                 wall time of a drawn frame (each frame waited for)
 //   peaks         peak resident memory through the five modes of case 1, after the classic level
 //                 of every case, and its growth over repeated level loads
-//   launch        launch to the first drawn frame, and each mode's build (its scene made, entered
-//                 and first drawn, for a case not yet shown in the run), as medians
+//   launch        the desktop window's process start to its first swapped frame (SDL's offscreen
+//                 video driver), launch to the first drawn frame, and each mode's build (its scene made,
+//                 entered and first drawn, for a case not yet shown in the run), as medians
 //
 //   screen_figures [frames=120] [loads=50] [repeats=5] [screenshot folder]
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +78,43 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+extern "C" char** environ;
+
+// Starts the desktop game (`--first-frame`) and returns the seconds from the spawn until it says
+// its first frame is swapped, or -1.
+double windowStartSeconds(const std::string& dir) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string store = dir + "/window-store.plist";
+  std::vector<std::string> args{QB_APP_PATH, "--first-frame", "--store", store, "--seed", "7"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto begin = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, QB_APP_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  double result = -1;
+  if (spawned == 0) {
+    std::string said;
+    char buffer[256];
+    ssize_t n = 0;
+    while (said.find("first frame") == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
+      said.append(buffer, static_cast<size_t>(n));
+    if (said.find("first frame") != std::string::npos) result = seconds(begin, Clock::now());
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(out[0]);
+  return result;
 }
 
 template <class T>
@@ -295,6 +336,11 @@ int main(int argc, char** argv) {
     launches.push_back(again.launchSeconds);
     again.stop();
   }
+  std::vector<double> windowStarts;
+  for (int r = 0; r < repeats; ++r) {
+    const double s = windowStartSeconds(dir);
+    if (s >= 0) windowStarts.push_back(s);
+  }
   std::filesystem::remove_all(dir);
 
   std::printf("\npeak RSS through the five modes of case 1: %.1f MB\n", peakModes);
@@ -302,6 +348,11 @@ int main(int argc, char** argv) {
   std::printf("RSS after 5 level loads %.1f MB, after %d: %.1f MB (growth %+.1f MB)\n", rssAfter5, loads,
               rssAfterLoads, rssAfterLoads - rssAfter5);
   std::printf("textures after the loads: %zu cached, %zu on the GPU\n", cached, uploaded);
+  if (windowStarts.empty())
+    std::printf("window: process start to the first swapped frame: no window could be opened\n");
+  else
+    std::printf("window: process start to the first swapped frame, median of %zu: %.1f ms\n",
+                windowStarts.size(), median(windowStarts) * 1e3);
   std::printf("launch to the first drawn frame, median of %zu: %.1f ms\n", launches.size(),
               median(launches) * 1e3);
   for (int level = 1; level <= 5; ++level)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ class OffscreenTest : public ::testing::Test {
   GLRenderer& renderer() { return graphics_->renderer(); }
 
   // One frame with the nodes drawn on the window; returns its pixels, bottom row first.
-  std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) {
+  std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) { return frame(std::vector<Node*>(nodes)); }
+  std::vector<uint8_t> frame(const std::vector<Node*>& nodes) {
     renderer().beginFrame();
     for (Node* n : nodes) n->visit(renderer(), AffineTransform::identity(), 255);
     renderer().flush();
@@ -87,6 +89,40 @@ class OffscreenTest : public ::testing::Test {
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::copy_n(&topDown[(h - 1 - y) * row], row, &bottomUp[y * row]);
     return bottomUp;
+  }
+
+  struct Comparison {
+    int worst;  // largest difference of a channel between the two pictures
+    double wholeFill, cutFill;
+  };
+  // Draws the sprites made by `make` (bottom first) twice: as the renderer cuts them, and whole
+  // (the default program named explicitly keeps every quad whole and hides nothing), and compares.
+  Comparison drawnWholeAndCut(const std::function<std::vector<RefPtr<Sprite>>()>& make) {
+    auto draw = [&](bool whole) {
+      std::vector<RefPtr<Sprite>> sprites = make();
+      std::vector<Node*> nodes;
+      for (auto& sprite : sprites) {
+        if (whole) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
+        nodes.push_back(sprite.get());
+      }
+      frame(nodes);  // uploads
+      std::vector<uint8_t> shot = frame(nodes);
+      return std::make_pair(shot, renderer().lastFrameFill());
+    };
+    const auto [whole, wholeFill] = draw(true);
+    const auto [cut, cutFill] = draw(false);
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    return {worst, wholeFill, cutFill};
+  }
+  // One sprite of `texture` placed by `place` over a full-window green block.
+  Comparison drawnWholeAndCut(Texture2D* texture, const std::function<void(Sprite&)>& place) {
+    return drawnWholeAndCut([&] {
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture);
+      place(*sprite);
+      return std::vector<RefPtr<Sprite>>{block(Rgba{0, 255, 0, 255}, Vec2(512, 384), Size(1024, 768)),
+                                         sprite};
+    });
   }
 
   static inline std::unique_ptr<OffscreenGraphics> graphics_;
@@ -523,28 +559,105 @@ TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem)
                         {"flipped", 6, 0, true, true},
                         {"small", 0.8f, 10, false, false}};
   for (const Case& c : cases) {
-    auto draw = [&](bool plain) {
-      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
-      sprite->setPosition(500, 380);
-      sprite->setScale(c.scale, c.scale * 0.8f);
-      sprite->setRotation(c.rotation);
-      sprite->setFlipX(c.flipX);
-      sprite->setFlipY(c.flipY);
-      // Naming the default program explicitly draws the whole quad: the reference picture.
-      if (plain) sprite->setShaderProgram(ShaderCache::instance().defaultProgram());
-      RefPtr<Sprite> below = block(kGreen, Vec2(512, 384), Size(1024, 768));
-      frame({below.get(), sprite.get()});  // uploads
-      std::vector<uint8_t> shot = frame({below.get(), sprite.get()});
-      return std::make_pair(shot, renderer().lastFrameFill());
-    };
-    const auto [whole, wholeFill] = draw(true);
-    const auto [cut, cutFill] = draw(false);
-    int worst = 0;
-    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(int(whole[i]) - int(cut[i])));
+    const Comparison seen = drawnWholeAndCut(texture.get(), [&c](Sprite& sprite) {
+      sprite.setPosition(500, 380);
+      sprite.setScale(c.scale, c.scale * 0.8f);
+      sprite.setRotation(c.rotation);
+      sprite.setFlipX(c.flipX);
+      sprite.setFlipY(c.flipY);
+    });
+    const double wholeFill = seen.wholeFill, cutFill = seen.cutFill;
     // Texture coordinates interpolated across a smaller quad round a little differently.
-    EXPECT_LE(worst, 2) << c.name;
+    EXPECT_LE(seen.worst, 2) << c.name;
     // The visible patch and its rim are 8 x 6 of the 32 x 32 texels.
     EXPECT_NEAR(cutFill - 1, (wholeFill - 1) * (8.0 * 6) / (32 * 32), 1e-3) << c.name;
+  }
+}
+
+TEST_F(OffscreenTest, FramesLookTheSameDrawnAroundTheirTransparentInside) {
+  // 96 x 80 texels: a ring 6 texels wide with a soft inner edge, and a dot inside the ring that
+  // the left-out part must go around.
+  std::vector<uint8_t> px = solid(96, 80, kClear);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int edge = std::min(std::min(x, 95 - x), std::min(y, 79 - y));
+      const bool dot = x >= 70 && x < 74 && y >= 14 && y < 18;
+      if (edge >= 7 && !dot) continue;
+      uint8_t* p = &px[(static_cast<size_t>(y) * 96 + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 2);
+      p[1] = static_cast<uint8_t>(y * 3);
+      p[2] = 150;
+      p[3] = edge == 6 ? 100 : 255;
+    }
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 96, 80);
+  struct Case {
+    const char* name;
+    float scale, rotation;
+    bool flipX;
+    Rect part;  // texels drawn; empty for the whole picture
+  };
+  const Case cases[] = {{"scaled", 7, 0, false, Rect()},
+                        {"turned", 4, 20, false, Rect()},
+                        {"flipped and squashed", 5, 0, true, Rect()},
+                        {"part over the inside", 6, 0, false, Rect(40, 0, 56, 50)}};
+  for (const Case& c : cases) {
+    const Comparison seen = drawnWholeAndCut(texture.get(), [&c](Sprite& sprite) {
+      if (c.part.size.width > 0) sprite.setTextureRect(c.part);
+      sprite.setPosition(500, 380);
+      sprite.setScale(c.scale, c.scale * 0.9f);
+      sprite.setRotation(c.rotation);
+      sprite.setFlipX(c.flipX);
+    });
+    const double wholeFill = seen.wholeFill, cutFill = seen.cutFill;
+    EXPECT_LE(seen.worst, 2) << c.name;
+    // Most of the inside is left out of upright frames; a turned one is drawn whole, as cuts across
+    // its slanted edges could move a pixel on them.
+    if (c.rotation == 0)
+      EXPECT_LT(cutFill - 1, (wholeFill - 1) * 0.6) << c.name;
+    else
+      EXPECT_NEAR(cutFill, wholeFill, 1e-4) << c.name;
+  }
+}
+
+TEST_F(OffscreenTest, WhatAnOpaquePanelHidesIsLeftOutAndTheWindowLooksTheSame) {
+  // 120 x 90 texels: opaque, with a soft rim 3 texels wide.
+  std::vector<uint8_t> px = solid(120, 90, Rgba{200, 150, 40, 255});
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (std::min(std::min(x, 119 - x), std::min(y, 89 - y)) < 3)
+        px[(static_cast<size_t>(y) * 120 + x) * 4 + 3] = 120;
+  RefPtr<Texture2D> panel = Texture2D::createWithPixels(px, 120, 90);
+  struct Case {
+    const char* name;
+    float rotation;
+    uint8_t opacity;
+    bool hides;
+  };
+  const Case cases[] = {{"upright", 0, 255, true}, {"turned", 15, 255, false}, {"faded", 0, 200, false}};
+  for (const Case& c : cases) {
+    const Comparison seen = drawnWholeAndCut([&] {
+      RefPtr<Sprite> over = Sprite::createWithTexture(panel.get());
+      over->setPosition(500, 400);
+      over->setScale(4);
+      over->setRotation(c.rotation);
+      over->setOpacity(c.opacity);
+      RefPtr<Sprite> turned = block(Rgba{255, 0, 0, 255}, Vec2(300, 300), Size(200, 120));
+      turned->setRotation(30);
+      return std::vector<RefPtr<Sprite>>{
+          block(Rgba{0, 0, 255, 255}, Vec2(512, 384), Size(1024, 768)),  // cut around the panel
+          block(Rgba{0, 255, 0, 128}, Vec2(512, 384), Size(1024, 768)),  // a dim, cut too
+          block(Rgba{255, 255, 0, 255}, Vec2(480, 420), Size(60, 60)),   // wholly hidden
+          turned,                                                        // across the edge, kept
+          over,
+          block(Rgba{255, 0, 255, 200}, Vec2(700, 500), Size(150, 150)),  // above the panel
+      };
+    });
+    EXPECT_LE(seen.worst, 1) << c.name;
+    // The panel's opaque body less a texel for filtering is 112 x 82 texels, drawn 4 times as large
+    // less a pixel around: 446 x 326 pixels left out of the two window-sized blocks, and the small
+    // block goes whole.
+    const double hidden = c.hides ? (2 * 446.0 * 326.0 + 60 * 60) / (1024 * 768) : 0;
+    EXPECT_NEAR(seen.wholeFill - seen.cutFill, hidden, 1e-4) << c.name;
   }
 }
 

@@ -31,7 +31,7 @@ inline MainPlayarea* playarea() {
 
 // The object of panel entry `entry` (1-based) and its client.
 inline int objectOfEntry(int entry) {
-  return playarea()->objectOrder[entry - 1];
+  return playarea()->objectOrder()[entry - 1];
 }
 inline Customer* clientOf(int object) {
   return clientIn(playarea(), object);

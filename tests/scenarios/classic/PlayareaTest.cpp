@@ -25,14 +25,14 @@ TEST_F(ClassicTest, BuildsFifteenObjectsAndAFullPanel) {
   EXPECT_EQ(ObjectToFind, 15);
   EXPECT_EQ(HUDLayerr.get(), area->hud());
 
-  std::set<int> order(area->objectOrder.begin(), area->objectOrder.end());
+  std::set<int> order(area->objectOrder().begin(), area->objectOrder().end());
   EXPECT_EQ(order.size(), 20u);
   EXPECT_EQ(*order.begin(), 1);
   EXPECT_EQ(*order.rbegin(), 20);
 
   // The first 15 of the order are placed at their table points; the others are not in the scene.
   for (int i = 0; i < 20; ++i) {
-    int n = area->objectOrder[i];
+    int n = area->objectOrder()[i];
     lumen::Node* object = hidden(n);
     if (i < 15) {
       ASSERT_NE(object, nullptr) << n;
@@ -50,7 +50,7 @@ TEST_F(ClassicTest, BuildsFifteenObjectsAndAFullPanel) {
     EXPECT_EQ(client->getZOrder(), 11 + entry);
   }
   EXPECT_EQ(clientOf(objectOfEntry(5)), nullptr);
-  EXPECT_EQ(area->nextEntry, 5);
+  EXPECT_EQ(area->nextEntry(), 5);
   EXPECT_TRUE(endsWith(clientsText(), "0/15")) << clientsText();
 
   // The Back key comes on one second after building.
@@ -158,7 +158,7 @@ TEST_F(ClassicTest, OfTwoOverlappingObjectsTheOneAskedForFirstIsFound) {
   MainPlayarea* area = start(22);
   auto entryOf = [&](int object) {
     for (int i = 0; i < 15; ++i)
-      if (area->objectOrder[i] == object) return i + 1;
+      if (area->objectOrder()[i] == object) return i + 1;
     return 0;
   };
   const int first = entryOf(1) < entryOf(2) ? 1 : 2;
@@ -170,8 +170,8 @@ TEST_F(ClassicTest, OfTwoOverlappingObjectsTheOneAskedForFirstIsFound) {
   // Serve the other clients until both objects of the shared spot are asked for.
   while (!(ready(1) && ready(2))) {
     int n = 0;
-    for (int i = 1; i < area->nextEntry && !n; ++i) {
-      int m = area->objectOrder[i - 1];
+    for (int i = 1; i < area->nextEntry() && !n; ++i) {
+      int m = area->objectOrder()[i - 1];
       if (m != 1 && m != 2 && !area->isFound(m) && ready(m)) n = m;
     }
     if (n && area->isTouchEnabled()) tapObject(n);
@@ -303,6 +303,25 @@ TEST_F(ClassicTest, SqueezedViewShrinksTowardsItsTopOrBottomEdge) {
   EXPECT_EQ(area->getAnchorPoint(), Vec2(0.5f, 0));
   EXPECT_FLOAT_EQ(area->getScaleY(), 0.8f);
   EXPECT_FALSE(IsScaleWithAnimation.load());
+}
+
+// Whether another shuffle pass runs: up to and including (r mod 35) + 1.
+class ClassicShuffleProbe : public MainPlayarea {
+ public:
+  using MainPlayarea::continueShuffle;
+};
+
+TEST(ClassicShuffle, PassesRunUpToTheDrawMod35PlusOne) {
+  auto* probe = new ClassicShuffleProbe();
+  const struct {
+    int pass;
+    uint32_t r;
+    bool more;
+  } table[] = {{1, 0, true},   {2, 0, false},           {35, 34, true},          {36, 34, false},
+               {2, 35, false}, {11, 4294967295u, true}, {12, 4294967295u, false}};
+  for (const auto& row : table)
+    EXPECT_EQ(probe->continueShuffle(row.pass, row.r), row.more) << row.pass << " " << row.r;
+  probe->release();
 }
 
 class ClassicGradingTest : public ClassicTest {

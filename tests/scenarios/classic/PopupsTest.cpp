@@ -199,7 +199,8 @@ TEST_F(ClassicTest, CompletedPopupButtonsGoWhereTheySay) {
     else
       driver->tap(p.x, p.y);
     driver->frames(1);
-    MainPlayarea* now = playarea();
+    // Any play area: Next opens another mode.
+    PlayareaFrame* now = runningPlayarea<PlayareaFrame>();
     switch (button) {
       case Button::Replay:
         ASSERT_NE(now, nullptr);

@@ -137,7 +137,7 @@ TEST_F(ClassicTest, TheAutomaticFindServesFourClientsTwoSecondsApart) {
   EXPECT_TRUE(area->isTouchEnabled());
   for (int n : expected) EXPECT_TRUE(area->isFound(n));
   // Four refills took the served slots.
-  EXPECT_EQ(area->nextEntry, 9);
+  EXPECT_EQ(area->nextEntry(), 9);
   driver->wait(4.1);
   EXPECT_FALSE(area->isPowerRunning());
 }

@@ -47,14 +47,14 @@ class GridCoverTest : public GridTest {
 
   std::vector<uint8_t> cover() {
     std::vector<uint8_t> px;
-    EXPECT_TRUE(grid()->maskNode->getMasked()->readPixels(px));
+    EXPECT_TRUE(grid()->maskNode()->getMasked()->readPixels(px));
     return px;
   }
   // The background copy alone, drawn the way the mask node draws it.
   std::vector<uint8_t> backgroundAlone() {
     lumen::RefPtr<lumen::RenderTexture> rt = lumen::RenderTexture::create(1024, 768);
     rt->beginWithClear(0, 0, 0, 0);
-    rt->drawNode(grid()->coverSource.get());
+    rt->drawNode(grid()->coverSource());
     rt->end();
     std::vector<uint8_t> px;
     EXPECT_TRUE(rt->readPixels(px));

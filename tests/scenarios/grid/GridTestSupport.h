@@ -26,7 +26,7 @@ inline Customer* clientOf(int object) {
 }
 // The window centre (object-layer units; the object layer never moves in this mode).
 inline lumen::Vec2 windowCentre() {
-  return grid()->findArea->getPosition();
+  return grid()->findArea()->getPosition();
 }
 
 // Whether the case screen is running.

@@ -29,35 +29,35 @@ TEST_F(GridTest, BuildsTheSceneUnderACoverWithTheWindowInTheMiddle) {
   lumen::Node* layer = area->objectLayer();
 
   // No foreground overlay: the background, the 15 objects and the case figure are all at z 0.
-  EXPECT_EQ(area->upperObject, nullptr);
+  EXPECT_EQ(area->upperObject(), nullptr);
   ASSERT_NE(area->caseFigure(), nullptr);
   EXPECT_EQ(area->caseFigure()->getPosition(), Vec2(495, 249));
   EXPECT_EQ(area->caseFigure()->getZOrder(), 0);
 
   // The cover (z 5) draws over the figure; the ambient animations come after it, the grid last.
-  ASSERT_NE(area->maskNode.get(), nullptr);
-  EXPECT_EQ(area->maskNode->getZOrder(), GridPlayarea::kCoverZ);
-  EXPECT_EQ(area->maskNode->getParent(), layer);
-  EXPECT_GT(zOrderOf(layer, area->maskNode.get()), zOrderOf(layer, area->caseFigure()));
+  ASSERT_NE(area->maskNode(), nullptr);
+  EXPECT_EQ(area->maskNode()->getZOrder(), GridPlayarea::kCoverZ);
+  EXPECT_EQ(area->maskNode()->getParent(), layer);
+  EXPECT_GT(zOrderOf(layer, area->maskNode()), zOrderOf(layer, area->caseFigure()));
   ASSERT_NE(area->ambientSprite1(), nullptr);
-  EXPECT_GT(zOrderOf(layer, area->ambientSprite1()), zOrderOf(layer, area->maskNode.get()));
-  ASSERT_NE(area->gridOverlay, nullptr);
-  EXPECT_EQ(area->gridOverlay->getZOrder(), GridPlayarea::kGridZ);
-  EXPECT_FLOAT_EQ(area->gridOverlay->getScaleY(), 1.2f);
+  EXPECT_GT(zOrderOf(layer, area->ambientSprite1()), zOrderOf(layer, area->maskNode()));
+  ASSERT_NE(area->gridOverlay(), nullptr);
+  EXPECT_EQ(area->gridOverlay()->getZOrder(), GridPlayarea::kGridZ);
+  EXPECT_FLOAT_EQ(area->gridOverlay()->getScaleY(), 1.2f);
 
   // The cover's sources are kept out of the scene; the mask node draws them.
-  EXPECT_EQ(area->coverSource->getParent(), nullptr);
-  EXPECT_EQ(area->maskSprite->getParent(), nullptr);
-  EXPECT_EQ(area->maskNode->maskSprite(), area->maskSprite.get());
-  EXPECT_EQ(area->maskNode->getObject(), area->coverSource.get());
-  EXPECT_EQ(area->maskNode->getMasked()->getPosition(), Vec2(512, 384));
+  EXPECT_EQ(area->coverSource()->getParent(), nullptr);
+  EXPECT_EQ(area->maskSprite()->getParent(), nullptr);
+  EXPECT_EQ(area->maskNode()->maskSprite(), area->maskSprite());
+  EXPECT_EQ(area->maskNode()->getObject(), area->coverSource());
+  EXPECT_EQ(area->maskNode()->getMasked()->getPosition(), Vec2(512, 384));
 
   // Grab area three times the window, find area the window's own rectangle.
-  EXPECT_FALSE(area->grabArea->isVisible());
-  EXPECT_FALSE(area->findArea->isVisible());
-  EXPECT_FLOAT_EQ(area->grabArea->getBoundingBox().size.width,
-                  3 * area->findArea->getBoundingBox().size.width);
-  EXPECT_EQ(area->findArea->getBoundingBox().size, area->maskSprite->getContentSize());
+  EXPECT_FALSE(area->grabArea()->isVisible());
+  EXPECT_FALSE(area->findArea()->isVisible());
+  EXPECT_FLOAT_EQ(area->grabArea()->getBoundingBox().size.width,
+                  3 * area->findArea()->getBoundingBox().size.width);
+  EXPECT_EQ(area->findArea()->getBoundingBox().size, area->maskSprite()->getContentSize());
   EXPECT_EQ(windowCentre(), Vec2(512, 384));
 }
 
@@ -90,13 +90,13 @@ TEST_F(GridTest, TapOutsideTheWindowFindsNothingAndTheSameTapInsideFinds) {
 
   // Park the window at the corner farthest from the object.
   dragWindowTo(Vec2(p.x < 615 ? 920 : 310, p.y < 375 ? 676 : 75));
-  ASSERT_FALSE(area->findArea->getBoundingBox().containsPoint(p));
+  ASSERT_FALSE(area->findArea()->getBoundingBox().containsPoint(p));
   driver->tap(p.x, p.y);
   EXPECT_EQ(area->getFoundCount(), 0);
   EXPECT_TRUE(hiddenObject(object)->isVisible());
 
   dragWindowTo(p);
-  ASSERT_TRUE(area->findArea->getBoundingBox().containsPoint(p));
+  ASSERT_TRUE(area->findArea()->getBoundingBox().containsPoint(p));
   driver->tap(p.x, p.y);
   EXPECT_EQ(area->getFoundCount(), 1);
   EXPECT_TRUE(area->isFound(object));
@@ -108,9 +108,9 @@ TEST_F(GridTest, TheWindowFollowsTheFingerWithinItsBounds) {
   driver->down(542, 404);
   driver->move(630, 420);
   EXPECT_EQ(windowCentre(), Vec2(600, 400));
-  EXPECT_EQ(area->maskSprite->getPosition(), Vec2(600, 405));
-  EXPECT_EQ(area->gridOverlay->getPosition(), Vec2(600, 360));
-  EXPECT_EQ(area->grabArea->getPosition(), Vec2(600, 400));
+  EXPECT_EQ(area->maskSprite()->getPosition(), Vec2(600, 405));
+  EXPECT_EQ(area->gridOverlay()->getPosition(), Vec2(600, 360));
+  EXPECT_EQ(area->grabArea()->getPosition(), Vec2(600, 400));
 
   // However far the finger goes, the centre stays in 310..920 x 75..676.
   const std::pair<Vec2, Vec2> table[] = {
@@ -119,21 +119,21 @@ TEST_F(GridTest, TheWindowFollowsTheFingerWithinItsBounds) {
     driver->move(finger.x + 30, finger.y + 20);
     driver->move(finger.x, finger.y);
     EXPECT_EQ(windowCentre(), centre) << finger.x << "," << finger.y;
-    EXPECT_EQ(area->maskSprite->getPosition(), centre + Vec2(0, 5));
+    EXPECT_EQ(area->maskSprite()->getPosition(), centre + Vec2(0, 5));
   }
   driver->up(5, 2);
-  EXPECT_FALSE(area->grabbing);
+  EXPECT_FALSE(area->isGrabbing());
   // The scene itself never moves in this mode.
   EXPECT_EQ(area->objectLayer()->getPosition(), Vec2(0, 0));
 }
 
 TEST_F(GridTest, ADragStartingOutsideTheGrabAreaMovesNothing) {
   GridPlayarea* area = start(1);
-  const lumen::Rect grab = area->grabArea->getBoundingBox();
+  const lumen::Rect grab = area->grabArea()->getBoundingBox();
   ASSERT_FALSE(grab.containsPoint(Vec2(990, 400)));
   driver->drag(990, 400, 600, 200, 0.3);
   EXPECT_EQ(windowCentre(), Vec2(512, 384));
-  EXPECT_EQ(area->maskSprite->getPosition(), Vec2(512, 384));
+  EXPECT_EQ(area->maskSprite()->getPosition(), Vec2(512, 384));
   EXPECT_EQ(area->objectLayer()->getPosition(), Vec2(0, 0));
 }
 
@@ -165,7 +165,7 @@ TEST_F(GridTest, HighlightsSitAboveTheCoverUnderTheirTagAndGoWithTheFind) {
   ASSERT_TRUE(area->isPowerRunning());
   int highlighted = 0;
   for (int i = 1; i <= 2; ++i) {
-    const int n = area->objectOrder[i - 1];
+    const int n = area->objectOrder()[i - 1];
     const Vec2 p = hiddenObject(n)->getPosition();
     lumen::Node* particle = area->objectLayer()->getChildByTag(static_cast<int>(p.x) * 100);
     ASSERT_NE(particle, nullptr) << n;
@@ -175,7 +175,7 @@ TEST_F(GridTest, HighlightsSitAboveTheCoverUnderTheirTagAndGoWithTheFind) {
   EXPECT_EQ(highlighted, 2);
 
   // The find removes that object's highlight; its pulse is left running while it fades.
-  const int first = area->objectOrder[0];
+  const int first = area->objectOrder()[0];
   const Vec2 p = hiddenObject(first)->getPosition();
   dragWindowTo(p);
   driver->tap(p.x, p.y);
@@ -187,16 +187,16 @@ TEST_F(GridTest, HighlightsSitAboveTheCoverUnderTheirTagAndGoWithTheFind) {
 TEST_F(GridTest, SuperNovaMovesTheWindowOverEachObjectItFinds) {
   GridPlayarea* area = start(1);
   gameConfig::AddPower(5, 3);
-  const int first = area->objectOrder[0];
-  const int second = area->objectOrder[1];
+  const int first = area->objectOrder()[0];
+  const int second = area->objectOrder()[1];
   takeEvents("audio");
   driver->tap(kPowerButtons[4].x, kPowerButtons[4].y);
   ASSERT_TRUE(area->isFound(first));
   const Vec2 p = hiddenObject(first)->getPosition();
   EXPECT_EQ(windowCentre(), p);
-  EXPECT_EQ(area->maskSprite->getPosition(), p + Vec2(0, 5));
-  EXPECT_EQ(area->gridOverlay->getPosition(), p - Vec2(0, 40));
-  EXPECT_EQ(area->grabArea->getPosition(), p);
+  EXPECT_EQ(area->maskSprite()->getPosition(), p + Vec2(0, 5));
+  EXPECT_EQ(area->gridOverlay()->getPosition(), p - Vec2(0, 40));
+  EXPECT_EQ(area->grabArea()->getPosition(), p);
 
   // The object fades over 1.2 s; the client is thrown 300 to the left over 1.0 s.
   Customer* client = clientOf(first);
@@ -275,7 +275,7 @@ TEST_F(GridNoCoverTest, WithoutItsPicturesTheLevelIsPlayedWithoutACover) {
   takeEvents("log");
   GridPlayarea* area = start(31);
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(area->maskNode.get(), nullptr);
+  EXPECT_EQ(area->maskNode(), nullptr);
   bool reported = false;
   for (const lumen::Json& e : takeEvents("log"))
     if (e["text"].asString().find("Invalid sprite for object") != std::string::npos) reported = true;

@@ -8,6 +8,7 @@
 #include "CMagnifier.h"
 #include "GridPlayarea.h"
 #include "HUDLayer.h"
+#include "MainPlayarea.h"
 #include "PlayerLens.h"
 #include "ScenarioSupport.h"
 #include "core/DeviceInputDispatcher.h"
@@ -141,9 +142,9 @@ TEST_F(LensTest, MovingTheGridWindowRetakesThePicture) {
   driver->lens(300, 300);
   driver->wait(1);
   EXPECT_EQ(pictures(), 1);
-  const Vec2 window = onScreen(grid->findArea);
+  const Vec2 window = onScreen(grid->findArea());
   driver->drag(window.x, window.y, window.x + 150, window.y - 60, 0.25);
-  ASSERT_NE(onScreen(grid->findArea), window);
+  ASSERT_NE(onScreen(grid->findArea()), window);
   EXPECT_GT(pictures(), 1);
 }
 

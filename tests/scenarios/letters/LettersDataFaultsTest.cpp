@@ -38,14 +38,14 @@ TEST_F(LettersDataFaultsTest, OnlyLettersOfTheWordArePlayed) {
     const std::string what = std::string(modeName(c.mode)) + " case " + std::to_string(c.bunch);
     LettersPlayarea* area = start(c.mode, c.bunch);
     ASSERT_NE(area, nullptr) << what;
-    EXPECT_EQ(area->letterCount, c.tableLetters) << what;
+    EXPECT_EQ(area->letterCount(), c.tableLetters) << what;
     EXPECT_EQ(errorLinesAbout(c.logged), 1) << what;
     EXPECT_EQ(area->word(), c.inPlay) << what;
     EXPECT_EQ(ObjectToFind, static_cast<int>(c.inPlay.size())) << what;
-    ASSERT_EQ(area->letterObjects.size(), c.inPlay.size()) << what;
-    ASSERT_EQ(area->nameLetters.size(), c.inPlay.size()) << what;
+    ASSERT_EQ(area->letterObjects().size(), c.inPlay.size()) << what;
+    ASSERT_EQ(area->nameLetters().size(), c.inPlay.size()) << what;
     for (size_t i = 0; i < c.inPlay.size(); ++i)
-      EXPECT_EQ(area->nameLetters[i]->getString(), std::string(1, c.inPlay[i])) << what;
+      EXPECT_EQ(area->nameLetters()[i]->getString(), std::string(1, c.inPlay[i])) << what;
     // Table entries beyond the word have no picture in the scene.
     EXPECT_EQ(area->objectLayer()->getChildByTag(static_cast<int>(c.inPlay.size()) + 1), nullptr) << what;
     if (c.inPlay.empty()) continue;

@@ -38,27 +38,27 @@ TEST_F(LettersTest, TheNameLevelIsBuiltFromItsTablesAndItsName) {
   ASSERT_NE(dynamic_cast<FindByName*>(area), nullptr);
   EXPECT_EQ(HUDLayerr_Name.get(), area->hud());
   EXPECT_EQ(ObjectToFind, 11);
-  EXPECT_EQ(area->letterCount, 11);
+  EXPECT_EQ(area->letterCount(), 11);
   EXPECT_NE(findChild<TouchHandlingLayer>(area), nullptr);
-  EXPECT_EQ(area->reward, 0);
-  EXPECT_EQ(area->rewardCountdown, 45);
+  EXPECT_EQ(area->reward(), 0);
+  EXPECT_EQ(area->rewardCountdown(), 45);
 
   // Every object of the case is drawn as an untagged decoy.
-  ASSERT_GT(area->decoyCount, 15);
-  for (int i = 1; i <= area->decoyCount; ++i)
+  ASSERT_GT(area->decoyCount(), 15);
+  for (int i = 1; i <= area->decoyCount(); ++i)
     EXPECT_TRUE(decoyAt(area, gameConfig::PositionOfObject(1, i, GameType::SimpleHiddenObject)))
         << "decoy " << i;
 
   // The letters: tagged pictures at their table points, and the name's labels at the case's layout.
   const casewords::CaseName& name = *casewords::nameOfCase(1);
-  ASSERT_EQ(area->letterObjects.size(), 11u);
-  ASSERT_EQ(area->nameLetters.size(), 11u);
+  ASSERT_EQ(area->letterObjects().size(), 11u);
+  ASSERT_EQ(area->nameLetters().size(), 11u);
   for (int i = 1; i <= 11; ++i) {
-    lumen::Sprite* letter = area->letterObjects[i - 1];
+    lumen::Sprite* letter = area->letterObjects()[i - 1];
     EXPECT_EQ(area->objectLayer()->getChildByTag(i), letter);
     EXPECT_EQ(letter->getPosition(), gameConfig::PositionOfObject(1, i, GameType::FindByName));
     EXPECT_EQ(letter->getRotation(), 0);
-    lumen::Label* label = area->nameLetters[i - 1];
+    lumen::Label* label = area->nameLetters()[i - 1];
     EXPECT_EQ(label->getString(), std::string(1, name.text[i - 1]));
     EXPECT_EQ(label->getParent(), area);
     EXPECT_EQ(label->getZOrder(), 11);
@@ -96,9 +96,9 @@ TEST_F(LettersTest, TheNumberIsLaidOutInTwoRowsOfFive) {
 
   const std::string_view number = "8735941260";
   ASSERT_EQ(area->word(), number);
-  ASSERT_EQ(area->nameLetters.size(), 10u);
+  ASSERT_EQ(area->nameLetters().size(), 10u);
   for (int i = 1; i <= 10; ++i) {
-    lumen::Label* label = area->nameLetters[i - 1];
+    lumen::Label* label = area->nameLetters()[i - 1];
     EXPECT_EQ(label->getString(), std::string(1, number[i - 1]));
     EXPECT_TRUE(sameColour(label->getColor(), kCream));
     EXPECT_EQ(label->getFontSize(), 50);
@@ -108,7 +108,7 @@ TEST_F(LettersTest, TheNumberIsLaidOutInTwoRowsOfFive) {
       continue;
     }
     // One label width right of the digit before; 1.3 widths after a "1" (digit 7 of this number).
-    lumen::Label* previous = area->nameLetters[i - 2];
+    lumen::Label* previous = area->nameLetters()[i - 2];
     const float step = previous->getContentSize().width * (number[i - 2] == '1' ? 1.3f : 1.0f);
     ASSERT_GT(previous->getContentSize().width, 0) << i;
     EXPECT_FLOAT_EQ(label->getPositionX(), previous->getPositionX() + step) << i;
@@ -123,13 +123,13 @@ TEST_F(LettersTest, TheWordStaysInTheLeftColumnClearOfTheHiddenLetters) {
       LettersPlayarea* area = start(mode, bunch);
       ASSERT_NE(area, nullptr);
       ASSERT_EQ(area->lettersInPlay(), static_cast<int>(area->word().size()));
-      for (lumen::Label* label : area->nameLetters) {
+      for (lumen::Label* label : area->nameLetters()) {
         const lumen::Rect box = boxOnScreen(label);
         // Case 10's large initial "I" stands at x 29.67; its box (not its glyph) reaches just past the edge.
         EXPECT_GT(box.getMinX(), -2) << modeName(mode) << " case " << bunch << " " << label->getString();
         EXPECT_LE(box.getMaxX(), 250) << modeName(mode) << " case " << bunch << " " << label->getString();
-        for (size_t i = 0; i < area->letterObjects.size(); ++i)
-          EXPECT_FALSE(box.intersectsRect(boxOnScreen(area->letterObjects[i])))
+        for (size_t i = 0; i < area->letterObjects().size(); ++i)
+          EXPECT_FALSE(box.intersectsRect(boxOnScreen(area->letterObjects()[i])))
               << modeName(mode) << " case " << bunch << ": label " << label->getString() << " covers letter "
               << i + 1;
       }
@@ -143,10 +143,10 @@ TEST_F(LettersTest, OnlyLetterPicturesCanBeFoundAndEachOnlyOnce) {
     // A decoy that no letter overlaps.
     Vec2 decoy;
     bool clear = false;
-    for (int i = 1; i <= area->decoyCount && !clear; ++i) {
+    for (int i = 1; i <= area->decoyCount() && !clear; ++i) {
       decoy = gameConfig::PositionOfObject(1, i, GameType::SimpleHiddenObject);
       clear = decoy.y > 260 && decoy.y < 700;
-      for (lumen::Sprite* letter : area->letterObjects)
+      for (lumen::Sprite* letter : area->letterObjects())
         clear = clear && !letter->getBoundingBox().containsPoint(decoy);
     }
     ASSERT_TRUE(clear);
@@ -157,15 +157,15 @@ TEST_F(LettersTest, OnlyLetterPicturesCanBeFoundAndEachOnlyOnce) {
     tapLetter(3);
     EXPECT_EQ(area->getFoundCount(), 1) << modeName(mode);
     EXPECT_TRUE(area->isFound(3));
-    EXPECT_EQ(area->letterObjects[2]->getRotation(), 1);
-    EXPECT_TRUE(sameColour(area->nameLetters[2]->getColor(), LettersPlayarea::kFoundColour));
+    EXPECT_EQ(area->letterObjects()[2]->getRotation(), 1);
+    EXPECT_TRUE(sameColour(area->nameLetters()[2]->getColor(), LettersPlayarea::kFoundColour));
     EXPECT_EQ(count(effects(), "object tap sparkle.mp3"), 1);
     // Touches rest for half a second; the picture fades away.
     EXPECT_FALSE(area->isTouchEnabled());
     driver->wait(0.55);
     EXPECT_TRUE(area->isTouchEnabled());
     driver->wait(0.3);
-    EXPECT_FALSE(area->letterObjects[2]->isVisible());
+    EXPECT_FALSE(area->letterObjects()[2]->isVisible());
     const std::string counter = area->hud()->clientsLabel->getString();
     EXPECT_NE(counter.find(mode == LetterMode::Name ? "1/11" : "1/10"), std::string::npos) << counter;
 
@@ -179,12 +179,12 @@ TEST_F(LettersTest, OnlyLetterPicturesCanBeFoundAndEachOnlyOnce) {
 TEST_F(LettersTest, TheTwoSevensOfCaseSevenAreSeparateDigits) {
   LettersPlayarea* area = start(LetterMode::Number, 7);
   ASSERT_EQ(area->word(), "9732745601");
-  EXPECT_EQ(area->nameLetters[1]->getString(), "7");
-  EXPECT_EQ(area->nameLetters[4]->getString(), "7");
+  EXPECT_EQ(area->nameLetters()[1]->getString(), "7");
+  EXPECT_EQ(area->nameLetters()[4]->getString(), "7");
   tapLetter(2);
   EXPECT_TRUE(area->isFound(2));
   EXPECT_FALSE(area->isFound(5));
-  EXPECT_TRUE(sameColour(area->nameLetters[4]->getColor(), kCream));
+  EXPECT_TRUE(sameColour(area->nameLetters()[4]->getColor(), kCream));
   tapLetter(5);
   EXPECT_TRUE(area->isFound(5));
   EXPECT_EQ(area->getFoundCount(), 2);
@@ -210,8 +210,8 @@ TEST_F(LettersTest, TheRewardFallsWithTheLevelCountdown) {
        {Band{1, 45}, Band{15, 45}, Band{16, 30}, Band{30, 30}, Band{31, 15}, Band{50, 15}}) {
     driver->wait(band.ticks - ticks);
     ticks = band.ticks;
-    EXPECT_EQ(area->rewardCountdown, 45 - band.ticks);
-    EXPECT_EQ(area->reward, band.reward) << band.ticks << " ticks";
+    EXPECT_EQ(area->rewardCountdown(), 45 - band.ticks);
+    EXPECT_EQ(area->reward(), band.reward) << band.ticks << " ticks";
   }
   // A find pays the reward of the moment.
   tapLetter(2);

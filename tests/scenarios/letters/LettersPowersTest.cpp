@@ -10,7 +10,7 @@
 namespace {
 
 int highlightTagOf(int letter) {
-  return static_cast<int>(letters()->letterObjects[letter - 1]->getPositionX()) * 100;
+  return static_cast<int>(letters()->letterObjects()[letter - 1]->getPositionX()) * 100;
 }
 bool highlighted(int letter) {
   return letters()->objectLayer()->getChildByTag(highlightTagOf(letter)) != nullptr;
@@ -41,7 +41,7 @@ TEST_F(LettersTest, TheHintSoundsDifferInTheTwoModes) {
     bool onFirstLetter = false;
     for (lumen::Node* node : area->objectLayer()->getChildren())
       onFirstLetter = onFirstLetter || (dynamic_cast<lumen::ParticleSystem*>(node) &&
-                                        node->getPosition() == area->letterObjects[0]->getPosition());
+                                        node->getPosition() == area->letterObjects()[0]->getPosition());
     EXPECT_EQ(onFirstLetter, !c.shop) << what;
   }
 }
@@ -61,14 +61,14 @@ TEST_F(LettersTest, HighlightPowersPulseTwoOrFourLettersWithoutTouchingTheFoundM
       EXPECT_FALSE(highlighted(1)) << what;
       for (int i = 2; i <= 7; ++i) {
         EXPECT_EQ(highlighted(i), i <= 1 + pulsing) << what << " letter " << i;
-        EXPECT_EQ(area->letterObjects[i - 1]->numberOfRunningActions() > 0, i <= 1 + pulsing)
+        EXPECT_EQ(area->letterObjects()[i - 1]->numberOfRunningActions() > 0, i <= 1 + pulsing)
             << what << " " << i;
-        EXPECT_EQ(area->letterObjects[i - 1]->getRotation(), 0) << what;
+        EXPECT_EQ(area->letterObjects()[i - 1]->getRotation(), 0) << what;
       }
       // The pulse reaches 1.25 of the scale.
       float largest = 0;
       for (int f = 0; f < 20; ++f, driver->frames(1))
-        largest = std::max(largest, area->letterObjects[1]->getScaleX());
+        largest = std::max(largest, area->letterObjects()[1]->getScaleX());
       EXPECT_NEAR(largest, 1.25f, 0.02f) << what;
 
       // A letter found while it pulses ends hidden and dark when the power stops.
@@ -76,13 +76,13 @@ TEST_F(LettersTest, HighlightPowersPulseTwoOrFourLettersWithoutTouchingTheFoundM
       EXPECT_TRUE(area->isFound(2));
       driver->wait(10.0);
       EXPECT_FALSE(area->isPowerRunning()) << what;
-      EXPECT_FALSE(area->letterObjects[1]->isVisible()) << what;
-      EXPECT_EQ(area->nameLetters[1]->getColor(), LettersPlayarea::kFoundColour);
+      EXPECT_FALSE(area->letterObjects()[1]->isVisible()) << what;
+      EXPECT_EQ(area->nameLetters()[1]->getColor(), LettersPlayarea::kFoundColour);
       for (int i = 3; i <= 1 + pulsing; ++i) {
         EXPECT_FALSE(highlighted(i)) << what << " letter " << i;
-        EXPECT_EQ(area->letterObjects[i - 1]->numberOfRunningActions(), 0u) << what;
-        EXPECT_FLOAT_EQ(area->letterObjects[i - 1]->getScaleX(), 1) << what;
-        EXPECT_TRUE(area->letterObjects[i - 1]->isVisible()) << what;
+        EXPECT_EQ(area->letterObjects()[i - 1]->numberOfRunningActions(), 0u) << what;
+        EXPECT_FLOAT_EQ(area->letterObjects()[i - 1]->getScaleX(), 1) << what;
+        EXPECT_TRUE(area->letterObjects()[i - 1]->isVisible()) << what;
       }
     }
   }
@@ -96,7 +96,7 @@ TEST_F(LettersTest, TheAutomaticFindNeverServesALetterTwice) {
     // Letter 1 is found half a second before the power: still fading, it is not recorded again.
     tapLetter(1);
     driver->wait(0.55);
-    ASSERT_TRUE(area->letterObjects[0]->isVisible());
+    ASSERT_TRUE(area->letterObjects()[0]->isVisible());
     effects();
     tapPower(5);
     const std::string what = modeName(mode);
@@ -177,7 +177,7 @@ TEST_F(LettersTest, TheHelpCardHoldsTheClockAndBackLeavesTheLevel) {
     driver->wait(3.05);
     // The clock stands, the reward countdown runs on.
     EXPECT_EQ(area->hud()->secondsLeft, full) << what;
-    EXPECT_EQ(area->rewardCountdown, 42) << what;
+    EXPECT_EQ(area->rewardCountdown(), 42) << what;
 
     driver->back();
     driver->frames(2);
@@ -192,16 +192,16 @@ TEST_F(LettersTest, BackWithThePausePopupOpenResumesPlay) {
   driver->tap(980, 743);
   ASSERT_NE(area->getChildByTag(PlayareaFrame::kPausePopupTag), nullptr);
   const int seconds = area->hud()->secondsLeft;
-  const int countdown = area->rewardCountdown;
+  const int countdown = area->rewardCountdown();
   driver->wait(2.0);
   EXPECT_EQ(area->hud()->secondsLeft, seconds);
-  EXPECT_EQ(area->rewardCountdown, countdown);
+  EXPECT_EQ(area->rewardCountdown(), countdown);
   driver->back();
   driver->frames(1);
   ASSERT_EQ(letters(), area);
   EXPECT_EQ(area->getChildByTag(PlayareaFrame::kPausePopupTag), nullptr);
   driver->wait(2.0);
-  EXPECT_LT(area->rewardCountdown, countdown);
+  EXPECT_LT(area->rewardCountdown(), countdown);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class LettersTest : public ScenarioTest {
   // Where letter `letter` (1-based) is on the screen.
   static lumen::Vec2 screenPointOf(int letter) {
     LettersPlayarea* area = letters();
-    return area->objectLayer()->convertToWorldSpace(area->letterObjects[letter - 1]->getPosition());
+    return area->objectLayer()->convertToWorldSpace(area->letterObjects()[letter - 1]->getPosition());
   }
 
   // Taps letter `letter` once touches are on again after the previous find.

@@ -191,6 +191,13 @@ TEST_F(NavigationTest, CaseTapOpensStoryThenLevelChoiceThenTheClassicLevel) {
   ASSERT_NE(story, nullptr);
   EXPECT_EQ(story->getZOrder(), LevelScreen::kPopupZ);
   EXPECT_TRUE(hasEvent(takeEvents("audio"), "file", "Story_2_2.mp3"));
+  // While the story is read, the pictures every level of the case shows are made ready (or queued,
+  // when nothing draws).
+  const std::vector<std::string> casePictures = PlayareaFrame::picturesOfCase(2);
+  size_t ready = 0;
+  for (const std::string& file : casePictures)
+    if (lumen::TextureCache::getInstance().textureForKey(file)) ++ready;
+  EXPECT_GE(ready + lumen::TextureCache::getInstance().pendingPreloads(), casePictures.size());
   driver->wait(1.0);
   EXPECT_FALSE(levels->isTouchEnabled());  // locked until 1.5 s after the popup opened
   driver->wait(0.6);

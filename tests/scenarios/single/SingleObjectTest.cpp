@@ -34,7 +34,7 @@ SingleObjectPlayarea* area() {
   return runningPlayarea<SingleObjectPlayarea>();
 }
 int entry(int i) {
-  return area()->objectOrder[static_cast<size_t>(i - 1)];
+  return area()->objectOrder()[static_cast<size_t>(i - 1)];
 }
 Customer* clientOf(int object) {
   return clientIn(area(), object);
@@ -47,7 +47,7 @@ Vec2 screenPointOf(int object) {
 }
 // The object of the newest client: the one asked for now.
 int shownObject() {
-  return entry(area()->nextEntry - 1);
+  return entry(area()->nextEntry() - 1);
 }
 int clientCount() {
   int n = 0;
@@ -128,7 +128,7 @@ TEST_F(SingleObjectTest, BuildsOneClientAtThePanelPoint) {
   EXPECT_TRUE(screenView);
   EXPECT_EQ(ObjectToFind, 15);
   EXPECT_EQ(HUDLayerr_Single.get(), playarea->hud());
-  EXPECT_EQ(playarea->upperObject, nullptr);
+  EXPECT_EQ(playarea->upperObject(), nullptr);
   EXPECT_EQ(playarea->getChildByTag(PlayareaFrame::kPopupZ), nullptr);
 
   // The first fifteen of the order are placed; the first of them is asked for, nobody else yet.
@@ -137,9 +137,9 @@ TEST_F(SingleObjectTest, BuildsOneClientAtThePanelPoint) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->getPosition(), kPanel);
   EXPECT_EQ(first->getZOrder(), 15);
-  EXPECT_EQ(playarea->customers[1], first);
+  EXPECT_EQ(playarea->customer(1), first);
   EXPECT_EQ(clientCount(), 1);
-  EXPECT_EQ(playarea->nextEntry, 2);
+  EXPECT_EQ(playarea->nextEntry(), 2);
 
   // No tour or help card: nothing is paused and the clock runs.
   const int seconds = playarea->hud()->secondsLeft;
@@ -160,7 +160,7 @@ TEST_F(SingleObjectTest, OnlyTheObjectShownCanBeFound) {
     driver->wait(0.35);
   }
   EXPECT_EQ(playarea->getFoundCount(), 0);
-  EXPECT_EQ(playarea->nextEntry, 2);
+  EXPECT_EQ(playarea->nextEntry(), 2);
 
   Customer* served = clientOf(shown);
   effects();
@@ -205,14 +205,14 @@ TEST_F(SingleObjectTest, OnlyTheObjectShownCanBeFound) {
 TEST_F(SingleObjectTest, FifteenFindsCompleteTheLevelWithoutASixteenthClient) {
   SingleObjectPlayarea* playarea = start();
   findObjects(14);
-  ASSERT_EQ(playarea->nextEntry, 16);
+  ASSERT_EQ(playarea->nextEntry(), 16);
   EXPECT_EQ(clientCount(), 15);
 
   // The last find adds no client and leaves touches on.
   waitUntilReady();
   tapObject(shownObject());
   EXPECT_EQ(playarea->getFoundCount(), 15);
-  EXPECT_EQ(playarea->nextEntry, 16);
+  EXPECT_EQ(playarea->nextEntry(), 16);
   EXPECT_EQ(clientOf(entry(16)), nullptr);
   EXPECT_EQ(clientCount(), 15);
 
@@ -234,7 +234,7 @@ TEST_F(SingleObjectTest, FifteenFindsCompleteTheLevelWithoutASixteenthClient) {
   driver->frames(2);
   ASSERT_NE(area(), nullptr);
   EXPECT_EQ(area()->getFoundCount(), 0);
-  EXPECT_EQ(area()->nextEntry, 2);
+  EXPECT_EQ(area()->nextEntry(), 2);
 }
 
 TEST_F(SingleObjectTest, PowerButtonsTwoAndThreeDoNothingWhateverTheirCounts) {
@@ -338,7 +338,7 @@ TEST_F(SingleObjectTest, PowerFiveServesTheShownObjectAndTheNextThree) {
   }
   EXPECT_TRUE(playarea->isTouchEnabled());
   for (int object : expected) EXPECT_TRUE(playarea->isFound(object)) << object;
-  EXPECT_EQ(playarea->nextEntry, 6);
+  EXPECT_EQ(playarea->nextEntry(), 6);
   driver->wait(3.0);
   EXPECT_EQ(playarea->getFoundCount(), 4);
   // Every served client slid out; the fifth object is asked for and can be found.
@@ -367,7 +367,7 @@ TEST_F(SingleObjectTest, PowerFiveWithFewerThanFourObjectsLeft) {
   // The fourth step has nothing of this use to serve; nothing is counted twice.
   driver->wait(2.0);
   EXPECT_EQ(playarea->getFoundCount(), 15);
-  EXPECT_EQ(playarea->nextEntry, 16);
+  EXPECT_EQ(playarea->nextEntry(), 16);
   EXPECT_EQ(clientCount(), 15);
   EXPECT_EQ(playarea->getLevelCoins(), coinsBefore + 3 * 45);
 

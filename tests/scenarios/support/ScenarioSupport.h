@@ -17,7 +17,7 @@
 #include "Customer.h"
 #include "Driver.h"
 #include "Globals.h"
-#include "MainPlayarea.h"
+#include "ObjectHuntPlayarea.h"
 #include "OrlMultiLanguageString.h"
 #include "PlayareaFrame.h"
 #include "audio/AudioEngine.h"
@@ -59,9 +59,9 @@ inline Customer* clientIn(lumen::Node* area, int object) {
 }
 
 // The first object of `area` whose client stands idle in the panel, or 0.
-inline int idleAskedObjectIn(MainPlayarea* area) {
-  for (int i = 1; i < area->nextEntry; ++i) {
-    int n = area->objectOrder[i - 1];
+inline int idleAskedObjectIn(ObjectHuntPlayarea* area) {
+  for (int i = 1; i < area->nextEntry(); ++i) {
+    int n = area->objectOrder()[i - 1];
     Customer* c = clientIn(area, n);
     if (!area->isFound(n) && c && c->getPositionX() > 0 && c->getPositionX() < 1024 &&
         c->numberOfRunningActions() == 0)

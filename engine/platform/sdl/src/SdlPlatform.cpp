@@ -343,6 +343,11 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
     director.stepFrame(dt);
     surface->swapBuffers();
+    if (options.quitAfterFirstFrame) {
+      std::fputs("first frame\n", stdout);
+      std::fflush(stdout);
+      break;
+    }
     if (!audioOpened) {
       audioOpened = true;
       if (auto* recorder = dynamic_cast<RecordingAudioEngine*>(&AudioEngine::instance()))

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/Log.h"
@@ -25,6 +27,57 @@ constexpr size_t kMaxQuadsPerDraw = 4096;
 
 bool isStraightAlphaBlend(BlendFunc f) {
   return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha;
+}
+
+struct TexelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The largest rectangle of texels of alpha `alpha` around the centre of the visible box (0: the
+// transparent inside of a frame; 255: the opaque body of a panel), less a one-texel rim so that
+// filtering inside it reaches no other texel. Empty when the centre differs or the rectangle is
+// too small to be worth the work.
+TexelBox uniformBoxAroundCentre(const uint8_t* pixels, int width, const TexelBox& visible, uint8_t alpha) {
+  const int cx = (visible.x0 + visible.x1) / 2;
+  const int cy = (visible.y0 + visible.y1) / 2;
+  auto clear = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == alpha; };
+  if (visible.x1 - visible.x0 < 64 || visible.y1 - visible.y0 < 64 || !clear(cx, cy)) return {};
+  // Cumulative transparent span around cx of the rows from cy upwards and from cy + 1 downwards.
+  struct Span {
+    int left, right;
+  };
+  auto spans = [&](int from, int step, int end) {
+    std::vector<Span> out;
+    Span span{visible.x0, visible.x1};
+    for (int y = from; y != end && clear(cx, y); y += step) {
+      int left = cx, right = cx + 1;
+      while (left > span.left && clear(left - 1, y)) --left;
+      while (right < span.right && clear(right, y)) ++right;
+      span = Span{left, right};
+      out.push_back(span);
+    }
+    return out;
+  };
+  const std::vector<Span> up = spans(cy, -1, visible.y0 - 1);
+  const std::vector<Span> down = spans(cy + 1, 1, visible.y1);
+  TexelBox best;
+  long bestArea = 0;
+  for (size_t i = 0; i < up.size(); ++i) {
+    for (size_t j = 0; j <= down.size(); ++j) {
+      const int left = j ? std::max(up[i].left, down[j - 1].left) : up[i].left;
+      const int right = j ? std::min(up[i].right, down[j - 1].right) : up[i].right;
+      const long area = static_cast<long>(right - left) * static_cast<long>(i + 1 + j);
+      if (area > bestArea) {
+        bestArea = area;
+        best = TexelBox{left, cy - static_cast<int>(i), right, cy + 1 + static_cast<int>(j)};
+      }
+    }
+  }
+  best = TexelBox{best.x0 + 1, best.y0 + 1, best.x1 - 1, best.y1 - 1};
+  const long visibleArea = static_cast<long>(visible.x1 - visible.x0) * (visible.y1 - visible.y0);
+  if (best.x1 - best.x0 < 32 || best.y1 - best.y0 < 32) return {};
+  if (static_cast<long>(best.x1 - best.x0) * (best.y1 - best.y0) * 4 < visibleArea) return {};
+  return best;
 }
 
 }  // namespace
@@ -131,7 +184,7 @@ void GLRenderer::resetStateCache() {
 }
 
 void GLRenderer::setDrawableSize(int width, int height) {
-  flushQuads();
+  drawRecorded();
   drawableW_ = std::max(1, width);
   drawableH_ = std::max(1, height);
   if (targetStack_.empty()) bindFramebufferState();
@@ -144,7 +197,7 @@ Vec2 GLRenderer::pixelsPerPoint() const {
 }
 
 void GLRenderer::setDesignSize(Size size) {
-  flushQuads();
+  drawRecorded();
   designSize_ = size;
   if (targetStack_.empty()) bindFramebufferState();
 }
@@ -194,7 +247,7 @@ void GLRenderer::clearScreen() {
 }
 
 void GLRenderer::beginFrame(const Color4F& clearColor) {
-  flushQuads();
+  drawRecorded();
   if (!targetStack_.empty()) {
     targetStack_.clear();
     bindFramebufferState();
@@ -210,7 +263,7 @@ void GLRenderer::endFrame() {
 }
 
 void GLRenderer::flush() {
-  flushQuads();
+  drawRecorded();
   if (!targetStack_.empty()) {
     LUMEN_WARN("A render texture was still open at the end of the frame");
     targetStack_.clear();
@@ -280,6 +333,18 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->visibleX1 = std::max(x0, x1);
   texture->visibleY1 = std::max(y0, y1);
   texture->visibleKnown = true;
+  const TexelBox visible{x0, y0, texture->visibleX1, texture->visibleY1};
+  const TexelBox hole = opaque ? TexelBox{} : uniformBoxAroundCentre(first, width, visible, 0);
+  texture->holeX0 = hole.x0;
+  texture->holeY0 = hole.y0;
+  texture->holeX1 = hole.x1;
+  texture->holeY1 = hole.y1;
+  const TexelBox body =
+      opaque ? TexelBox{0, 0, width, height} : uniformBoxAroundCentre(first, width, visible, 255);
+  texture->bodyX0 = body.x0;
+  texture->bodyY0 = body.y0;
+  texture->bodyX1 = body.x1;
+  texture->bodyY1 = body.y1;
   // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
   // (pictures made from pixels keep theirs: they may become render targets).
   const bool oneTexel = flat && !texture->getFullPath().empty();
@@ -502,7 +567,8 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
 void GLRenderer::beginRenderTarget(Texture2D* target, const Color4F* clearColor) {
   if (!target) return;
   startFrameIfNeeded();
-  flushQuads();
+  // What the window has so far goes out first: the target may be drawn into after being shown.
+  drawRecorded();
   TargetObjects* objects = targetFor(target);
   if (!objects) {
     // Keep begin/end balanced: draw into a throw-away target would be worse than into nothing,
@@ -548,11 +614,12 @@ void GLRenderer::readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba)
 }
 
 void GLRenderer::finish() {
-  flushQuads();
+  drawRecorded();
   glFinish();
 }
 
 std::vector<uint8_t> GLRenderer::readScreenPixels(int* width, int* height) {
+  if (targetStack_.empty()) drawRecorded();
   flushQuads();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const size_t rowBytes = static_cast<size_t>(drawableW_) * 4;
@@ -683,25 +750,49 @@ void GLRenderer::addFill(const Vertex* polygon, size_t count) {
 
 void GLRenderer::flushQuads() {
   if (vertices_.empty()) return;
-  const size_t quadCount = vertices_.size() / 4;
-  if (bindBatch()) {
-    const size_t bytes = vertices_.size() * sizeof(Vertex);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (bytes > vboCapacity_) {
-      vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+  if (targetStack_.empty()) {
+    // Window drawing waits for the end of the frame (or anything that needs it on the screen), so
+    // that a later opaque picture can still take out what it hides.
+    // The pending quads join the batch before when they share its state (a hidden picture split
+    // them off) and their textures fit its units: quads of a unit it lacks take the next one.
+    if (!recorded_.empty() && batching_) {
+      Recorded& last = recorded_.back();
+      std::vector<Unit> units = last.units;
+      int shift[kUnits] = {};
+      bool fits = last.program == pendingProgram_ && last.blend == pendingBlend_ && last.mask == colorMask_;
+      for (size_t i = 0; i < units_.size() && fits; ++i) {
+        size_t at = 0;
+        while (at < units.size() && units[at].key != units_[i].key) ++at;
+        if (at == units.size()) {
+          // Only pages share a batch of several units, and only with the renderer's own programs.
+          fits = !pendingProgram_ && units_[i].paged && units.front().paged &&
+                 units.size() < static_cast<size_t>(kUnits);
+          if (fits) units.push_back(units_[i]);
+        }
+        if (!fits) break;
+        units[at].exact = units[at].exact && units_[i].exact;
+        shift[i] = static_cast<int>(at) - static_cast<int>(i);
+      }
+      if (fits) {
+        last.units = std::move(units);
+        last.untinted = last.untinted && pendingUntinted_;
+        for (Vertex& v : vertices_) {
+          const int unit = static_cast<int>(std::floor((v.u + 0.5f) / 2.0f));
+          if (unit >= 0 && unit < kUnits && shift[unit]) v.u += 2.0f * static_cast<float>(shift[unit]);
+        }
+        frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
+        last.count += vertices_.size();
+        vertices_.clear();
+        units_.clear();
+        pendingUntinted_ = true;
+        return;
+      }
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
-      size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
-      pointAttributes(first * 4 * sizeof(Vertex));
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-      ++drawCalls_;
-      // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
-      if (first + n < quadCount) glFlush();
-    }
-    quads_ += static_cast<int>(quadCount);
+    recorded_.push_back(Recorded{units_, pendingProgram_, pendingBlend_, colorMask_, frameVertices_.size(),
+                                 vertices_.size(), pendingUntinted_});
+    frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
+  } else {
+    drawBatch(units_, pendingProgram_, pendingBlend_, pendingUntinted_, vertices_.data(), vertices_.size());
   }
   vertices_.clear();
   units_.clear();
@@ -716,6 +807,47 @@ bool wantsNearest(const Texture2D& texture, bool exact) {
   return exact || (texture.atlasPage < 0 && !texture.antialiased);
 }
 }  // namespace
+
+void GLRenderer::drawBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc,
+                           bool untinted, const Vertex* vertices, size_t vertexCount) {
+  const size_t quadCount = vertexCount / 4;
+  if (quadCount == 0 || !bindBatch(units, program, blendFunc, untinted)) return;
+  const size_t bytes = quadCount * 4 * sizeof(Vertex);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (bytes > vboCapacity_) {
+    vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
+    size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
+    pointAttributes(first * 4 * sizeof(Vertex));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls_;
+    // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
+    if (first + n < quadCount) glFlush();
+  }
+  quads_ += static_cast<int>(quadCount);
+}
+
+void GLRenderer::drawRecorded() {
+  flushQuads();
+  if (recorded_.empty()) return;
+  const ColorMask mask = colorMask_;
+  for (const Recorded& batch : recorded_) {
+    if (!(batch.mask == colorMask_)) applyColorMask(batch.mask);
+    const Vertex* vertices = frameVertices_.data() + batch.first;
+    for (size_t i = 0; i + 4 <= batch.count; i += 4) {
+      const Vertex outline[4] = {vertices[i], vertices[i + 1], vertices[i + 3], vertices[i + 2]};
+      addFill(outline, 4);
+    }
+    drawBatch(batch.units, batch.program, batch.blend, batch.untinted, vertices, batch.count);
+  }
+  if (!(mask == colorMask_)) applyColorMask(mask);
+  recorded_.clear();
+  frameVertices_.clear();
+}
 
 void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
   if (!texture || !texture->gpuValid) return;
@@ -735,15 +867,14 @@ void GLRenderer::forgetBound(uint32_t name) {
     if (bound == name) bound = UINT32_MAX;
 }
 
-bool GLRenderer::bindBatch() {
-  ShaderProgram* program = pendingProgram_;
+bool GLRenderer::bindBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc,
+                           bool untinted) {
   ShaderCache& shaders = ShaderCache::instance();
-  if (!program && units_.size() <= 1)
-    program = shaders.programForKey(pendingUntinted_ ? ShaderCache::kPositionTexture
-                                                     : ShaderCache::kPositionTextureColor);
-  else if (!program)
+  if (!program && units.size() <= 1)
     program =
-        shaders.programForKey(ShaderCache::unitsKey(!pendingUntinted_, static_cast<int>(units_.size())));
+        shaders.programForKey(untinted ? ShaderCache::kPositionTexture : ShaderCache::kPositionTextureColor);
+  else if (!program)
+    program = shaders.programForKey(ShaderCache::unitsKey(!untinted, static_cast<int>(units.size())));
   if (!program) return false;
   if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
     if (!program->use(mvp_, mvpSerial_)) return false;
@@ -752,17 +883,17 @@ bool GLRenderer::bindBatch() {
   }
   // Names first: making one (an upload, a render target's storage) binds it on unit 0.
   uint32_t names[kUnits] = {};
-  const size_t count = std::min(units_.size(), static_cast<size_t>(kUnits));
-  for (size_t i = 0; i < count; ++i) names[i] = textureName(units_[i].texture);
+  const size_t count = std::min(units.size(), static_cast<size_t>(kUnits));
+  for (size_t i = 0; i < count; ++i) names[i] = textureName(units[i].texture.get());
   // Unit 0 last, so it is the active unit afterwards.
   int active = 0;
   for (size_t i = count; i-- > 0;) {
-    Texture2D* texture = units_[i].texture;
+    Texture2D* texture = units[i].texture.get();
     bool* nearest = nullptr;
     if (texture && texture->gpuValid)
       nearest = texture->atlasPage >= 0 ? &pages_[static_cast<size_t>(texture->atlasPage)].nearest
                                         : &texture->gpuNearest;
-    const bool wanted = texture && wantsNearest(*texture, units_[i].exact);
+    const bool wanted = texture && wantsNearest(*texture, units[i].exact);
     const bool rebind = bound_[i] != names[i];
     const bool refilter = nearest && *nearest != wanted;
     if (!rebind && !refilter) continue;
@@ -782,7 +913,7 @@ bool GLRenderer::bindBatch() {
     }
   }
   if (active != 0) glActiveTexture(GL_TEXTURE0);
-  applyBlend(pendingBlend_);
+  applyBlend(blendFunc);
   return true;
 }
 
@@ -817,6 +948,53 @@ bool untinted(const Quad* quads, size_t count) {
     if ((v[i].r & v[i].g & v[i].b & v[i].a) != 255) return false;
   return true;
 }
+// Parameters along the quad (from its first to its second corner) where a texture coordinate
+// running from `from` to `to` lies within [low, high]; false when nowhere.
+bool parameterRange(float from, float to, float low, float high, float& s0, float& s1) {
+  if (from == to) return from >= low && from <= high;
+  float a = (low - from) / (to - from), b = (high - from) / (to - from);
+  if (a > b) std::swap(a, b);
+  s0 = std::max(0.0f, a);
+  s1 = std::min(1.0f, b);
+  return s0 < s1;
+}
+
+// The part [s0, s1] x [t0, t1] of a quad whose texture coordinates run along its edges (s from the
+// left to the right edge, t from bottom to top); the quad is a parallelogram, an affine image of a
+// rectangle, so corners computed alike are shared exactly by neighbouring parts.
+Quad subQuad(const Quad& o, float s0, float t0, float s1, float t1) {
+  Quad q = o;
+  // The ends of a range land exactly on the quad's own coordinates.
+  auto lerp = [](float a, float b, float f) { return f == 0 ? a : f == 1 ? b : a + (b - a) * f; };
+  const bool upright = o.bl.x == o.tl.x && o.br.x == o.tr.x && o.bl.y == o.br.y && o.tl.y == o.tr.y;
+  auto corner = [&](float s, float t, Vertex& v) {
+    if (upright) {
+      v.x = lerp(o.bl.x, o.br.x, s);
+      v.y = lerp(o.bl.y, o.tl.y, t);
+    } else {
+      v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
+      v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
+    }
+    v.u = lerp(o.bl.u, o.br.u, s);
+    v.v = lerp(o.bl.v, o.tl.v, t);
+  };
+  corner(s0, t0, q.bl);
+  corner(s1, t0, q.br);
+  corner(s0, t1, q.tl);
+  corner(s1, t1, q.tr);
+  return q;
+}
+
+// True when the quad's texture coordinates run along its edges and its corners share one colour:
+// then any part of it can be drawn as a quad of its own with the same pixels.
+bool cuttable(const Quad& q) {
+  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return false;
+  auto sameColour = [](const Vertex& a, const Vertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  return sameColour(q.bl, q.br) && sameColour(q.bl, q.tl) && sameColour(q.bl, q.tr);
+}
+
 // Cuts a quad down to the part of its texture that can show: with the usual blend a fully
 // transparent texel changes nothing, so the margins around the visible texels (kept one texel
 // wide, where filtering reaches into them) need not be drawn. Only quads whose texture
@@ -826,43 +1004,49 @@ bool trimToVisible(const Texture2D& texture, Quad& q) {
   const float w = static_cast<float>(texture.getPixelsWide());
   const float h = static_cast<float>(texture.getPixelsHigh());
   if (w <= 0 || h <= 0) return true;
-  if (q.bl.u != q.tl.u || q.br.u != q.tr.u || q.bl.v != q.br.v || q.tl.v != q.tr.v) return true;
-  auto sameColour = [](const Vertex& a, const Vertex& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-  };
-  if (!sameColour(q.bl, q.br) || !sameColour(q.bl, q.tl) || !sameColour(q.bl, q.tr)) return true;
+  if (!cuttable(q)) return true;
   if (texture.visibleX1 <= texture.visibleX0 || texture.visibleY1 <= texture.visibleY0) return false;
   // The visible box with its one-texel rim, in texture coordinates.
   const float lowU = std::max(0.0f, static_cast<float>(texture.visibleX0 - 1)) / w;
   const float highU = std::min(w, static_cast<float>(texture.visibleX1 + 1)) / w;
   const float lowV = std::max(0.0f, static_cast<float>(texture.visibleY0 - 1)) / h;
   const float highV = std::min(h, static_cast<float>(texture.visibleY1 + 1)) / h;
-  // Parameters along the quad (s from left to right edge, t from bottom to top) of that box.
-  auto range = [](float from, float to, float low, float high, float& s0, float& s1) {
-    if (from == to) return from >= low && from <= high;
-    float a = (low - from) / (to - from), b = (high - from) / (to - from);
-    if (a > b) std::swap(a, b);
-    s0 = std::max(0.0f, a);
-    s1 = std::min(1.0f, b);
-    return s0 < s1;
-  };
   float s0 = 0, s1 = 1, t0 = 0, t1 = 1;
-  if (!range(q.bl.u, q.br.u, lowU, highU, s0, s1) || !range(q.bl.v, q.tl.v, lowV, highV, t0, t1))
+  if (!parameterRange(q.bl.u, q.br.u, lowU, highU, s0, s1) ||
+      !parameterRange(q.bl.v, q.tl.v, lowV, highV, t0, t1))
     return false;
   if (s0 == 0 && s1 == 1 && t0 == 0 && t1 == 1) return true;
-  // Corners at (s, t) of the quad, which is a parallelogram (an affine image of a rectangle).
-  const Quad o = q;
-  auto corner = [&o](float s, float t, Vertex& v) {
-    v.x = o.bl.x + (o.br.x - o.bl.x) * s + (o.tl.x - o.bl.x) * t;
-    v.y = o.bl.y + (o.br.y - o.bl.y) * s + (o.tl.y - o.bl.y) * t;
-    v.u = o.bl.u + (o.br.u - o.bl.u) * s;
-    v.v = o.bl.v + (o.tl.v - o.bl.v) * t;
-  };
-  corner(s0, t0, q.bl);
-  corner(s1, t0, q.br);
-  corner(s0, t1, q.tl);
-  corner(s1, t1, q.tr);
+  q = subQuad(q, s0, t0, s1, t1);
   return true;
+}
+
+// Appends the quad (already cut by trimToVisible) in up to eight pieces that leave out its
+// texture's transparent hole: the cells of a three by three grid around it. Neighbouring cells
+// share whole edges, so no pixel along a cut is drawn twice or missed. Only upright quads are cut:
+// there every cut and every outer edge lies on the same coordinates as before, whereas corners
+// computed along a slanted edge can stray from it by a rounding error and move a pixel.
+void appendAroundHole(const Texture2D& texture, const Quad& q, std::vector<Quad>& out) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+  if (texture.holeX1 <= texture.holeX0 || texture.holeY1 <= texture.holeY0 || !upright || !cuttable(q) ||
+      q.bl.u == q.br.u || q.bl.v == q.tl.v ||
+      !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture.holeX0) / w,
+                      static_cast<float>(texture.holeX1) / w, s0, s1) ||
+      !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture.holeY0) / h,
+                      static_cast<float>(texture.holeY1) / h, t0, t1)) {
+    out.push_back(q);
+    return;
+  }
+  const float s[4] = {0, s0, s1, 1};
+  const float t[4] = {0, t0, t1, 1};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) {
+      if (row == 1 && column == 1) continue;  // the hole
+      if (s[column] < s[column + 1] && t[row] < t[row + 1])
+        out.push_back(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
+    }
 }
 
 // True when every corner is fully opaque.
@@ -873,6 +1057,55 @@ bool opaqueColours(const Quad* quads, size_t count) {
   return true;
 }
 }  // namespace
+
+void GLRenderer::hideUnder(const Rect& hidden) {
+  flushQuads();
+  const float x0 = hidden.getMinX(), x1 = hidden.getMaxX(), y0 = hidden.getMinY(), y1 = hidden.getMaxY();
+  std::vector<Vertex> kept;
+  kept.reserve(frameVertices_.size());
+  std::vector<Recorded> batches;
+  for (Recorded& batch : recorded_) {
+    const size_t first = kept.size();
+    for (size_t i = 0; i + 4 <= batch.count; i += 4) {
+      Quad q;
+      std::memcpy(&q, &frameVertices_[batch.first + i], sizeof q);
+      const float qx0 = std::min({q.bl.x, q.br.x, q.tl.x, q.tr.x}),
+                  qx1 = std::max({q.bl.x, q.br.x, q.tl.x, q.tr.x});
+      const float qy0 = std::min({q.bl.y, q.br.y, q.tl.y, q.tr.y}),
+                  qy1 = std::max({q.bl.y, q.br.y, q.tl.y, q.tr.y});
+      auto keep = [&kept](const Quad& part) {
+        const auto* corners = reinterpret_cast<const Vertex*>(&part);
+        kept.insert(kept.end(), corners, corners + 4);
+      };
+      if (qx1 <= x0 || qx0 >= x1 || qy1 <= y0 || qy0 >= y1) {
+        keep(q);  // beside the hidden area
+        continue;
+      }
+      if (qx0 >= x0 && qx1 <= x1 && qy0 >= y0 && qy1 <= y1) continue;  // wholly hidden
+      const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+      float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+      if (!upright || !cuttable(q) || q.bl.x == q.br.x || q.bl.y == q.tl.y ||
+          !parameterRange(q.bl.x, q.br.x, x0, x1, s0, s1) ||
+          !parameterRange(q.bl.y, q.tl.y, y0, y1, t0, t1)) {
+        keep(q);
+        continue;
+      }
+      // The cells of a three by three grid around the hidden part, sharing whole edges.
+      const float s[4] = {0, s0, s1, 1};
+      const float t[4] = {0, t0, t1, 1};
+      for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+          if (!(row == 1 && column == 1) && s[column] < s[column + 1] && t[row] < t[row + 1])
+            keep(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
+    }
+    if (kept.size() == first) continue;
+    batch.first = first;
+    batch.count = kept.size() - first;
+    batches.push_back(std::move(batch));
+  }
+  frameVertices_ = std::move(kept);
+  recorded_ = std::move(batches);
+}
 
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                            size_t count) {
@@ -892,11 +1125,40 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     trimmed.clear();
     for (size_t i = 0; i < count; ++i) {
       Quad q = quads[i];
-      if (trimToVisible(*texture, q)) trimmed.push_back(q);
+      if (trimToVisible(*texture, q)) appendAroundHole(*texture, q, trimmed);
     }
     if (trimmed.empty()) return;
     quads = trimmed.data();
     count = trimmed.size();
+  }
+  // An opaque picture drawn over the window hides what was drawn below its opaque body: that is
+  // left out (the part within a pixel of the body's edge is kept, so rounding never shows).
+  if (targetStack_.empty() && !program && texture && texture->gpuValid && texture->visibleKnown &&
+      (blendFunc == BlendFunc{blend::One, blend::Zero} || isStraightAlphaBlend(blendFunc)) &&
+      colorMask_ == ColorMask{} && opaqueColours(quads, count) && texture->bodyX1 > texture->bodyX0 &&
+      texture->bodyY1 > texture->bodyY0 && (!recorded_.empty() || !vertices_.empty())) {
+    const Vec2 perPoint = pixelsPerPoint();
+    const float w = static_cast<float>(texture->getPixelsWide());
+    const float h = static_cast<float>(texture->getPixelsHigh());
+    for (size_t i = 0; i < count; ++i) {
+      const Quad& q = quads[i];
+      float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+      if (!(q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y) || !cuttable(q) ||
+          !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture->bodyX0) / w,
+                          static_cast<float>(texture->bodyX1) / w, s0, s1) ||
+          !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture->bodyY0) / h,
+                          static_cast<float>(texture->bodyY1) / h, t0, t1))
+        continue;
+      const Quad body = subQuad(q, s0, t0, s1, t1);
+      const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
+      const float left = std::min(body.bl.x, body.br.x) + marginX,
+                  right = std::max(body.bl.x, body.br.x) - marginX;
+      const float bottom = std::min(body.bl.y, body.tl.y) + marginY,
+                  top = std::max(body.bl.y, body.tl.y) - marginY;
+      // Small pictures are not worth the search through the frame.
+      if (right - left < 64 * marginX || top - bottom < 64 * marginY) continue;
+      hideUnder(Rect(left, bottom, right - left, top - bottom));
+    }
   }
   const bool paged = texture && texture->gpuValid && texture->atlasPage >= 0;
   const void* key = paged     ? static_cast<const void*>(&pages_[static_cast<size_t>(texture->atlasPage)])
@@ -945,12 +1207,6 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   }
   pendingProgram_ = program;
   pendingBlend_ = blendFunc;
-  if (targetStack_.empty()) {
-    for (size_t i = 0; i < count; ++i) {
-      const Vertex outline[4] = {quads[i].bl, quads[i].br, quads[i].tr, quads[i].tl};
-      addFill(outline, 4);
-    }
-  }
   if (batching_) {
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
@@ -973,6 +1229,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
                                  const Vertex* vertices, size_t count) {
   if (!vertices || count < 3) return;
   startFrameIfNeeded();
+  if (targetStack_.empty()) drawRecorded();
   flushQuads();
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
@@ -1003,6 +1260,8 @@ void GLRenderer::restoreGraphics() {
   if (recreateContext_ && !recreateContext_()) LUMEN_ERROR("The GL context could not be made again");
   // Every name belongs to the lost context: forget them, never delete them in the new one.
   vertices_.clear();
+  recorded_.clear();
+  frameVertices_.clear();
   gGeneration = gNextGeneration++;
   for (auto& texture : uploaded_) {
     texture->gpuValid = false;

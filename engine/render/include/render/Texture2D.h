@@ -69,9 +69,24 @@ class Texture2D : public Ref {
   // Only known (`visibleKnown`) for a texture uploaded from its pixels, not for a render target.
   bool visibleKnown = false;
   int visibleX0 = 0, visibleY0 = 0, visibleX1 = 0, visibleY1 = 0;
+  // A rectangle of texels [holeX0, holeX1) x [holeY0, holeY1) inside the visible box whose texels
+  // and their neighbours are all fully transparent (the inside of a frame), found with the visible
+  // box; empty when the picture has none worth leaving out.
+  int holeX0 = 0, holeY0 = 0, holeX1 = 0, holeY1 = 0;
+  // Likewise a rectangle whose texels and their neighbours are all fully opaque (the whole picture
+  // when every texel is): drawn over the window it hides whatever was drawn there before.
+  int bodyX0 = 0, bodyY0 = 0, bodyX1 = 0, bodyY1 = 0;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);
+
+  // Pixels of a picture file decoded outside the engine (the web page has the browser decode the
+  // first pictures while the code downloads). Asked with the file's full path before the file is
+  // decoded here; fills in RGBA8 rows top to bottom and the size and returns true, or returns
+  // false. Pixels of another size than the file's header are not taken. Null: none.
+  using PixelSource =
+      std::function<bool(const std::string& fullPath, std::vector<uint8_t>& rgba, int& width, int& height)>;
+  static void setPixelSource(PixelSource source);
 
  private:
   Texture2D() = default;

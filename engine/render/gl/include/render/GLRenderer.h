@@ -18,8 +18,16 @@
 // texture whose pixels are all opaque, drawn with the usual blend and opaque vertex colours, are
 // drawn with blending off: the same picture for less work per pixel. Quads of pictures with fully
 // transparent margins are cut down to the visible texels (and a one-texel rim) before they are
-// queued: the same picture with fewer pixels blended. A picture of one flat colour is uploaded as a
-// single texel of that colour.
+// queued: the same picture with fewer pixels blended. Upright quads of pictures with a large fully
+// transparent inside (frames) are drawn as the pieces around it. A picture of one flat colour is
+// uploaded as a single texel of that colour.
+//
+// Hidden drawing: what is drawn on the window is recorded and sent to GL at the end of the frame
+// (or before a render-texture pass, a triangle fan or a read-back). An upright, opaque picture
+// drawn with the usual blend takes out of what was recorded before it whatever lies under its
+// opaque body (less a pixel around it): quads wholly under it are dropped, upright ones across
+// its edge are cut around it. The window shows the same pixels; the frame's figures count only
+// what is drawn.
 //
 // A file texture's decoded pixels are released once uploaded; restoreGraphics() decodes them again.
 //
@@ -138,6 +146,13 @@ class GLRenderer : public Renderer {
     RefPtr<Texture2D> texture;
     uint32_t fbo = 0;
   };
+  // What a batch samples on one texture unit: a page, or a texture with a GL texture of its own.
+  struct Unit {
+    const void* key;
+    RefPtr<Texture2D> texture;  // on that page, or that texture (held until the batch is drawn)
+    bool paged;
+    bool exact;  // every quad sampling it maps its texels 1:1 onto whole pixels
+  };
   // One shared GL texture with the packable textures placed on it.
   struct Page {
     uint32_t name = 0;
@@ -157,14 +172,22 @@ class GLRenderer : public Renderer {
   void releaseFromPage(Texture2D* texture);
   // Page texture coordinates of a texture's own (u, v).
   void toPage(const Texture2D& texture, Vertex& v) const;
-  // Binds the pending batch's program, textures (each on its unit, with its filter) and blend.
-  bool bindBatch();
+  // Binds a batch's program, textures (each on its unit, with its filter) and blend.
+  bool bindBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void forgetBound(uint32_t name);
   // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
   void applyFilter(Texture2D* texture, bool exact);
   bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
   TargetObjects* targetFor(Texture2D* texture);
+  // Ends the pending batch: drawn at once inside a render target, recorded for the window.
   void flushQuads();
+  void drawBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
+                 const Vertex* vertices, size_t vertexCount);
+  // Draws the window's recorded batches.
+  void drawRecorded();
+  // Leaves out of the recorded batches what lies within `hidden` (design points): quads wholly
+  // inside go, upright ones across its edge are cut around it.
+  void hideUnder(const Rect& hidden);
   bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void applyBlend(BlendFunc blendFunc);
   void applyColorMask(ColorMask mask);
@@ -185,15 +208,20 @@ class GLRenderer : public Renderer {
   // Quads cut down to their pictures' visible texels (drawQuads).
   std::vector<Quad> trimmed_;
 
+  // The window's batches of this frame, drawn at its end (or when something needs the screen).
+  struct Recorded {
+    std::vector<Unit> units;
+    ShaderProgram* program;
+    BlendFunc blend;
+    ColorMask mask;
+    size_t first, count;  // vertices in frameVertices_
+    bool untinted;
+  };
+  std::vector<Recorded> recorded_;
+  std::vector<Vertex> frameVertices_;
+
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
-  // What the pending quads sample, by unit: a page, or a texture with a GL texture of its own.
-  struct Unit {
-    const void* key;
-    Texture2D* texture;  // on that page, or that texture
-    bool paged;
-    bool exact;  // every quad sampling it maps its texels 1:1 onto whole pixels
-  };
   std::vector<Unit> units_;
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;

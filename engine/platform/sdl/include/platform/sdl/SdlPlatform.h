@@ -31,6 +31,9 @@ struct WindowOptions {
   int height = 768;
   bool fullscreen = false;
   bool vsync = true;
+  // Start-up timing: once the first frame is swapped, print "first frame" on standard output and
+  // close the window.
+  bool quitAfterFirstFrame = false;
 };
 
 // Opens a resizable window with a GL ES 2 context, installs the desktop services and the
