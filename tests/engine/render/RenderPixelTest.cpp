@@ -407,11 +407,11 @@ TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
 }
 
 // Pictures the renderer packs onto shared pages look as they do with textures of their own (edges
-// filtered alike), and interleaved pictures from two pages still go out in one draw call.
+// filtered alike), and interleaved pictures of one page go out in one draw call.
 TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareDrawCallsAcrossPages) {
   PoolManager::getInstance().drain();
   frame({});
-  // Six 400 x 400 pictures fill more than one page; each a gradient with a translucent edge.
+  // Six 400 x 400 pictures, each a gradient with a translucent edge.
   auto picture = [](int seed) {
     std::vector<uint8_t> px(400 * 400 * 4);
     for (int y = 0; y < 400; ++y)
@@ -458,7 +458,7 @@ TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareDrawCallsAcrossPages)
   int worst = 0;
   for (size_t i = 0; i < loose.size(); ++i) worst = std::max(worst, std::abs(int(loose[i]) - int(packed[i])));
   EXPECT_LE(worst, 2);
-  // Once nobody shows them, their places are free again and the extra page is gone.
+  // Once nobody shows them, their places are free again: no page beyond the first is kept.
   PoolManager::getInstance().drain();
   frame({});
   EXPECT_LE(renderer().pageCount(), 1u);

@@ -101,10 +101,6 @@ GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   // The built-in programs are compiled now, before the first frame needs them.
   ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
   ShaderCache::instance().programForKey(ShaderCache::kPositionTexture);
-  for (int units = 2; units <= kUnits; ++units) {
-    ShaderCache::instance().programForKey(ShaderCache::unitsKey(true, units));
-    ShaderCache::instance().programForKey(ShaderCache::unitsKey(false, units));
-  }
 }
 
 GLRenderer::~GLRenderer() {
@@ -134,6 +130,10 @@ void GLRenderer::createObjects() {
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
   vboCapacity_ = 0;
+  // Pages as large as the GL takes, up to kMaxPageSize (a page is made at its full size).
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  pageSize_ = std::clamp(static_cast<int>(maxSize), kMinPageSize, kMaxPageSize);
 
   std::vector<uint16_t> indices(kMaxQuadsPerDraw * 6);
   for (size_t q = 0; q < kMaxQuadsPerDraw; ++q) {
@@ -174,7 +174,7 @@ void GLRenderer::createObjects() {
 }
 
 void GLRenderer::resetStateCache() {
-  for (uint32_t& name : bound_) name = UINT32_MAX;
+  boundTexture_ = UINT32_MAX;
   boundProgram_ = nullptr;
   blendKnown_ = false;
   blendEnabled_ = true;
@@ -361,7 +361,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  bound_[0] = name;
+  boundTexture_ = name;
   // Non-power-of-two sizes are allowed in GL ES 2 only without mipmaps and with edge clamping.
   const GLint filter = texture->antialiased ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -419,16 +419,16 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
         std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.name; }) - pages_.begin());
     if (index == pages_.size()) pages_.emplace_back();
     Page& page = pages_[index];
-    page.packer = AtlasPacker(kPageSize);
+    page.packer = AtlasPacker(pageSize_);
     if (!page.packer.place(paddedW, paddedH, slot)) return false;
     glGenTextures(1, &page.name);
     glBindTexture(GL_TEXTURE_2D, page.name);
-    bound_[0] = page.name;
+    boundTexture_ = page.name;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, pageSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     page.nearest = false;
   }
   Page& page = pages_[index];
@@ -445,7 +445,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     std::memcpy(out + (paddedW - 1) * 4, row + (width - 1) * 4, 4);
   }
   glBindTexture(GL_TEXTURE_2D, page.name);
-  bound_[0] = page.name;
+  boundTexture_ = page.name;
   glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, paddedW, paddedH, GL_RGBA, GL_UNSIGNED_BYTE,
                   padded.data());
   LUMEN_CHECK_GL_ERROR();
@@ -466,9 +466,9 @@ void GLRenderer::releaseFromPage(Texture2D* texture) {
 }
 
 void GLRenderer::toPage(const Texture2D& texture, Vertex& v) const {
-  constexpr float kInverse = 1.0f / static_cast<float>(kPageSize);
-  v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) * kInverse;
-  v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) * kInverse;
+  const float inverse = 1.0f / static_cast<float>(pageSize_);
+  v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) * inverse;
+  v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) * inverse;
 }
 
 void GLRenderer::collectTextures() {
@@ -534,7 +534,7 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    bound_[0] = name;
+    boundTexture_ = name;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -688,9 +688,9 @@ bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc
     boundProgramSerial_ = mvpSerial_;
   }
   uint32_t name = textureName(texture);
-  if (name != bound_[0]) {
+  if (name != boundTexture_) {
     glBindTexture(GL_TEXTURE_2D, name);
-    bound_[0] = name;
+    boundTexture_ = name;
   }
   applyBlend(blendFunc);
   return true;
@@ -753,50 +753,33 @@ void GLRenderer::flushQuads() {
   if (targetStack_.empty()) {
     // Window drawing waits for the end of the frame (or anything that needs it on the screen), so
     // that a later opaque picture can still take out what it hides.
-    // The pending quads join the batch before when they share its state (a hidden picture split
-    // them off) and their textures fit its units: quads of a unit it lacks take the next one.
-    if (!recorded_.empty() && batching_) {
+    if (!recorded_.empty()) {
       Recorded& last = recorded_.back();
-      std::vector<Unit> units = last.units;
-      int shift[kUnits] = {};
-      bool fits = last.program == pendingProgram_ && last.blend == pendingBlend_ && last.mask == colorMask_;
-      for (size_t i = 0; i < units_.size() && fits; ++i) {
-        size_t at = 0;
-        while (at < units.size() && units[at].key != units_[i].key) ++at;
-        if (at == units.size()) {
-          // Only pages share a batch of several units, and only with the renderer's own programs.
-          fits = !pendingProgram_ && units_[i].paged && units.front().paged &&
-                 units.size() < static_cast<size_t>(kUnits);
-          if (fits) units.push_back(units_[i]);
-        }
-        if (!fits) break;
-        units[at].exact = units[at].exact && units_[i].exact;
-        shift[i] = static_cast<int>(at) - static_cast<int>(i);
-      }
-      if (fits) {
-        last.units = std::move(units);
+      if (last.source.key == pendingSource_.key && last.program == pendingProgram_ &&
+          last.blend == pendingBlend_ && last.mask == colorMask_ && batching_) {
+        // The same state as the batch before (it was split by a hidden picture): one batch.
         last.untinted = last.untinted && pendingUntinted_;
-        for (Vertex& v : vertices_) {
-          const int unit = static_cast<int>(std::floor((v.u + 0.5f) / 2.0f));
-          if (unit >= 0 && unit < kUnits && shift[unit]) v.u += 2.0f * static_cast<float>(shift[unit]);
-        }
+        last.source.exact = last.source.exact && pendingSource_.exact;
         frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
         last.count += vertices_.size();
         vertices_.clear();
-        units_.clear();
+        pendingSource_ = Source{};
         pendingUntinted_ = true;
+        pendingPixels_ = 0;
         return;
       }
     }
-    recorded_.push_back(Recorded{units_, pendingProgram_, pendingBlend_, colorMask_, frameVertices_.size(),
-                                 vertices_.size(), pendingUntinted_});
+    recorded_.push_back(Recorded{pendingSource_, pendingProgram_, pendingBlend_, colorMask_,
+                                 frameVertices_.size(), vertices_.size(), pendingUntinted_});
     frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
   } else {
-    drawBatch(units_, pendingProgram_, pendingBlend_, pendingUntinted_, vertices_.data(), vertices_.size());
+    drawBatch(pendingSource_, pendingProgram_, pendingBlend_, pendingUntinted_, vertices_.data(),
+              vertices_.size());
   }
   vertices_.clear();
-  units_.clear();
+  pendingSource_ = Source{};
   pendingUntinted_ = true;
+  pendingPixels_ = 0;
 }
 
 namespace {
@@ -808,10 +791,10 @@ bool wantsNearest(const Texture2D& texture, bool exact) {
 }
 }  // namespace
 
-void GLRenderer::drawBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc,
-                           bool untinted, const Vertex* vertices, size_t vertexCount) {
+void GLRenderer::drawBatch(const Source& source, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
+                           const Vertex* vertices, size_t vertexCount) {
   const size_t quadCount = vertexCount / 4;
-  if (quadCount == 0 || !bindBatch(units, program, blendFunc, untinted)) return;
+  if (quadCount == 0 || !bindState(source.texture.get(), program, blendFunc, untinted)) return;
   const size_t bytes = quadCount * 4 * sizeof(Vertex);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   if (bytes > vboCapacity_) {
@@ -823,6 +806,7 @@ void GLRenderer::drawBatch(const std::vector<Unit>& units, ShaderProgram* progra
   for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
     size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
     pointAttributes(first * 4 * sizeof(Vertex));
+    if (first == 0) applyFilter(source.texture.get(), source.exact);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls_;
     // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
@@ -842,7 +826,7 @@ void GLRenderer::drawRecorded() {
       const Vertex outline[4] = {vertices[i], vertices[i + 1], vertices[i + 3], vertices[i + 2]};
       addFill(outline, 4);
     }
-    drawBatch(batch.units, batch.program, batch.blend, batch.untinted, vertices, batch.count);
+    drawBatch(batch.source, batch.program, batch.blend, batch.untinted, vertices, batch.count);
   }
   if (!(mask == colorMask_)) applyColorMask(mask);
   recorded_.clear();
@@ -855,7 +839,7 @@ void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
   bool& nearest = paged ? pages_[static_cast<size_t>(texture->atlasPage)].nearest : texture->gpuNearest;
   const uint32_t name = paged ? pages_[static_cast<size_t>(texture->atlasPage)].name : texture->gpuName;
   const bool wanted = wantsNearest(*texture, exact);
-  if (name != bound_[0] || nearest == wanted) return;
+  if (name != boundTexture_ || nearest == wanted) return;
   const GLint filter = wanted ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -863,58 +847,7 @@ void GLRenderer::applyFilter(Texture2D* texture, bool exact) {
 }
 
 void GLRenderer::forgetBound(uint32_t name) {
-  for (uint32_t& bound : bound_)
-    if (bound == name) bound = UINT32_MAX;
-}
-
-bool GLRenderer::bindBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc,
-                           bool untinted) {
-  ShaderCache& shaders = ShaderCache::instance();
-  if (!program && units.size() <= 1)
-    program =
-        shaders.programForKey(untinted ? ShaderCache::kPositionTexture : ShaderCache::kPositionTextureColor);
-  else if (!program)
-    program = shaders.programForKey(ShaderCache::unitsKey(!untinted, static_cast<int>(units.size())));
-  if (!program) return false;
-  if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
-    if (!program->use(mvp_, mvpSerial_)) return false;
-    boundProgram_ = program;
-    boundProgramSerial_ = mvpSerial_;
-  }
-  // Names first: making one (an upload, a render target's storage) binds it on unit 0.
-  uint32_t names[kUnits] = {};
-  const size_t count = std::min(units.size(), static_cast<size_t>(kUnits));
-  for (size_t i = 0; i < count; ++i) names[i] = textureName(units[i].texture.get());
-  // Unit 0 last, so it is the active unit afterwards.
-  int active = 0;
-  for (size_t i = count; i-- > 0;) {
-    Texture2D* texture = units[i].texture.get();
-    bool* nearest = nullptr;
-    if (texture && texture->gpuValid)
-      nearest = texture->atlasPage >= 0 ? &pages_[static_cast<size_t>(texture->atlasPage)].nearest
-                                        : &texture->gpuNearest;
-    const bool wanted = texture && wantsNearest(*texture, units[i].exact);
-    const bool rebind = bound_[i] != names[i];
-    const bool refilter = nearest && *nearest != wanted;
-    if (!rebind && !refilter) continue;
-    if (active != static_cast<int>(i)) {
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-      active = static_cast<int>(i);
-    }
-    if (rebind) {
-      glBindTexture(GL_TEXTURE_2D, names[i]);
-      bound_[i] = names[i];
-    }
-    if (refilter) {
-      const GLint filter = wanted ? GL_NEAREST : GL_LINEAR;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-      *nearest = wanted;
-    }
-  }
-  if (active != 0) glActiveTexture(GL_TEXTURE0);
-  applyBlend(blendFunc);
-  return true;
+  if (boundTexture_ == name) boundTexture_ = UINT32_MAX;
 }
 
 // True when every quad is upright, unrotated in its texture, and covers exactly as many pixels as
@@ -1049,6 +982,23 @@ void appendAroundHole(const Texture2D& texture, const Quad& q, std::vector<Quad>
     }
 }
 
+// Window pixels the quads cover (`scale`: pixels per design point).
+double quadPixels(const Quad* quads, size_t count, Vec2 scale) {
+  double area = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Quad& q = quads[i];
+    const Vertex* ring[4] = {&q.bl, &q.br, &q.tr, &q.tl};
+    double twice = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Vertex& a = *ring[k];
+      const Vertex& b = *ring[(k + 1) % 4];
+      twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    area += std::abs(twice) / 2;
+  }
+  return area * scale.x * scale.y;
+}
+
 // True when every corner is fully opaque.
 bool opaqueColours(const Quad* quads, size_t count) {
   const auto* v = reinterpret_cast<const Vertex*>(quads);
@@ -1164,45 +1114,34 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   const void* key = paged     ? static_cast<const void*>(&pages_[static_cast<size_t>(texture->atlasPage)])
                     : texture ? static_cast<const void*>(texture)
                               : static_cast<const void*>(&whiteTexture_);
-  // The renderer's own programs find a quad's unit in its u, which must stay within [-0.5, 1.5)
-  // for that: quads reaching further out are drawn with the plain program.
-  if (!program) {
-    const auto* v = reinterpret_cast<const Vertex*>(quads);
-    for (size_t i = 0; i < count * 4 && !program; ++i)
-      if (!(v[i].u > -0.49f && v[i].u < 1.49f))
-        program = ShaderCache::instance().programForKey(ShaderCache::kPositionTextureColor);
-  }
   // Exactness is judged in the texture's own texels, before the quads move onto its page.
   const bool exact = exactPixels(texture, quads, count);
-  // The unit the quads would take in the pending batch, or -1 when they cannot join it.
-  auto unitFor = [&](BlendFunc b) {
-    if (vertices_.empty() || program != pendingProgram_ || !(b == pendingBlend_)) return -1;
-    for (size_t i = 0; i < units_.size(); ++i)
-      if (units_[i].key == key) return static_cast<int>(i);
-    // Only pages share a batch: a program sampling several textures costs more per pixel, and
-    // the loose textures are the large ones (full-screen pictures, render textures).
-    if (program || !paged || !units_.front().paged || units_.size() >= static_cast<size_t>(kUnits)) return -1;
-    return static_cast<int>(units_.size());
+  std::vector<bool> exactEach;  // quad by quad, for drawing them one at a time
+  for (size_t i = 0; i < count && !batching_; ++i) exactEach.push_back(exactPixels(texture, &quads[i], 1));
+  const double pixels = quadPixels(quads, count, pixelsPerPoint());
+  const bool large = pixels >= kLargePixels;
+  // The quads join the pending batch when they sample the same page or texture with its state,
+  // and joining costs no large picture its nearest sampling (one quad drawn smoothly makes the
+  // whole batch smooth).
+  auto joins = [&](BlendFunc b) {
+    if (vertices_.empty() || pendingSource_.key != key || program != pendingProgram_ || !(b == pendingBlend_))
+      return false;
+    if (exact == pendingSource_.exact) return true;
+    return pendingSource_.exact ? pendingPixels_ < kLargePixels : !large;
   };
-  // Opaque pictures are drawn unblended, unless that would split a batch that blends.
+  // Opaque pictures are drawn unblended, unless they are small and that would split a batch that
+  // blends.
   if (!program && texture && texture->opaque && texture->gpuValid && texture->visibleKnown &&
-      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count) && unitFor(blendFunc) < 0)
+      isStraightAlphaBlend(blendFunc) && opaqueColours(quads, count) && (large || !joins(blendFunc)))
     blendFunc = BlendFunc{blend::One, blend::Zero};
-  int unit = unitFor(blendFunc);
-  if (unit < 0) {
+  if (!joins(blendFunc)) {
     flushQuads();
-    unit = 0;
+    pendingSource_ = Source{key, texture, true};
   }
-  if (unit == static_cast<int>(units_.size())) units_.push_back({key, texture, paged, true});
-  if (paged || unit > 0) {
+  if (paged) {
     if (quads != trimmed.data()) trimmed.assign(quads, quads + count);
-    const float shift = 2.0f * static_cast<float>(unit);
-    for (Quad& q : trimmed) {
-      for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
-        if (paged) toPage(*texture, *v);
-        v->u += shift;
-      }
-    }
+    for (Quad& q : trimmed)
+      for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) toPage(*texture, *v);
     quads = trimmed.data();
   }
   pendingProgram_ = program;
@@ -1211,14 +1150,15 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     const auto* first = reinterpret_cast<const Vertex*>(quads);
     vertices_.insert(vertices_.end(), first, first + count * 4);
     pendingUntinted_ = pendingUntinted_ && untinted(quads, count);
-    units_[static_cast<size_t>(unit)].exact = units_[static_cast<size_t>(unit)].exact && exact;
+    pendingSource_.exact = pendingSource_.exact && exact;
+    pendingPixels_ += pixels;
     return;
   }
-  const Unit only = units_.back();
+  const Source only = pendingSource_;
   for (size_t i = 0; i < count; ++i) {
     const auto* corners = reinterpret_cast<const Vertex*>(&quads[i]);
-    units_.assign(1, only);
-    units_[0].exact = exact;
+    pendingSource_ = only;
+    pendingSource_.exact = exactEach[i];
     vertices_.assign(corners, corners + 4);
     pendingUntinted_ = untinted(&quads[i], 1);
     flushQuads();

@@ -2,8 +2,6 @@
 
 #include <GLES2/gl2.h>
 
-#include <string>
-
 #include "base/Log.h"
 #include "render/GLRenderer.h"
 
@@ -76,79 +74,6 @@ void main() {
 }
 )";
 
-// The renderer's own batches sample up to four textures, bound to units 0 up. Each vertex names
-// its unit in its first texture coordinate: u + 2 * unit, u within [-0.5, 1.5). The vertex shader
-// splits the two (vertex shaders always have high precision); every corner of a quad names the
-// same unit, so the interpolated unit is that number.
-// What the vertex shader hands on (declared alike in both shaders).
-constexpr const char* kUnitsVaryings = R"(
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-varying highp vec2 v_texCoord;
-#else
-varying mediump vec2 v_texCoord;
-#endif
-varying mediump float v_unit;
-#else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-varying float v_unit;
-#endif
-)";
-
-constexpr const char* kUnitsVertexMain = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 u_MVPMatrix;
-void main() {
-  gl_Position = u_MVPMatrix * a_position;
-  v_fragmentColor = a_color;
-  float unit = floor((a_texCoord.x + 0.5) / 2.0);
-  v_unit = unit;
-  v_texCoord = vec2(a_texCoord.x - 2.0 * unit, a_texCoord.y);
-}
-)";
-
-constexpr const char* kUnitsFragmentMain = R"(
-SAMPLERS
-void main() {
-  vec4 texel;
-PICK
-  gl_FragColor = COLOUR;
-}
-)";
-
-std::string unitsVertexSource() {
-  return std::string(kUnitsVaryings) + kUnitsVertexMain;
-}
-
-// A program for `units` textures samples only those (each sample is paid for in every pixel by
-// rasterisers that run both sides of a branch).
-std::string unitsFragmentSource(bool tinted, int units) {
-  std::string samplers = "uniform sampler2D u_texture;\n";
-  std::string pick;
-  for (int unit = 1; unit < units; ++unit)
-    samplers += "uniform sampler2D u_texture" + std::to_string(unit) + ";\n";
-  for (int unit = 0; unit < units; ++unit) {
-    const std::string sampler = unit == 0 ? "u_texture" : "u_texture" + std::to_string(unit);
-    if (unit + 1 < units)
-      pick += (unit ? "  else if (v_unit < " : "  if (v_unit < ") + std::to_string(unit) + ".5) ";
-    else if (unit > 0)
-      pick += "  else ";
-    else
-      pick += "  ";
-    pick += "texel = texture2D(" + sampler + ", v_texCoord);\n";
-  }
-  std::string source =
-      std::string("#ifdef GL_ES\nprecision lowp float;\n#endif\n") + kUnitsVaryings + kUnitsFragmentMain;
-  source.replace(source.find("SAMPLERS"), 8, samplers);
-  source.replace(source.find("PICK"), 4, pick);
-  source.replace(source.find("COLOUR"), 6, tinted ? "v_fragmentColor * texel" : "texel");
-  return source;
-}
-
 std::string infoLog(GLuint object, bool isProgram) {
   GLint length = 0;
   if (isProgram)
@@ -200,16 +125,6 @@ ShaderProgram* ShaderProgram::create(const std::string& vertexSource, const std:
 
 ShaderProgram* ShaderProgram::createPositionTextureColor() {
   ShaderProgram* program = create(kVertexSource, kFragmentSource);
-  program->bindAttribLocation(kAttributeNamePosition, kAttribPosition);
-  program->bindAttribLocation(kAttributeNameColor, kAttribColor);
-  program->bindAttribLocation(kAttributeNameTexCoord, kAttribTexCoord);
-  program->link();
-  program->updateUniforms();
-  return program;
-}
-
-ShaderProgram* ShaderProgram::createUnits(bool tinted, int units) {
-  ShaderProgram* program = create(unitsVertexSource(), unitsFragmentSource(tinted, units));
   program->bindAttribLocation(kAttributeNamePosition, kAttribPosition);
   program->bindAttribLocation(kAttributeNameColor, kAttribColor);
   program->bindAttribLocation(kAttributeNameTexCoord, kAttribTexCoord);
@@ -327,12 +242,6 @@ void ShaderProgram::updateUniforms() {
   textureLocation_ = glGetUniformLocation(program_, kUniformTexture);
   glUseProgram(program_);
   if (textureLocation_ >= 0) glUniform1i(textureLocation_, 0);
-  // Programs sampling several textures find the others on the next units.
-  const char* more[] = {"u_texture1", "u_texture2", "u_texture3"};
-  for (int unit = 1; unit <= 3; ++unit) {
-    const GLint location = glGetUniformLocation(program_, more[unit - 1]);
-    if (location >= 0) glUniform1i(location, unit);
-  }
   uniformsKnown_ = true;
   mvpSerial_ = 0;
   // The renderer's idea of the bound program is stale now.
@@ -373,10 +282,6 @@ void ShaderProgram::restore() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::string ShaderCache::unitsKey(bool tinted, int units) {
-  return (tinted ? "UnitsColor" : "Units") + std::to_string(units);
-}
-
 ShaderCache& ShaderCache::instance() {
   static ShaderCache cache;
   return cache;
@@ -388,10 +293,6 @@ ShaderProgram* ShaderCache::programForKey(const std::string& key) {
   ShaderProgram* program = nullptr;
   if (key == kPositionTextureColor) program = ShaderProgram::createPositionTextureColor();
   if (key == kPositionTexture) program = ShaderProgram::createPositionTexture();
-  for (int units = 2; units <= kMaxUnits && !program; ++units) {
-    if (key == unitsKey(true, units)) program = ShaderProgram::createUnits(true, units);
-    if (key == unitsKey(false, units)) program = ShaderProgram::createUnits(false, units);
-  }
   if (program) programs_.emplace_back(key, program);
   return program;
 }

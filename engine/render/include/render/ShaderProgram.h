@@ -49,9 +49,6 @@ class ShaderProgram : public Ref {
   static ShaderProgram* createPositionTextureColor();
   // The texture alone, for quads whose vertices are all white and opaque.
   static ShaderProgram* createPositionTexture();
-  // The renderer's batch programs: 2 to 4 textures on units 0 up, the unit carried in each
-  // vertex's u (u + 2 * unit); tinted by the vertex colour or not.
-  static ShaderProgram* createUnits(bool tinted, int units);
 
   ShaderProgram();
   ~ShaderProgram() override;
@@ -105,9 +102,6 @@ class ShaderCache {
  public:
   static constexpr const char* kPositionTextureColor = "PositionTextureColor";
   static constexpr const char* kPositionTexture = "PositionTexture";
-  // The renderer's programs for batches sampling 2 to kMaxUnits textures (one texture: the two above).
-  static constexpr int kMaxUnits = 4;
-  static std::string unitsKey(bool tinted, int units);
 
   static ShaderCache& instance();
 

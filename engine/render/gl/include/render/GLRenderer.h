@@ -124,14 +124,14 @@ class GLRenderer : public Renderer {
   size_t uploadedTextureCount() const { return uploaded_.size(); }
   // Shared GL textures holding packable pictures and labels now.
   size_t pageCount() const;
-  // Side of a page in texels, and the largest picture side packed onto pages (larger ones and
-  // full-screen pictures keep a GL texture of their own).
-  static constexpr int kPageSize = 1024;
+  // Side of a page in texels: as large as the GL allows up to kMaxPageSize, so that a scene's
+  // pictures share one page (kMinPageSize where the GL allows less, which GL ES 2 never does).
+  int pageSize() const { return pageSize_; }
+  static constexpr int kMaxPageSize = 2048;
+  static constexpr int kMinPageSize = 1024;
+  // The largest picture side packed onto pages (larger ones, such as full-screen pictures, keep a
+  // GL texture of their own).
   static constexpr int kMaxPackedSide = 1022;
-  // Textures one batch of the renderer's own programs samples at most (units 0 up; the programs
-  // take up to ShaderCache::kMaxUnits). Two: software rasterisers pay for every unit's sample in
-  // every pixel, and two already merge what interleaves on a screen.
-  static constexpr int kUnits = 2;
 
   // The bound program changed behind the renderer's back (a program updated its uniforms).
   void forgetBoundProgram();
@@ -146,18 +146,21 @@ class GLRenderer : public Renderer {
     RefPtr<Texture2D> texture;
     uint32_t fbo = 0;
   };
-  // What a batch samples on one texture unit: a page, or a texture with a GL texture of its own.
-  struct Unit {
-    const void* key;
+  // What a batch samples: a page, or a texture with a GL texture of its own.
+  // Pictures covering at least this many pixels keep their cheaper drawing (nearest sampling at
+  // 1:1, no blending when opaque) rather than join a batch that would cost them it: on a software
+  // rasteriser those pixels cost more than a draw call.
+  static constexpr double kLargePixels = 128.0 * 128.0;
+  struct Source {
+    const void* key = nullptr;
     RefPtr<Texture2D> texture;  // on that page, or that texture (held until the batch is drawn)
-    bool paged;
-    bool exact;  // every quad sampling it maps its texels 1:1 onto whole pixels
+    bool exact = true;          // every quad of the batch maps its texels 1:1 onto whole pixels
   };
   // One shared GL texture with the packable textures placed on it.
   struct Page {
     uint32_t name = 0;
     bool nearest = false;  // the filter now set on it
-    AtlasPacker packer{kPageSize};
+    AtlasPacker packer{kMinPageSize};
   };
 
   void startFrameIfNeeded();
@@ -172,8 +175,6 @@ class GLRenderer : public Renderer {
   void releaseFromPage(Texture2D* texture);
   // Page texture coordinates of a texture's own (u, v).
   void toPage(const Texture2D& texture, Vertex& v) const;
-  // Binds a batch's program, textures (each on its unit, with its filter) and blend.
-  bool bindBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void forgetBound(uint32_t name);
   // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
   void applyFilter(Texture2D* texture, bool exact);
@@ -181,7 +182,7 @@ class GLRenderer : public Renderer {
   TargetObjects* targetFor(Texture2D* texture);
   // Ends the pending batch: drawn at once inside a render target, recorded for the window.
   void flushQuads();
-  void drawBatch(const std::vector<Unit>& units, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
+  void drawBatch(const Source& source, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
                  const Vertex* vertices, size_t vertexCount);
   // Draws the window's recorded batches.
   void drawRecorded();
@@ -210,7 +211,7 @@ class GLRenderer : public Renderer {
 
   // The window's batches of this frame, drawn at its end (or when something needs the screen).
   struct Recorded {
-    std::vector<Unit> units;
+    Source source;
     ShaderProgram* program;
     BlendFunc blend;
     ColorMask mask;
@@ -222,13 +223,14 @@ class GLRenderer : public Renderer {
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
-  std::vector<Unit> units_;
+  Source pendingSource_;
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
   bool pendingUntinted_ = true;  // every pending vertex is white and opaque
+  double pendingPixels_ = 0;     // window pixels the pending quads cover
 
   // What is bound in GL right now.
-  uint32_t bound_[kUnits] = {};  // texture names by unit; unit 0 is the active one between draws
+  uint32_t boundTexture_ = 0;
   ShaderProgram* boundProgram_ = nullptr;
   uint64_t boundProgramSerial_ = 0;
   BlendFunc blend_;
@@ -242,6 +244,7 @@ class GLRenderer : public Renderer {
   std::vector<Target> targetStack_;
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
+  int pageSize_ = kMaxPageSize;
   std::deque<Page> pages_;  // a deque: batches keep pointers to pages
 
   Color4F clearColor_{0, 0, 0, 1};
