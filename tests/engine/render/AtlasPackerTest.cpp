@@ -56,5 +56,20 @@ TEST(AtlasPackerTest, FreedPlacesMergeAndTheEmptyPageTakesAWholePageRectangle) {
   EXPECT_TRUE(packer.place(128, 128, all));
 }
 
+TEST(AtlasPackerTest, AGrownPageTakesWhatDidNotFitBelowWhatItHolds) {
+  AtlasPacker packer(128, 32);
+  AtlasPacker::Slot a, b, tall;
+  ASSERT_TRUE(packer.place(100, 30, a));
+  EXPECT_FALSE(packer.place(100, 30, b));
+  EXPECT_FALSE(packer.place(10, 40, tall));
+  packer.grow(64);
+  ASSERT_TRUE(packer.place(100, 30, b));
+  EXPECT_FALSE(overlap(a, b));
+  EXPECT_LE(b.y + b.height, 64);
+  EXPECT_FALSE(packer.place(10, 40, tall));  // still taller than what is left
+  packer.grow(16);                           // never shrinks
+  EXPECT_EQ(packer.height(), 64);
+}
+
 }  // namespace
 }  // namespace lumen

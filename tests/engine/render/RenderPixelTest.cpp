@@ -447,8 +447,9 @@ TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareDrawCallsAcrossPages)
       whole->setRotation(static_cast<float>(k * 11));
       root->addChild(whole);
     }
-    frame({root.get()});  // uploads
+    // The frame that uploads them: the page grows under quads already queued for it.
     std::vector<uint8_t> shot = frame({root.get()});
+    frame({root.get()});
     return std::make_pair(shot, renderer().lastFrameDrawCalls());
   };
   const auto [loose, looseCalls] = draw(false);

@@ -5,7 +5,7 @@
 namespace lumen {
 
 bool AtlasPacker::place(int width, int height, Slot& slot) {
-  if (width <= 0 || height <= 0 || width > size_ || height > size_) return false;
+  if (width <= 0 || height <= 0 || width > size_ || height > height_) return false;
   // The best shelf wastes the fewest rows: tall enough, not more than a third (or 8 rows) taller.
   Shelf* best = nullptr;
   size_t bestSpan = 0;
@@ -21,8 +21,8 @@ bool AtlasPacker::place(int width, int height, Slot& slot) {
     }
   }
   if (!best) {
-    const int rows = std::min(size_, (height + 7) / 8 * 8);
-    if (top_ + rows > size_) return false;
+    const int rows = std::min(height_ - top_, (height + 7) / 8 * 8);
+    if (rows < height) return false;
     shelves_.push_back({top_, rows, {{0, size_}}});
     top_ += rows;
     best = &shelves_.back();

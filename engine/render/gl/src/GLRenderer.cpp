@@ -411,15 +411,24 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
   const int paddedW = width + 2, paddedH = height + 2;
   AtlasPacker::Slot slot;
   size_t index = 0;
-  for (; index < pages_.size(); ++index)
-    if (pages_[index].name && pages_[index].packer.place(paddedW, paddedH, slot)) break;
+  // The first page with room, growing it if need be: what is shown together then shares a page.
+  for (; index < pages_.size(); ++index) {
+    Page& page = pages_[index];
+    if (!page.name) continue;
+    bool placed = page.packer.place(paddedW, paddedH, slot);
+    while (!placed && page.height < pageSize_ && paddedW <= pageSize_ && growPage(page))
+      placed = page.packer.place(paddedW, paddedH, slot);
+    if (placed) break;
+  }
   if (index == pages_.size()) {
     // A page freed earlier is made again before a new one is added.
     index = static_cast<size_t>(
         std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.name; }) - pages_.begin());
     if (index == pages_.size()) pages_.emplace_back();
     Page& page = pages_[index];
-    page.packer = AtlasPacker(pageSize_);
+    page.height = pageSize_ / 4;
+    while (page.height < paddedH) page.height *= 2;
+    page.packer = AtlasPacker(pageSize_, page.height);
     if (!page.packer.place(paddedW, paddedH, slot)) return false;
     glGenTextures(1, &page.name);
     glBindTexture(GL_TEXTURE_2D, page.name);
@@ -428,7 +437,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, pageSize_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, page.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     page.nearest = false;
   }
   Page& page = pages_[index];
@@ -457,6 +466,50 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
   return true;
 }
 
+bool GLRenderer::growPage(Page& page) {
+  const int oldHeight = page.height;
+  const int newHeight = std::min(pageSize_, oldHeight * 2);
+  if (newHeight <= oldHeight) return false;
+  // The old page is read through a framebuffer of its own into the taller one.
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, page.name, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &fbo);
+    bindFramebufferState();
+    return false;
+  }
+  GLuint grown = 0;
+  glGenTextures(1, &grown);
+  glBindTexture(GL_TEXTURE_2D, grown);
+  boundTexture_ = grown;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, newHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, pageSize_, oldHeight);
+  glDeleteFramebuffers(1, &fbo);
+  bindFramebufferState();
+  forgetBound(page.name);
+  glDeleteTextures(1, &page.name);
+  LUMEN_CHECK_GL_ERROR();
+  page.name = grown;
+  page.nearest = false;
+  page.height = newHeight;
+  page.packer.grow(newHeight);
+  // Page coordinates already queued for this page are fractions of its height: they shrink.
+  const float scale = static_cast<float>(oldHeight) / static_cast<float>(newHeight);
+  auto move = [scale](Vertex* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) v[i].v *= scale;
+  };
+  for (const Recorded& batch : recorded_)
+    if (batch.source.key == &page) move(frameVertices_.data() + batch.first, batch.count);
+  if (pendingSource_.key == &page) move(vertices_.data(), vertices_.size());
+  return true;
+}
+
 void GLRenderer::releaseFromPage(Texture2D* texture) {
   if (texture->atlasPage < 0 || static_cast<size_t>(texture->atlasPage) >= pages_.size()) return;
   Page& page = pages_[static_cast<size_t>(texture->atlasPage)];
@@ -466,9 +519,10 @@ void GLRenderer::releaseFromPage(Texture2D* texture) {
 }
 
 void GLRenderer::toPage(const Texture2D& texture, Vertex& v) const {
-  const float inverse = 1.0f / static_cast<float>(pageSize_);
-  v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) * inverse;
-  v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) * inverse;
+  const float height = static_cast<float>(pages_[static_cast<size_t>(texture.atlasPage)].height);
+  v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) /
+        static_cast<float>(pageSize_);
+  v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) / height;
 }
 
 void GLRenderer::collectTextures() {

@@ -1,6 +1,6 @@
 #pragma once
-// Places rectangles on a square page and takes them back, reusing freed space. Rows ("shelves")
-// are opened top to bottom at the height of the first rectangle they take (rounded up to 8), and
+// Places rectangles on a page and takes them back, reusing freed space; the page can grow taller. Rows
+// ("shelves") are opened top to bottom at the height of the first rectangle they take (rounded up to 8), and
 // take later rectangles up to that height that are not much shorter, left to right, in any free
 // span. Freed spans merge with their neighbours; empty rows at the bottom close again.
 
@@ -14,14 +14,18 @@ class AtlasPacker {
     int x = 0, y = 0, width = 0, height = 0;
   };
 
-  explicit AtlasPacker(int size) : size_(size) {}
+  explicit AtlasPacker(int size) : size_(size), height_(size) {}
+  AtlasPacker(int width, int height) : size_(width), height_(height) {}
 
   // A place for a width x height rectangle, or false when the page has none.
   bool place(int width, int height, Slot& slot);
   // Gives back a slot `place` handed out.
   void release(const Slot& slot);
   bool empty() const { return placed_ == 0; }
-  int size() const { return size_; }
+  int width() const { return size_; }
+  int height() const { return height_; }
+  // Makes the page taller (never shorter): rows below the old bottom become free.
+  void grow(int height) { height_ = height > height_ ? height : height_; }
 
  private:
   struct Span {
@@ -31,7 +35,8 @@ class AtlasPacker {
     int y = 0, height = 0;
     std::vector<Span> free;  // sorted by x, never adjacent
   };
-  int size_;
+  int size_;  // the width
+  int height_;
   int placed_ = 0;
   int top_ = 0;  // first row below the open shelves
   std::vector<Shelf> shelves_;

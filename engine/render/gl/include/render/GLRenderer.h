@@ -124,8 +124,9 @@ class GLRenderer : public Renderer {
   size_t uploadedTextureCount() const { return uploaded_.size(); }
   // Shared GL textures holding packable pictures and labels now.
   size_t pageCount() const;
-  // Side of a page in texels: as large as the GL allows up to kMaxPageSize, so that a scene's
-  // pictures share one page (kMinPageSize where the GL allows less, which GL ES 2 never does).
+  // Side of a full page in texels: as large as the GL allows up to kMaxPageSize, so that a
+  // scene's pictures share one page (kMinPageSize where the GL allows less, which GL ES 2 never
+  // does). A page starts a quarter as tall and doubles its height while pictures need the room.
   int pageSize() const { return pageSize_; }
   static constexpr int kMaxPageSize = 2048;
   static constexpr int kMinPageSize = 1024;
@@ -160,6 +161,7 @@ class GLRenderer : public Renderer {
   struct Page {
     uint32_t name = 0;
     bool nearest = false;  // the filter now set on it
+    int height = 0;        // texels; the width is pageSize_
     AtlasPacker packer{kMinPageSize};
   };
 
@@ -173,6 +175,9 @@ class GLRenderer : public Renderer {
   // repeating its edges, so filtering at the edges samples as from a texture of its own.
   bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
   void releaseFromPage(Texture2D* texture);
+  // Doubles a page's height, its texels copied over and what is queued for it moved along; false
+  // when it is full height already or the GL cannot copy it.
+  bool growPage(Page& page);
   // Page texture coordinates of a texture's own (u, v).
   void toPage(const Texture2D& texture, Vertex& v) const;
   void forgetBound(uint32_t name);
