@@ -430,14 +430,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     while (page.height < paddedH) page.height *= 2;
     page.packer = AtlasPacker(pageSize_, page.height);
     if (!page.packer.place(paddedW, paddedH, slot)) return false;
-    glGenTextures(1, &page.name);
-    glBindTexture(GL_TEXTURE_2D, page.name);
-    boundTexture_ = page.name;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, page.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    page.name = newTexture(pageSize_, page.height);
     page.nearest = false;
   }
   Page& page = pages_[index];
@@ -466,6 +459,19 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
   return true;
 }
 
+uint32_t GLRenderer::newTexture(int width, int height) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  boundTexture_ = name;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  return name;
+}
+
 bool GLRenderer::growPage(Page& page) {
   const int oldHeight = page.height;
   const int newHeight = std::min(pageSize_, oldHeight * 2);
@@ -480,15 +486,7 @@ bool GLRenderer::growPage(Page& page) {
     bindFramebufferState();
     return false;
   }
-  GLuint grown = 0;
-  glGenTextures(1, &grown);
-  glBindTexture(GL_TEXTURE_2D, grown);
-  boundTexture_ = grown;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize_, newHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const GLuint grown = newTexture(pageSize_, newHeight);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, pageSize_, oldHeight);
   glDeleteFramebuffers(1, &fbo);
   bindFramebufferState();
@@ -585,15 +583,7 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
   texture->opaque = false;
   texture->visibleKnown = false;
   if (!texture->gpuValid) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    boundTexture_ = name;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint name = newTexture(width, height);
     texture->gpuName = name;
     texture->gpuValid = true;
     texture->gpuNearest = false;

@@ -178,6 +178,8 @@ class GLRenderer : public Renderer {
   // Doubles a page's height, its texels copied over and what is queued for it moved along; false
   // when it is full height already or the GL cannot copy it.
   bool growPage(Page& page);
+  // A new GL texture of that size, transparent, linear, edges clamped, bound on unit 0.
+  uint32_t newTexture(int width, int height);
   // Page texture coordinates of a texture's own (u, v).
   void toPage(const Texture2D& texture, Vertex& v) const;
   void forgetBound(uint32_t name);
