@@ -408,7 +408,7 @@ TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
 
 // Pictures the renderer packs onto shared pages look as they do with textures of their own (edges
 // filtered alike), and interleaved pictures of one page go out in one draw call.
-TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareDrawCallsAcrossPages) {
+TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareOneDrawCall) {
   PoolManager::getInstance().drain();
   frame({});
   // Six 400 x 400 pictures, each a gradient with a translucent edge.
