@@ -91,6 +91,7 @@ bool writeOut(const Json& json, const std::vector<std::string>& args, std::ostre
 
 Driver::Driver(DriverOptions options) : options_(std::move(options)) {
   lumen::setStderrLogging(options_.logToStderr);
+  lumen::Platform::returnLargeBlocksOnFree();
   auto& recorder = lumen::EventRecorder::instance();
   recorder.take();
   recorder.setClock([this] { return time_.load(); });

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/Events.h"
 #include "base/Log.h"
 
@@ -112,6 +116,17 @@ void Platform::openURL(const std::string& url) {
 void Platform::setURLHandler(URLHandler handler) {
   std::lock_guard lock(settings().mutex);
   settings().openURL = std::move(handler);
+}
+
+void Platform::returnLargeBlocksOnFree() {
+#if defined(__GLIBC__)
+  // Blocks from 128 KiB up get their own mapping, unmapped when freed. glibc's default raises this
+  // bound each time such a block is freed, so pictures of one scene end up in the heap, where what
+  // they leave behind stays resident as free space long after the scene has gone.
+  constexpr int kOwnMappingFrom = 128 * 1024;
+  if (mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) != 1)
+    LUMEN_WARN("The C library kept its own mapping threshold");
+#endif
 }
 
 }  // namespace lumen

@@ -34,6 +34,11 @@ class Platform {
   // the handler.
   static void openURL(const std::string& url);
   static void setURLHandler(URLHandler handler);
+
+  // Makes the C library give large freed blocks (decoded pictures, the GL driver's texture storage)
+  // back to the system at once, rather than keep them in a heap that only grows between scenes.
+  // Does nothing where the C library has no such setting.
+  static void returnLargeBlocksOnFree();
 };
 
 }  // namespace lumen

@@ -119,6 +119,9 @@ class GLRenderer : public Renderer {
 
   // Frees GL textures that only the renderer still references (also run by endFrame()).
   void collectTextures();
+  void releaseUnusedTextures() override {
+    if (recorded_.empty() && vertices_.empty()) collectTextures();  // nothing queued may still use them
+  }
   size_t uploadedTextureCount() const { return uploaded_.size(); }
 
   // The bound program changed behind the renderer's back (a program updated its uniforms).
