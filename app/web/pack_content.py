@@ -5,10 +5,17 @@ Usage: pack_content.py CONTENT_DIR OUT_DIR FIRST_PACKAGE_LIST [CACHE_DIR]
 
 Writes OUT_DIR/<name>.pack (the files' bytes one after another) and OUT_DIR/packages.json:
   {"packages": {"<name>": {"file": "<name>.pack", "size": N, "files": [[path, offset, size], ...]}},
-   "first": "boot", "shared": "shared", "cases": {"1": "case1", ...}}
+   "first": "boot", "shared": "shared", "cases": {"1": "case1", ...}, "titles": {...}, "early": "early"}
 "boot" holds the files FIRST_PACKAGE_LIST names (shell patterns): what the splash and the main
-screen show; its pictures are recompressed losslessly with optipng when it is installed (kept in
-CACHE_DIR, by default OUT_DIR/../.optipng, keyed by the source's digest). A package that gzip shrinks by a tenth or more is
+screen show. Its lines "early FILE" name pictures the splash shows first: they form the package
+"early", which the page fetches beside the first one and has the browser decode while the game's
+code downloads. Its lines
+"title CODE FILE" name the main screen's title picture for the language CODE ("titles" in the
+manifest: CODE -> package); a title not in the first package gets a package of its own,
+"title-CODE", which the page fetches beside the first package for a player of that language.
+The pictures of the first and early packages and of the titles are recompressed losslessly with optipng
+when it is installed (kept in CACHE_DIR, by default OUT_DIR/../.optipng, keyed by the source's
+digest). A package that gzip shrinks by a tenth or more is
 also written gzipped as <name>.zpack ("zfile"/"zsize" in its entry), which the page fetches when
 the browser can inflate it. The pictures and sounds of a case's play areas and story ("View<N>_...",
 "Story_<N>_...") form that case's package; "shared" holds everything else. Unchanged content is
@@ -27,9 +34,14 @@ import sys
 CASE_FILE = re.compile(r"^(?:View|Story_)(\d+)_")
 
 
-def package_of(name, first):
+def package_of(name, first, titles, early):
+    if any(fnmatch.fnmatchcase(name, pattern) for pattern in early):
+        return "early"
     if any(fnmatch.fnmatchcase(name, pattern) for pattern in first):
         return "boot"
+    for code, title in titles.items():
+        if name == title:
+            return "title-" + code
     m = CASE_FILE.match(name)
     return "case" + m.group(1) if m else "shared"
 
@@ -58,7 +70,19 @@ def main():
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     src, out = sys.argv[1], sys.argv[2]
-    first = [line.strip() for line in open(sys.argv[3]) if line.strip() and not line.startswith("#")]
+    first, early, titles = [], [], {}
+    for line in open(sys.argv[3]):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0] == "early" and len(words) == 2:
+            early.append(words[1])
+        elif words[0] == "title" and len(words) == 3:
+            titles[words[1]] = words[2]
+        elif len(words) == 1:
+            first.append(words[0])
+        else:
+            sys.exit(f"pack_content: {sys.argv[3]}: cannot read the line {line.strip()!r}")
     if not os.path.isdir(src):
         sys.exit(f"pack_content: no content folder at {src}; build the native content first")
     names = []
@@ -71,7 +95,7 @@ def main():
     names.sort()
     groups = {}
     for rel in names:
-        groups.setdefault(package_of(os.path.basename(rel), first), []).append(rel)
+        groups.setdefault(package_of(os.path.basename(rel), first, titles, early), []).append(rel)
 
     # Skip the work when nothing changed since the last run.
     digest = hashlib.sha256(open(sys.argv[3], "rb").read() + open(__file__, "rb").read())
@@ -91,7 +115,7 @@ def main():
         chunks = []
         for rel in files:
             full = os.path.join(src, rel)
-            if name == "boot" and rel.lower().endswith(".png"):
+            if (name in ("boot", "early") or name.startswith("title-")) and rel.lower().endswith(".png"):
                 data = optimized_png(full, cache)
             else:
                 data = open(full, "rb").read()
@@ -113,7 +137,18 @@ def main():
         elif os.path.exists(zpath):
             os.remove(zpath)
     cases = {name[4:]: name for name in packages if name.startswith("case")}
-    manifest = {"packages": packages, "first": "boot", "shared": "shared", "cases": dict(sorted(cases.items(), key=lambda kv: int(kv[0])))}
+    title_packages = {}
+    for code, title in sorted(titles.items()):
+        name = package_of(title, first, titles, early)
+        if any(os.path.basename(rel) == title for rel in groups.get(name, [])):
+            title_packages[code] = name
+        else:
+            print(f"pack_content: the title picture {title} of {code} is not in the content")
+    manifest = {"packages": packages, "first": "boot", "shared": "shared",
+                "cases": dict(sorted(cases.items(), key=lambda kv: int(kv[0]))),
+                "titles": title_packages}
+    if "early" in packages:
+        manifest["early"] = "early"
     tmp = os.path.join(out, "packages.json.tmp")
     with open(tmp, "w") as f:
         json.dump(manifest, f, separators=(",", ":"))

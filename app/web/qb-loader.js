@@ -2,6 +2,8 @@
 // one before the game starts, with a progress bar; each case's later, the next ones ahead of time),
 // registers the game's fonts with the browser, keeps the player's store in localStorage and starts
 // the game (quillbrook.js). Opened with ?test, it exposes window.quillbrook for the browser tests.
+// Work the game would otherwise do before its first frame is done here while the code downloads:
+// the WebGL context and its extensions, the audio context, and the splash picture's decoding.
 "use strict";
 (function () {
   const STORE_KEY = "quillbrook.store";
@@ -123,25 +125,65 @@
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
   const bar = $("bar").firstElementChild;
   const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
-  // The first package is asked for at once, beside the manifest, once: if that fails or does not
-  // match the manifest, the manifest's file is fetched (with retries) once it is in.
-  const FIRST = "boot";
-  const firstFile = "content/" + FIRST + (canInflate ? ".zpack" : ".pack");
-  const firstBytes = download(firstFile, undefined, (got) => progress(got, 2 << 20), 1);
-  const firstPackage = Promise.all([manifestPromise, firstBytes]).then(async ([m, bytes]) => {
-    const p = m.packages[m.first];
-    if (m.first === FIRST && bytes) {
-      if (canInflate && p.zfile && bytes.length === p.zsize) {
+  // The first package and the early one (the splash picture) are asked for at once by their usual
+  // file names, beside the manifest, once: if that fails or does not match the manifest, the
+  // manifest's file is fetched (with retries) once it is in. The bar shows both.
+  const arrived = {};
+  const firstProgress = (name) => (got) => {
+    arrived[name] = got;
+    progress(Object.values(arrived).reduce((a, b) => a + b, 0), 2.2 * (1 << 20));
+  };
+  function eagerPackage(nameIn, file) {
+    const early = download("content/" + file, undefined, firstProgress(file), 1);
+    return Promise.all([manifestPromise, early]).then(async ([m, bytes]) => {
+      const name = nameIn(m);
+      const p = name && m.packages[name];
+      if (!p) return null;
+      if (bytes && file === p.zfile && canInflate && bytes.length === p.zsize) {
         try { return { p, bytes: await inflate(bytes, p.size) }; } catch (e) {
-          console.warn("Quillbrook: " + firstFile + " did not inflate (" + e.message + ")");
+          console.warn("Quillbrook: content/" + file + " did not inflate (" + e.message + ")");
         }
-      } else if (!canInflate && bytes.length === p.size) {
+      } else if (bytes && file === p.file && !(canInflate && p.zfile) && bytes.length === p.size) {
         return { p, bytes };
       }
-    }
-    console.warn("Quillbrook: the first package did not arrive whole; fetching it again");
-    const size = canInflate && p.zfile ? p.zsize : p.size;
-    return { p, bytes: await downloadPackage(p, (got) => progress(got, size)) };
+      console.warn("Quillbrook: the package " + name + " did not arrive whole; fetching it again");
+      return { p, bytes: await downloadPackage(p, firstProgress(file)) };
+    });
+  }
+  const firstPackage = eagerPackage((m) => m.first, "boot" + (canInflate ? ".zpack" : ".pack"));
+  const earlyPackage = eagerPackage((m) => m.early, "early.pack");
+  // The language the game will pick from the browser (as the desktop reads it from the locale):
+  // its title picture, when it has one outside the first package, comes beside the first package.
+  const language = ((navigator.languages && navigator.languages[0]) || navigator.language || "en")
+    .toLowerCase().split(/[-_.@]/)[0];
+  const titlePackage = manifestPromise.then(async (m) => {
+    const name = (m.titles || {})[language];
+    if (!name || name === m.first) return null;
+    const p = m.packages[name];
+    return { name, pkg: { p, bytes: await downloadPackage(p) } };
+  });
+  // The pictures of the early package are decoded by the browser (off the main thread) as soon as
+  // it is in, and their pixels read out while the code still downloads; the game takes them
+  // instead of decoding the files itself (WebPlatform.js). Only an opaque picture is kept: a
+  // canvas keeps colours premultiplied, so its copy of a translucent pixel may differ from the
+  // file's, and the game decodes such a picture itself.
+  const pictures = new Map();  // content path -> {width, height, data: RGBA bytes}
+  const picturesDecoded = earlyPackage.then(async (pkg) => {
+    if (!pkg || typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return;
+    await Promise.all(pkg.p.files.filter(([path]) => /\.png$/i.test(path)).map(async ([path, offset, size]) => {
+      try {
+        const blob = new Blob([pkg.bytes.subarray(offset, offset + size)], { type: "image/png" });
+        const bitmap = await createImageBitmap(blob, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const g = canvas.getContext("2d", { willReadFrequently: true });
+        g.drawImage(bitmap, 0, 0);
+        const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        bitmap.close();
+        for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return;
+        pictures.set(CONTENT_DIR + "/" + path, { width: canvas.width, height: canvas.height, data });
+      } catch (e) { console.warn("Quillbrook: the browser did not decode " + path + " (" + e.message + ")"); }
+    }));
+    timings.pictures = performance.now();
   });
   const installed = new Set();
   const waiters = new Map();  // content path -> call-backs waiting for it
@@ -261,11 +303,10 @@
   }
 
   // Languages without a title picture draw the main screen's title with the fonts of the shared
-  // package; so does a language the player chose (it may be any of them).
-  function needsSharedFonts(storeText) {
-    const withPicture = ["ar", "de", "en", "es", "fr", "hi", "ja", "ko", "nl", "ru", "zh"];
-    const lang = ((navigator.languages && navigator.languages[0]) || navigator.language || "en").toLowerCase().split(/[-_]/)[0];
-    return !withPicture.includes(lang) || /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
+  // package; so does a language the player chose (it may be any of them: the title packages come
+  // before the shared one, so its title is there too).
+  function needsSharedFonts(manifest, storeText) {
+    return !(manifest.titles || {})[language] || /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
   }
 
   // ---- the store: one localStorage key holding the property-list text of the store file.
@@ -282,6 +323,7 @@
            "progress lasts only while the page is open.");
   }
   function saveStore(FS) {
+    if (pendingSave) { clearTimeout(pendingSave); pendingSave = 0; }
     if (!storage) return;
     let text;
     try { text = FS.readFile(STORE_FILE, { encoding: "utf8" }); } catch (e) { return; }
@@ -292,13 +334,21 @@
       notice("The browser's storage is full: the latest progress could not be saved.");
     }
   }
+  // Each finished write reaches localStorage a moment later, outside the game's frame (writing
+  // there takes milliseconds: the launch's write would hold up the splash's first frame), and at
+  // once when the page is hidden or goes away, when it may not get another moment.
+  let pendingSave = 0;
+  function saveStoreSoon(FS) {
+    if (document.hidden) saveStore(FS);
+    else if (!pendingSave) pendingSave = setTimeout(() => saveStore(FS), 100);
+  }
   function watchStore(FS) {
     // The store is written atomically (a temporary file renamed over it): each rename onto the
     // store file is a finished write; a rename away from it keeps a damaged store aside.
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
-      if (to === STORE_FILE) saveStore(FS);
+      if (to === STORE_FILE) saveStoreSoon(FS);
       else if (from === STORE_FILE && storage) {
         try {
           storage.setItem(STORE_KEY + ".damaged", FS.readFile(to, { encoding: "utf8" }));
@@ -332,6 +382,7 @@
   // ---- the module
   const Module = (window.Module = {
     instantiateWasm: instantiateWasm,
+    qbPictures: pictures,
     canvas: canvas,
     arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
     showMessage: showMessage,
@@ -350,14 +401,27 @@
         if (storeText !== null) FS.writeFile(STORE_FILE, storeText);
       }
       watchStore(FS);
+      // Deployment settings on the page become the game's environment, as on the desktop. The
+      // runtime copies each character of an environment string as one byte: the value goes in as
+      // its UTF-8 bytes, so the game reads the same text as from a desktop environment.
+      for (const meta of document.querySelectorAll('meta[name^="QUILLBROOK_"]'))
+        if (meta.content)
+          Module.ENV[meta.name] = String.fromCharCode(...new TextEncoder().encode(meta.content));
       Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
         timings.firstPackage = performance.now();
         placeholders(FS, manifest);
         await install(FS, manifest.first, pkg);
+        const early = await earlyPackage;
+        if (early) await install(FS, manifest.early, early);
+        const title = await titlePackage;
+        if (title) await install(FS, title.name, title.pkg);
+        // The splash's decoding is nearly done by now (a second at most: else the game decodes it).
+        await Promise.race([picturesDecoded, sleep(1000)]);
         timings.installed = performance.now();
-        queue.push(manifest.shared, ...Object.values(manifest.cases));
+        const titles = Object.values(manifest.titles || {}).filter((n) => !installed.has(n));
+        queue.push(...new Set(titles), manifest.shared, ...Object.values(manifest.cases));
         fetchRest(manifest);
-        if (needsSharedFonts(storeText)) await whenInstalled(manifest.shared);
+        if (needsSharedFonts(manifest, storeText)) await whenInstalled(manifest.shared);
         Module.removeRunDependency("qb-content");
         watchDownloads(manifest);
       });
@@ -365,6 +429,8 @@
     postRun: [function () {
       timings.started = performance.now();
       requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
+      // Pictures the game did not take by then are let go.
+      setTimeout(() => pictures.clear(), 5000);
     }],
     // Called by the sound backend for an empty file: true when it is still downloading; `then`
     // runs once it is there.
@@ -384,7 +450,10 @@
     if (Module._qb_back) Module._qb_back();
   });
   // Going away: write the store now.
-  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+  window.addEventListener("pagehide", () => {
+    if (Module._qb_flush) Module._qb_flush();
+    if (pendingSave) saveStore(Module.FS);
+  });
 
   if (testing) {
     window.quillbrook = {
@@ -409,5 +478,11 @@
     for (const ext of gl.getSupportedExtensions() || [])
       if (!ext.includes("lose_context") && !ext.includes("debug")) gl.getExtension(ext);
   } catch (e) { console.warn("Quillbrook: WebGL extensions: " + e.message); }
+  // The sound backend's audio context, made now for the same reason (starting the browser's audio
+  // takes tens of milliseconds); it stays suspended until the first input.
+  try {
+    const Ctx = window.AudioContext || window.webkitAudioContext;
+    if (Ctx) Module.qbAudioContext = new Ctx();
+  } catch (e) { console.warn("Quillbrook: no audio context yet (" + e.message + ")"); }
   canvas.focus();
 })();

@@ -13,16 +13,9 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { fileURLToPath } from "node:url";
 import { serve } from "../../tests/web/server.mjs";
+import { arg, chromiumOptions, native, site } from "../../tests/web/cli.mjs";
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i >= 0 ? process.argv[i + 1] : fallback;
-};
-const site = path.resolve(arg("--site", path.join(repo, "build/web")));
-const native = path.resolve(arg("--native", path.join(repo, "build/dev/quillbrook")));
 const loads = Number(arg("--loads", 5));
 const kib = (n) => (n / 1024).toFixed(0) + " KiB";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -64,11 +57,7 @@ function nativeFrameMs() {
 
 async function main() {
   const server = await serve(site, { port: 0 });
-  const args = ["--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--disable-background-networking", "--disable-renderer-backgrounding",
-                "--disable-background-timer-throttling"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: process.env.QB_CHROMIUM || "/usr/bin/chromium", args });
+  const browser = await chromium.launch(chromiumOptions());
   const sizes = fs.statSync(path.join(site, "content/packages.json")).size;
   try {
     // Page load to the first splash frame, and the bytes fetched before the main screen.
@@ -117,8 +106,9 @@ async function main() {
     console.log(`page load to first splash frame:         ${median(firstFrames).toFixed(0)} ms median of ${loads} ` +
                 `(${firstFrames.map((x) => x.toFixed(0)).join(", ")}; goal 400 ms)`);
     const at = (k) => (breakdown[k] === undefined ? "?" : breakdown[k].toFixed(0));
-    console.log(`  first load (ms): loader ${at("start")}, runtime up ${at("runtime")}, first package in ` +
-                `${at("firstPackage")}, installed ${at("installed")}, game started ${at("started")}, first frame ${at("firstFrame")}`);
+    console.log(`  first load (ms): loader ${at("start")}, splash decoded by the browser ${at("pictures")}, runtime up ` +
+                `${at("runtime")}, first package in ${at("firstPackage")}, installed ${at("installed")}, game started ` +
+                `${at("started")}, first frame ${at("firstFrame")}`);
     console.log(`classic play area frame, browser (wasm):  ${dump.frameMs.toFixed(2)} ms${onLevel ? "" : " (NOT on the play area)"}`);
     if (nativeMs) {
       console.log(`classic play area frame, native driver:  ${nativeMs.toFixed(2)} ms with Mesa's offscreen GL ` +

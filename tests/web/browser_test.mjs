@@ -2,26 +2,21 @@
 // page served from build/web with real mouse, touch and key events, checks that progress survives
 // a reload, compares screenshots (and the story in Arabic, Hindi, Japanese and Russian) with the
 // desktop's offscreen screenshots of the same states, and checks the bad-input paths (no WebGL,
-// storage off, failed downloads, a damaged store, a long hidden tab).
+// storage off, failed downloads, a damaged store, a long hidden tab), several fingers at once, the
+// browser's Back, the fullscreen button and the analytics hit.
 //
 //   node tests/web/browser_test.mjs [--site build/web] [--native build/dev/quillbrook] [--out DIR]
 // Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
 // (default build/web-test).
 import { chromium } from "playwright-core";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve } from "./server.mjs";
+import { arg, chromiumOptions, native, repo, site } from "./cli.mjs";
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i >= 0 ? process.argv[i + 1] : fallback;
-};
-const site = path.resolve(arg("--site", path.join(repo, "build/web")));
-const native = path.resolve(arg("--native", path.join(repo, "build/dev/quillbrook")));
 const out = path.resolve(arg("--out", path.join(repo, "build/web-test")));
 fs.mkdirSync(out, { recursive: true });
 
@@ -68,19 +63,44 @@ class Game {
     const r = await this.page.locator("#canvas").boundingBox();
     return [r.x + (x * r.width) / 1024, r.y + ((768 - y) * r.height) / 768];
   }
-  // Waits for the node fn finds to stand still (screens and popups slide and pop in), then taps
-  // it with the mouse or a finger.
-  async tapSteady(what, fn, via = "mouse") {
+  // Waits for the node fn finds to stand still (screens and popups slide and pop in).
+  async steady(what, fn) {
     let last = null;
     for (;;) {
       const found = await this.until(what, fn);
       const box = JSON.stringify(found.node.box);
-      if (box === last) {
-        this.lastTap = `${via} on ${found.node.texture || found.node.class} at ${box}`;
-        return via === "touch" ? this.touch(found.node) : this.click(found.node);
-      }
+      if (box === last) return found.node;
       last = box;
       await this.page.waitForTimeout(250);
+    }
+  }
+  // Taps what steady() finds with the mouse or a finger.
+  async tapSteady(what, fn, via = "mouse") {
+    const node = await this.steady(what, fn);
+    this.lastTap = `${via} on ${node.texture || node.class} at ${JSON.stringify(node.box)}`;
+    return via === "touch" ? this.touch(node) : this.click(node);
+  }
+  // Fingers on the touch screen through the browser's own touch input: `steps` is a list of the
+  // fingers down after each step, as {id: [x, y]} in design points; the browser sends the
+  // touchstart, touchmove and touchend events of the fingers that came, moved and went (one kind
+  // of change per step).
+  async fingers(steps) {
+    this.cdp = this.cdp || (await this.page.context().newCDPSession(this.page));
+    const points = async (fingers) => Promise.all(Object.entries(fingers).map(async ([id, [x, y]]) => {
+      const [px, py] = await this.pagePoint(x, y);
+      return { x: px, y: py, id: Number(id) };
+    }));
+    let before = {};
+    for (const now of steps) {
+      const gone = Object.fromEntries(Object.entries(before).filter(([id]) => !(id in now)));
+      const came = Object.keys(now).some((id) => !(id in before));
+      // Chromium's touchEnd lifts the fingers it lists; touchStart and touchMove list every finger down.
+      if (Object.keys(gone).length)
+        await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: await points(gone) });
+      else
+        await this.cdp.send("Input.dispatchTouchEvent", { type: came ? "touchStart" : "touchMove", touchPoints: await points(now) });
+      before = now;
+      await this.page.waitForTimeout(120);
     }
   }
   async click(node) {
@@ -138,6 +158,23 @@ function desktopStory(lang) {
   fs.rmSync(store, { force: true });
   if (run.status !== 0) return null;
   return { shot, text: storyText(walk(JSON.parse(run.stdout.trim().split("\n").pop()))) };
+}
+
+// The desktop's analytics hit of its main screen for these settings, as the test's server got it
+// ({url, agent}); null when none came. The driver runs beside the server (not blocking it), and
+// sends its hits before it ends.
+async function desktopAnalyticsHit(endpoint, tid, hits) {
+  if (!fs.existsSync(native)) return null;
+  const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}-analytics.plist`);
+  fs.rmSync(store, { force: true });
+  const child = spawn(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"], {
+    env: { ...process.env, SDL_VIDEODRIVER: "offscreen", QUILLBROOK_ANALYTICS_URL: endpoint, QUILLBROOK_ANALYTICS_TID: tid },
+    stdio: ["pipe", "ignore", "ignore"] });
+  const seen = hits().length;
+  child.stdin.end("wait 4\n");
+  await new Promise((resolve) => child.on("close", resolve));
+  fs.rmSync(store, { force: true });
+  return hits()[seen] || null;
 }
 
 // The story's text label (the longest text under the story popup).
@@ -201,13 +238,7 @@ export async function compare(browser, fileA, fileB, diffFile) {
 async function main() {
   const started = Date.now();
   const server = await serve(site, { port: 0 });
-  const args = ["--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--disable-background-networking", "--disable-component-update", "--no-first-run",
-                "--disable-default-apps", "--disable-renderer-backgrounding",
-                "--disable-background-timer-throttling", "--autoplay-policy=no-user-gesture-required"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: process.env.QB_CHROMIUM || "/usr/bin/chromium",
-                                          headless: true, args });
+  const browser = await chromium.launch(chromiumOptions(["--autoplay-policy=no-user-gesture-required"]));
   const errors = [];
   const openPage = async (context, query = "?test&seed=1") => {
     const page = await context.newPage();
@@ -292,6 +323,11 @@ async function main() {
     await page.keyboard.press("Escape");
     await game.until("Back to the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     check(true, "Escape (the Back key) returns to the case screen");
+    // The browser's Back (a step back in the page's history) is the Back key too; the page stays.
+    await game.until("the case screen's Back key", (n) => n.some(({ node }) => node.class === "LevelScreen" && node.keypad), 5);
+    await page.goBack();
+    await game.until("the browser's Back to the main screen", (n) => n.some(({ node }) => node.class === "Main_screen"), 10);
+    check(page.url().includes("?test"), "the browser's Back returns to the main screen and the page stays");
 
     const saved = await page.evaluate(() => localStorage.getItem("quillbrook.store"));
     const keyOf = (text, key) => (text.match(new RegExp(`<key>${key}</key>\\s*<([a-z]+)>?([^<]*)`)) || []).slice(1);
@@ -301,13 +337,41 @@ async function main() {
     // ---- a reload keeps the coins and the tutorial flag: level 1 opens with them and no tour
     await page.reload();
     await game.until("the main screen after the reload", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-    await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    // Several fingers: each touch keeps its own id, so a second finger that comes and goes while
+    // the first presses Play neither ends nor moves the first one's press.
+    {
+      const play = centre(await game.steady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]));
+      const aside = [300, 600];
+      await game.fingers([{ 1: play }, { 1: play, 2: aside }, { 1: play, 2: [320, 560] }, { 1: play }, {}]);
+      await game.until("the case screen after a two-finger press", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], 8)
+        .then(() => check(true, "a second finger does not break the first one's tap"), async () => {
+          check(false, "a second finger does not break the first one's tap");
+          await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+        });
+    }
     await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     await game.tapSteady("the story's OK", storyOk);
     await game.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0]);
     await game.until("the play area", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 10);
     check(await game.coins() === coins, `after the reload the play area shows the coins (${coins})`);
     check(!(await game.nodes()).some(({ node }) => node.class === "HelpLayer"), "after the reload no tutorial");
+    // A find by a second finger while the first rests on the scene (the play area takes each
+    // touch event's own finger: the second finger's tap is a tap where it touched).
+    {
+      const nodes = await game.nodes();
+      const target = centre(await game.steady("an asked-for object", askedObject));
+      const inside = ([x, y], b) => x >= b[0] - 20 && x <= b[0] + b[2] + 20 && y >= b[1] - 20 && y <= b[1] + b[3] + 20;
+      const taken = nodes.filter(({ node }) => node.visible && node.box && node.box[2] < 1024 &&
+                                               ((node.texture || "").startsWith("View1_Hideen_Object") || node.touch || /Menu/.test(node.class)));
+      const rest = [[560, 600], [450, 520], [640, 480], [350, 600], [700, 560]]
+        .find((p) => !inside(p, target.concat([0, 0])) && !taken.some(({ node }) => inside(p, node.box))) || [560, 600];
+      const before = await game.coins();
+      await game.fingers([{ 1: rest }, { 1: rest, 2: target }, { 1: rest }, {}]);
+      const deadline = Date.now() + 5000;
+      let after = before;
+      while ((after = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
+      check(after > before, `a find by a second finger while the first rests on the scene (${before} -> ${after}; rest at ${rest})`);
+    }
 
     // ---- a long hidden tab: the game stops, then goes on with at most a quarter second of game time
     const hidden = async (on) => page.evaluate((on) => {
@@ -359,11 +423,14 @@ async function main() {
 
     // ---- the story in right-to-left, Indic, CJK and Cyrillic text, drawn by the browser's text
     // engine, against the desktop's (line breaks may fall a word apart: a looser share of blocks)
+    const titles = { ar: "Arabic.png", hi: "Hindi.png", ja: "Japanese.png", ru: "Russian.png" };
     for (const lang of ["ar", "hi", "ja", "ru"]) {
       const ctx = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: lang });
       const p = await openPage(ctx);
       const g = new Game(p);
-      await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const main = await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0] && n);
+      // The language's title picture comes in a small package of its own, there before the game starts.
+      check(main.some(({ node }) => node.texture === titles[lang]), `the ${lang} main screen shows its title ${titles[lang]} at once`);
       await p.waitForTimeout(2500);
       await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
@@ -396,6 +463,27 @@ async function main() {
       await g.tapSteady("Play in a wide window", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       await g.until("the case screen in a wide window", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
       check(true, "a click in a wide window presses the button under it");
+      // The fullscreen button: full screen where the browser allows it (then the button leaves it
+      // again), a notice where it does not; the game draws on, 4:3 inside the window, either way.
+      const frameBefore = (await g.dump()).frame;
+      await p.click("#fullscreen");
+      await p.waitForFunction(() => document.fullscreenElement || !document.getElementById("notice").hidden, null,
+                              { timeout: 5000 }).catch(() => {});
+      const state = await p.evaluate(() => ({ full: !!document.fullscreenElement, notice: document.getElementById("notice").textContent,
+                                              w: innerWidth, h: innerHeight }));
+      await p.waitForTimeout(400);
+      const box = await p.locator("#canvas").boundingBox();
+      const drawing = (await g.dump()).frame > frameBefore;
+      const fits = Math.abs(box.width / box.height - 4 / 3) < 0.01 && box.width <= state.w + 1 && box.height <= state.h + 1 &&
+                   (Math.abs(box.width - state.w) <= 1 || Math.abs(box.height - state.h) <= 1);
+      let left = true;
+      if (state.full) {
+        await p.click("#fullscreen");
+        left = await p.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 }).then(() => true, () => false);
+      }
+      check((state.full ? left : /not allowed/.test(state.notice)) && drawing && fits,
+            `the fullscreen button ${state.full ? "enters and leaves full screen" : "says full screen is not allowed"} ` +
+            `(canvas ${box.width.toFixed(0)} x ${box.height.toFixed(0)} in ${state.w} x ${state.h})`);
       await ctx.close();
     }
 
@@ -445,7 +533,7 @@ async function main() {
     {
       const logStart = server.log.length;
       server.faults["/content/boot.zpack"] = ["404", "cut"];
-      server.faults["/content/case1.pack"] = ["cut"];
+      server.faults["/content/case1.pack"] = ["404", "cut"];
       server.faults["/quillbrook.zwasm"] = ["404"];
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
       const p = await openPage(ctx);
@@ -454,20 +542,53 @@ async function main() {
       await p.waitForFunction(() => window.quillbrook.timings.case1, null, { timeout: 20000 });
       const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.zpack").length;
       check(asked === 3, `a 404 and a cut download are retried (${asked} requests of the first package)`);
+      const askedCase = server.log.slice(logStart).filter((u) => u === "/content/case1.pack").length;
+      check(askedCase === 3, `a 404 and a cut download of a case package are retried (${askedCase} requests)`);
       check(server.log.slice(logStart).includes("/quillbrook.wasm"), "without the gzipped code the plain wasm is used");
       await ctx.close();
     }
     {
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
-      const p = await openPage(ctx);
+      // The damaged text is put in from a page of the site that runs no game (a running one could
+      // write its own store over it), then the game opens.
+      const p = await openPage(ctx, "content/packages.json");
       await p.evaluate(() => localStorage.setItem("quillbrook.store", "<?xml version=\"1.0\"?><plist><dict><key>CoinValue"));
-      await p.reload();
+      await p.goto(server.url + "?test&seed=1");
       const g = new Game(p);
       await g.until("the main screen with a damaged store", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       const kept = await p.evaluate(() => localStorage.getItem("quillbrook.store.damaged"));
       const fresh = await p.evaluate(() => localStorage.getItem("quillbrook.store"));
       check(kept && kept.includes("<key>CoinValue") && fresh && fresh.includes("</plist>"),
             "a damaged store is kept aside and the game starts afresh");
+      await ctx.close();
+    }
+    {
+      // Analytics configured on the page: the main screen's hit goes out through the browser's
+      // fetch with the same query, byte for byte, as the desktop's hit for the same settings.
+      const endpoint = server.url + "collect", tid = "UA-1 x&y=é/?";
+      const hits = () => server.requests.filter((r) => r.url.startsWith("/collect?"));
+      const desktopHit = await desktopAnalyticsHit(endpoint, tid, hits);
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      await ctx.route((url) => url.pathname === "/", async (route) => {
+        const response = await route.fetch();
+        const attr = (v) => v.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
+        const body = (await response.text())
+          .replace(/(name="QUILLBROOK_ANALYTICS_URL" content=)""/, `$1"${attr(endpoint)}"`)
+          .replace(/(name="QUILLBROOK_ANALYTICS_TID" content=)""/, `$1"${attr(tid)}"`);
+        await route.fulfill({ response, body });
+      });
+      const seen = hits().length;
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.until("the main screen with analytics", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const deadline = Date.now() + 10000;
+      while (hits().length === seen && Date.now() < deadline) await p.waitForTimeout(100);
+      const webHit = hits()[seen];
+      const fields = (hit) => hit ? new URLSearchParams(hit.url.split("?")[1]) : new URLSearchParams();
+      check(!!webHit && fields(webHit).get("cd") === "Quillbrook_Main_screen" && fields(webHit).get("tid") === tid,
+            `the main screen's analytics hit reaches the configured address (${webHit ? webHit.url : "none"})`);
+      if (check(!!desktopHit, `the desktop sends its hit too${desktopHit ? "" : " (none came)"}`))
+        check(webHit && webHit.url === desktopHit.url, `the web hit's query is encoded as the desktop's (${desktopHit.url})`);
       await ctx.close();
     }
     check(errors.length === 0, `no page errors${errors.length ? ": " + errors.join("; ") : ""}`);

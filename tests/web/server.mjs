@@ -2,7 +2,8 @@
 //
 //   node server.mjs ROOT [--port N]   serves ROOT on 127.0.0.1 (port N, default 8000, or the next
 //                                     free one) and prints "Serving http://127.0.0.1:PORT/".
-// As a module, serve(root, {port, faults}) returns {url, close, faults}. `faults` maps a path
+// As a module, serve(root, {port, faults}) returns {url, close, faults, log, requests}: `log` lists
+// the paths asked for, `requests` each request's {url (path and query), agent}. `faults` maps a path
 // ("/content/case1.pack") to a list of what its next requests get: "404" answers Not Found,
 // "cut" sends half of the file and drops the connection; each entry is used once.
 import http from "node:http";
@@ -18,11 +19,12 @@ const TYPES = {
 export function serve(siteRoot, options = {}) {
   const root = path.resolve(siteRoot);
   const faults = options.faults || {};
-  const log = [];
+  const log = [], requests = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const rel = decodeURIComponent(url.pathname);
     log.push(rel);
+    requests.push({ url: req.url, agent: req.headers["user-agent"] || "" });
     const file = path.join(root, rel.endsWith("/") ? rel + "index.html" : rel);
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
     const fault = faults[rel] && faults[rel].shift();
@@ -48,7 +50,7 @@ export function serve(siteRoot, options = {}) {
     });
     server.listen(port, "127.0.0.1", () => {
       const actual = server.address().port;
-      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, faults,
+      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, requests, faults,
                 close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }) });
     });
   });

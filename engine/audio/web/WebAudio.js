@@ -9,7 +9,8 @@ mergeInto(LibraryManager.library, {
                            effectsPaused: false, reported: new Set() });
     const Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) { console.warn("Sound unavailable: this browser has no Web Audio"); return a; }
-    try { a.ctx = new Ctx(); } catch (e) { console.warn("Sound unavailable: " + e); return a; }
+    // The page may have made the context already, while the code downloaded.
+    try { a.ctx = Module.qbAudioContext || new Ctx(); } catch (e) { console.warn("Sound unavailable: " + e); return a; }
     a.musicGain = a.ctx.createGain();
     a.musicGain.connect(a.ctx.destination);
     a.effectsGain = a.ctx.createGain();

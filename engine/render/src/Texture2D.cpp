@@ -25,6 +25,11 @@ std::function<void(uint32_t)>& gpuReleaseHook() {
   return hook;
 }
 
+Texture2D::PixelSource& pixelSource() {
+  static Texture2D::PixelSource source;
+  return source;
+}
+
 uint32_t bigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
@@ -124,9 +129,23 @@ void Texture2D::setGpuReleaseHook(std::function<void(uint32_t)> hook) {
   gpuReleaseHook() = std::move(hook);
 }
 
+void Texture2D::setPixelSource(PixelSource source) {
+  pixelSource() = std::move(source);
+}
+
 const std::vector<uint8_t>* Texture2D::pixels() {
   if (decoded_) return &pixels_;
   if (decodeFailed_ || fullPath_.empty()) return nullptr;
+  if (const PixelSource& source = pixelSource()) {
+    std::vector<uint8_t> given;
+    int w = 0, h = 0;
+    if (source(fullPath_, given, w, h) && w == width_ && h == height_ &&
+        given.size() == static_cast<size_t>(w) * h * 4) {
+      pixels_ = std::move(given);
+      decoded_ = true;
+      return &pixels_;
+    }
+  }
   auto data = FileUtils::instance().getData(fullPath_);
   int w = 0, h = 0;
   if (!data || !decodeImage(data->data(), data->size(), pixels_, w, h)) {

@@ -39,6 +39,7 @@ class TextureTest : public CoreTest {
     FileUtils::instance().addSearchPath(dir_.string(), true);
   }
   void TearDown() override {
+    Texture2D::setPixelSource(nullptr);
     FileUtils::instance().setSearchPaths(oldPaths_);
     CoreTest::TearDown();
     fs::remove_all(dir_);
@@ -118,6 +119,48 @@ TEST_F(TextureTest, PicturesOfOtherFormatsAreRefused) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     EXPECT_FALSE(decodeImage(data, c.data.size(), rgba, w, h));
+  }
+}
+
+// Pixels decoded elsewhere (the browser) stand in for the file's own when they fit its header's
+// size; otherwise, and once they are released, the file is decoded here.
+TEST_F(TextureTest, APixelSourceIsTakenOnlyWithTheFilesSize) {
+  const struct {
+    const char* what;
+    bool answers;
+    int width, height;
+    bool taken;
+  } cases[] = {
+      {"pixels of the header's size", true, 6, 4, true},
+      {"no pixels for this file", false, 6, 4, false},
+      {"pixels of another size", true, 4, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> asked;
+    Texture2D::setPixelSource([&](const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {
+      asked.push_back(path);
+      if (!c.answers || asked.size() > 1) return false;
+      rgba.assign(static_cast<size_t>(c.width) * c.height * 4, 200);
+      w = c.width;
+      h = c.height;
+      return true;
+    });
+    RefPtr<Texture2D> texture(Texture2D::createWithFile("box.png"));
+    ASSERT_TRUE(texture);
+    const std::vector<uint8_t>* pixels = texture->pixels();
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->size(), 6u * 4 * 4);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], texture->getFullPath());
+    // Row 2, column 5 of the file holds (5, 2); the source's pixels are all 200.
+    EXPECT_EQ((*pixels)[(2 * 6 + 5) * 4 + 0], c.taken ? 200 : 5);
+    EXPECT_EQ(texture->getPixelsWide(), 6);
+
+    texture->releasePixels();
+    pixels = texture->pixels();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ((*pixels)[(2 * 6 + 5) * 4 + 1], 2);
   }
 }
 

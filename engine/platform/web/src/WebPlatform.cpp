@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "audio/AudioEngine.h"
 #include "audio/web/WebAudioEngine.h"
@@ -17,6 +19,7 @@
 #include "platform/Platform.h"
 #include "WebTextRasterizer.h"
 #include "render/GLRenderer.h"
+#include "render/Texture2D.h"
 
 // The browser side is WebPlatform.js.
 extern "C" {
@@ -25,6 +28,8 @@ void qb_page_language(char* out, int size);
 void qb_page_open(const char* url);
 void qb_canvas_metrics(double* out);
 void qb_no_webgl();
+int qb_picture_size(const char* path, int* width, int* height);
+int qb_picture_take(const char* path, uint8_t* rgba);
 }
 
 namespace lumen {
@@ -199,6 +204,12 @@ void installWebServices() {
     return Platform::languageFromLocale(locale);
   });
   Platform::setURLHandler([](const std::string& url) { qb_page_open(url.c_str()); });
+  // The first pictures, decoded by the browser while the code downloaded.
+  Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!qb_picture_size(path.c_str(), &width, &height)) return false;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    return qb_picture_take(path.c_str(), rgba.data()) != 0;
+  });
 }
 
 bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreated) {

@@ -80,6 +80,14 @@ class Texture2D : public Ref {
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);
 
+  // Pixels of a picture file decoded outside the engine (the web page has the browser decode the
+  // first pictures while the code downloads). Asked with the file's full path before the file is
+  // decoded here; fills in RGBA8 rows top to bottom and the size and returns true, or returns
+  // false. Pixels of another size than the file's header are not taken. Null: none.
+  using PixelSource =
+      std::function<bool(const std::string& fullPath, std::vector<uint8_t>& rgba, int& width, int& height)>;
+  static void setPixelSource(PixelSource source);
+
  private:
   Texture2D() = default;
 
