@@ -118,14 +118,11 @@ void Platform::setURLHandler(URLHandler handler) {
   settings().openURL = std::move(handler);
 }
 
-void Platform::returnLargeBlocksOnFree() {
+void Platform::returnFreeMemory() {
 #if defined(__GLIBC__)
-  // Blocks from 128 KiB up get their own mapping, unmapped when freed. glibc's default raises this
-  // bound each time such a block is freed, so pictures of one scene end up in the heap, where what
-  // they leave behind stays resident as free space long after the scene has gone.
-  constexpr int kOwnMappingFrom = 128 * 1024;
-  if (mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) != 1)
-    LUMEN_WARN("The C library kept its own mapping threshold");
+  // glibc keeps the heap's free pages resident after a scene's pictures are freed; hand them back
+  // once per scene change rather than on every free, so decoding keeps reusing warm pages.
+  malloc_trim(0);
 #endif
 }
 

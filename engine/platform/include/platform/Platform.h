@@ -35,10 +35,10 @@ class Platform {
   static void openURL(const std::string& url);
   static void setURLHandler(URLHandler handler);
 
-  // Makes the C library give large freed blocks (decoded pictures, the GL driver's texture storage)
-  // back to the system at once, rather than keep them in a heap that only grows between scenes.
-  // Does nothing where the C library has no such setting.
-  static void returnLargeBlocksOnFree();
+  // Gives the heap's free pages back to the system (the pictures of a scene just replaced, the GL
+  // driver's texture storage); called once per scene change. Does nothing where the C library has
+  // no such call.
+  static void returnFreeMemory();
 };
 
 }  // namespace lumen
