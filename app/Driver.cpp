@@ -131,7 +131,10 @@ void Driver::step() {
   auto& director = Director::getInstance();
   time_.store(time_.load() + kFrame);
   // A stopped render loop (the game in the background) steps no frames; time still passes.
-  if (director.isAnimating()) director.stepFrame(kFrame);
+  if (!director.isAnimating()) return;
+  lumen::Scene* before = director.getRunningScene();
+  director.stepFrame(kFrame);
+  if (director.getRunningScene() != before) lumen::Platform::returnFreeMemory();
 }
 
 void Driver::frames(int count) {

@@ -1,5 +1,8 @@
 #include "CCMask.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/Log.h"
 #include "core/Director.h"
 #include "render/Renderer.h"
@@ -75,12 +78,51 @@ void CCMask::drawMaskPass() {
   masked_->setColorMask(lumen::ColorMask{});
 }
 
+void CCMask::noteSeeThroughBox(const lumen::Rect* keptBox) {
+  lumen::Texture2D* target = masked_->getTexture();
+  const auto* object = dynamic_cast<const lumen::Sprite*>(object_.get());
+  const lumen::Texture2D* picture = object ? object->getTexture() : nullptr;
+  // Drawn into the picture as the target's drawNode does: by its own transform, at full opacity.
+  if (!target || !target->gpuValid || !mask_ || !object || !picture || !picture->gpuValid ||
+      !picture->visibleKnown || !picture->opaque || !object->isVisible() || object->getOpacity() != 255 ||
+      !object->getChildren().empty() || object->getShaderProgram() ||
+      !(object->getBlendFunc() == kAlphaBlend))
+    return;
+  const float w = static_cast<float>(masked_->getPixelsWide());
+  const float h = static_cast<float>(masked_->getPixelsHigh());
+  auto bounds = [](const lumen::Quad& q) {
+    const float x0 = std::min({q.bl.x, q.br.x, q.tl.x, q.tr.x}),
+                x1 = std::max({q.bl.x, q.br.x, q.tl.x, q.tr.x});
+    const float y0 = std::min({q.bl.y, q.br.y, q.tl.y, q.tr.y}),
+                y1 = std::max({q.bl.y, q.br.y, q.tl.y, q.tr.y});
+    return lumen::Rect(x0, y0, x1 - x0, y1 - y0);
+  };
+  // The object must be upright and cover every pixel of the picture.
+  const lumen::Quad cover = object->makeQuad(object->nodeToParentTransform(), 255);
+  const bool upright = cover.bl.x == cover.tl.x && cover.br.x == cover.tr.x && cover.bl.y == cover.br.y &&
+                       cover.tl.y == cover.tr.y;
+  const lumen::Rect covered = bounds(cover);
+  if (!upright || covered.getMinX() > 0 || covered.getMinY() > 0 || covered.getMaxX() < w ||
+      covered.getMaxY() < h)
+    return;
+  // The mask erases only within its own box; a texel more on each side, so that filtering across the
+  // box's edge reads opaque texels alone. One texel per point, rows from the bottom as drawn.
+  lumen::Rect box = bounds(mask_->makeQuad(mask_->nodeToParentTransform(), 255));
+  if (keptBox) box = box.unionWithRect(*keptBox);
+  target->seeThroughX0 = std::clamp(static_cast<int>(std::floor(box.getMinX())) - 1, 0, static_cast<int>(w));
+  target->seeThroughX1 = std::clamp(static_cast<int>(std::ceil(box.getMaxX())) + 1, 0, static_cast<int>(w));
+  target->seeThroughY0 = std::clamp(static_cast<int>(std::floor(box.getMinY())) - 1, 0, static_cast<int>(h));
+  target->seeThroughY1 = std::clamp(static_cast<int>(std::ceil(box.getMaxY())) + 1, 0, static_cast<int>(h));
+  target->opaqueAroundSeeThrough = true;
+}
+
 void CCMask::maskWithoutClear() {
   if (!masked_) return;
   masked_->begin();
   masked_->drawNode(object_.get());
   drawMaskPass();
   masked_->end();
+  noteSeeThroughBox();
 }
 
 void CCMask::maskWhenChanged() {
@@ -115,11 +157,20 @@ void CCMask::maskWithClear(float r, float g, float b, float a) {
   masked_->drawNode(object_.get());
   drawMaskPass();
   masked_->end();
+  noteSeeThroughBox();
 }
 
 void CCMask::reDrawMask() {
   if (!masked_) return;
+  // Erasing again keeps what was see-through and opens the mask's new box.
+  const lumen::Texture2D* target = masked_->getTexture();
+  const bool known = target && target->opaqueAroundSeeThrough;
+  const lumen::Rect kept(static_cast<float>(target ? target->seeThroughX0 : 0),
+                         static_cast<float>(target ? target->seeThroughY0 : 0),
+                         static_cast<float>(target ? target->seeThroughX1 - target->seeThroughX0 : 0),
+                         static_cast<float>(target ? target->seeThroughY1 - target->seeThroughY0 : 0));
   masked_->begin();
   drawMaskPass();
   masked_->end();
+  if (known) noteSeeThroughBox(kept.size.width > 0 && kept.size.height > 0 ? &kept : nullptr);
 }

@@ -49,6 +49,10 @@ class CCMask : public lumen::Node {
 
  private:
   void drawMaskPass();
+  // Tells the renderer that the picture is opaque outside the mask's box, when the object is an
+  // opaque picture covering all of it: the window then leaves out what the cover hides. With
+  // `keptBox`, a box still see-through from before widens the new one.
+  void noteSeeThroughBox(const lumen::Rect* keptBox = nullptr);
 
   lumen::RefPtr<lumen::Sprite> mask_;
   lumen::RefPtr<lumen::Node> object_;

@@ -8,21 +8,28 @@
 //                 video driver), launch to the first drawn frame, and each mode's build (its scene made,
 //                 entered and first drawn, for a case not yet shown in the run), as medians
 //
+//   memory        where the resident memory goes at the largest sample of each peak: the mappings
+//                 of /proc/self/smaps grouped (the GL driver's code and data, other libraries, the
+//                 heap with what malloc holds in use and free, other anonymous memory)
+//
 //   screen_figures [frames=120] [loads=50] [repeats=5] [screenshot folder]
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +79,68 @@ double peakMb() {
 void resetPeak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
+}
+
+// Resident memory by kind of mapping, in MB, from /proc/self/smaps.
+struct MemoryShares {
+  std::map<std::string, double> groups;
+  double total = 0;
+  double heapInUse = 0, heapFree = 0;  // what malloc holds (in use, free), mmapped blocks included
+};
+
+std::string mappingGroup(const std::string& path) {
+  if (path.empty()) return "anonymous";
+  if (path == "[heap]") return "heap (brk)";
+  if (path[0] == '[') return "other " + path;
+  const std::string file = path.substr(path.rfind('/') + 1);
+  if (file.find("LLVM") != std::string::npos) return "LLVM library";
+  if (file.find("gallium") != std::string::npos || file.find("dri") != std::string::npos ||
+      file.find("mesa") != std::string::npos || file.find("libGL") != std::string::npos ||
+      file.find("libEGL") != std::string::npos || file.find("glapi") != std::string::npos)
+    return "Mesa libraries";
+  if (file.find(".so") != std::string::npos) return "other libraries";
+  if (path.find("/dev/") == 0 || path.find("/memfd:") == 0) return "shared memory";
+  return "other files (" + file + ")";
+}
+
+MemoryShares memoryShares() {
+  MemoryShares shares;
+  std::ifstream in("/proc/self/smaps");
+  std::string line, group;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find(':') > line.find(' ')) {
+      // "start-end perms offset dev inode   path"
+      size_t at = 0;
+      for (int field = 0; field < 5 && at != std::string::npos; ++field)
+        at = line.find_first_not_of(' ', line.find(' ', at));
+      group = mappingGroup(at == std::string::npos ? std::string() : line.substr(at));
+    } else if (line.rfind("Rss:", 0) == 0) {
+      const double mb = std::atof(line.c_str() + 4) / 1024.0;
+      shares.groups[group] += mb;
+      shares.total += mb;
+    }
+  }
+  const struct mallinfo2 info = mallinfo2();
+  shares.heapInUse = static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+  shares.heapFree = static_cast<double>(info.fordblks) / (1024.0 * 1024.0);
+  return shares;
+}
+
+// Keeps the sample with the most resident memory.
+void sampleShares(MemoryShares& largest) {
+  MemoryShares now = memoryShares();
+  if (now.total > largest.total) largest = std::move(now);
+}
+
+void printShares(const char* what, const MemoryShares& shares) {
+  std::printf("\nresident memory at the largest sample %s: %.1f MB\n", what, shares.total);
+  std::vector<std::pair<double, std::string>> sorted;
+  for (const auto& [group, mb] : shares.groups) sorted.emplace_back(mb, group);
+  std::sort(sorted.rbegin(), sorted.rend());
+  for (const auto& [mb, group] : sorted)
+    if (mb >= 0.05) std::printf("  %-34s %7.1f MB\n", group.c_str(), mb);
+  std::printf("  malloc: %.1f MB in use, %.1f MB free\n", shares.heapInUse, shares.heapFree);
 }
 
 double median(std::vector<double> v) {
@@ -297,14 +366,18 @@ int main(int argc, char** argv) {
 
   // The play areas of case 1, and the completed popup over the classic level.
   resetPeak();
+  MemoryShares modeShares, caseShares;
   for (int level = 1; level <= 5; ++level) {
     if (bench.openLevel(1, level) < 0) continue;
+    sampleShares(modeShares);
     driver.wait(2.0);
     bench.measure(modes[level]);
+    sampleShares(modeShares);
     if (level == 1) {
       if (PlayareaFrame* area = playarea()) area->level_completed_called();
       driver.wait(2.5);
       bench.measure("completed popup");
+      sampleShares(modeShares);
     }
   }
   const double peakModes = peakMb();
@@ -313,7 +386,9 @@ int main(int argc, char** argv) {
   resetPeak();
   for (int bunch = 1; bunch <= 10; ++bunch) {
     bench.openLevel(bunch, 1);
+    sampleShares(caseShares);
     driver.wait(0.5);
+    sampleShares(caseShares);
   }
   const double peakCases = peakMb();
   double rssAfter5 = 0;
@@ -348,6 +423,8 @@ int main(int argc, char** argv) {
   std::printf("RSS after 5 level loads %.1f MB, after %d: %.1f MB (growth %+.1f MB)\n", rssAfter5, loads,
               rssAfterLoads, rssAfterLoads - rssAfter5);
   std::printf("textures after the loads: %zu cached, %zu on the GPU\n", cached, uploaded);
+  printShares("through the five modes of case 1", modeShares);
+  printShares("through the classic level of all ten cases", caseShares);
   if (windowStarts.empty())
     std::printf("window: process start to the first swapped frame: no window could be opened\n");
   else

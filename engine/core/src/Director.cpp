@@ -258,7 +258,13 @@ void Director::stepFrame(float dt) {
   deliverInput();
   if (!paused_) scheduler_->update(dt);
   const bool replaced = next_ != nullptr;
-  if (replaced) applyNextScene();
+  if (replaced) {
+    applyNextScene();
+    // What only the old scene showed leaves memory before the new scene's pictures are uploaded,
+    // so the two scenes' pictures are never in memory together.
+    TextureCache::getInstance().removeUnusedTextures();
+    if (renderer_) renderer_->releaseUnusedTextures();
+  }
   // Pictures asked for ahead of the next scene, a few milliseconds' worth per frame (none on the
   // frame of a scene change: the purge after it drops what is pending).
   if (!replaced && renderer_ && animating_ && TextureCache::getInstance().pendingPreloads() > 0)

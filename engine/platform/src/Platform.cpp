@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/Events.h"
 #include "base/Log.h"
 
@@ -112,6 +116,14 @@ void Platform::openURL(const std::string& url) {
 void Platform::setURLHandler(URLHandler handler) {
   std::lock_guard lock(settings().mutex);
   settings().openURL = std::move(handler);
+}
+
+void Platform::returnFreeMemory() {
+#if defined(__GLIBC__)
+  // glibc keeps the heap's free pages resident after a scene's pictures are freed; hand them back
+  // once per scene change rather than on every free, so decoding keeps reusing warm pages.
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace lumen

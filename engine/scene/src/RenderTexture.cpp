@@ -54,6 +54,8 @@ void RenderTexture::begin() {
   }
   drawing_ = true;
   drawingRenderer_ = renderer();
+  // What the owner said of the picture's opacity no longer holds once it is drawn into.
+  texture_->opaqueAroundSeeThrough = false;
   if (drawingRenderer_) drawingRenderer_->beginRenderTarget(texture_.get(), nullptr);
 }
 
@@ -65,6 +67,8 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
   drawing_ = true;
   drawingRenderer_ = renderer();
   Color4F color(r, g, b, a);
+  // What the owner said of the picture's opacity no longer holds once it is drawn into.
+  texture_->opaqueAroundSeeThrough = false;
   if (drawingRenderer_) drawingRenderer_->beginRenderTarget(texture_.get(), &color);
 }
 

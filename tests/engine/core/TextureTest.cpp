@@ -10,6 +10,7 @@
 
 #include "CoreTestSupport.h"
 #include "data/FileUtils.h"
+#include "render/RecordingRenderer.h"
 #include "render/SpriteFrame.h"
 #include "render/Texture2D.h"
 #include "render/TextureCache.h"
@@ -270,6 +271,31 @@ TEST_F(TextureTest, UnusedTexturesCanBeDropped) {
   TextureCache::getInstance().removeUnusedTextures();
   EXPECT_EQ(TextureCache::getInstance().count(), 1u);
   EXPECT_EQ(TextureCache::getInstance().textureForKey("box.png"), kept->getTexture());
+}
+
+// On a scene change the old scene's pictures leave the cache, and the renderer is told to free their
+// GPU copies, before the new scene is first drawn: the two scenes' pictures never share memory.
+TEST_F(TextureTest, AReplacedScenesPicturesGoBeforeTheNewSceneIsDrawn) {
+  struct Renderer : RecordingRenderer {
+    std::vector<std::string> seen;
+    void releaseUnusedTextures() override { seen.push_back("release"); }
+    void drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
+                   size_t count) override {
+      const bool oldCached = TextureCache::getInstance().textureForKey("box_pressed.png") != nullptr;
+      seen.push_back(texture->getFileName() + (oldCached ? " with the old picture" : ""));
+      RecordingRenderer::drawQuads(texture, program, blendFunc, quads, count);
+    }
+  } renderer;
+  director().setRenderer(&renderer);
+  runScene()->addChild(Sprite::create("box_pressed.png"));
+  step();
+  Scene* next = Scene::create();
+  next->addChild(Sprite::create("box.png"));
+  director().replaceScene(next);
+  renderer.seen.clear();
+  step();
+  EXPECT_EQ(renderer.seen, (std::vector<std::string>{"release", "box.png"}));
+  director().setRenderer(nullptr);
 }
 
 // Preloads are made ready between frames, before any scene asks for them; a missing file is

@@ -269,3 +269,86 @@ TEST_F(GridCoverTest, TheCaseFigureShowsOnlyThroughTheWindow) {
 }
 
 }  // namespace
+
+// Texels of the cover outside the box it declares see-through that are not fully opaque.
+int translucentOutsideBox(const lumen::RenderTexture& picture, const std::vector<uint8_t>& px) {
+  const lumen::Texture2D& t = *picture.getTexture();
+  int found = 0;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const bool inBox =
+          x >= t.seeThroughX0 && x < t.seeThroughX1 && y >= t.seeThroughY0 && y < t.seeThroughY1;
+      if (!inBox && at(px, x, y).a != 255) ++found;
+    }
+  return found;
+}
+
+TEST_F(GridCoverTest, TheCoverIsOpaqueOutsideTheBoxItDeclaresSeeThrough) {
+  ASSERT_NE(start(1), nullptr);
+  driver->frames(2);
+  lumen::RenderTexture* picture = grid()->maskNode()->getMasked();
+  const lumen::Texture2D& t = *picture->getTexture();
+  ASSERT_TRUE(t.opaqueAroundSeeThrough);
+  EXPECT_EQ(translucentOutsideBox(*picture, cover()), 0);
+  // The box is the window's, not the whole picture.
+  EXPECT_LT((t.seeThroughX1 - t.seeThroughX0) * (t.seeThroughY1 - t.seeThroughY0), 1024 * 768 / 4);
+
+  dragWindowTo(Vec2(800, 300));
+  ASSERT_TRUE(t.opaqueAroundSeeThrough);
+  EXPECT_EQ(translucentOutsideBox(*picture, cover()), 0);
+  EXPECT_GT(t.seeThroughX0, 512);
+
+  // Erasing at a second place without drawing the background again keeps both holes in the box.
+  grid()->maskSprite()->setPosition(300, 500);
+  grid()->maskNode()->reDrawMask();
+  ASSERT_TRUE(t.opaqueAroundSeeThrough);
+  EXPECT_EQ(translucentOutsideBox(*picture, cover()), 0);
+}
+
+TEST_F(GridCoverTest, TheScreenIsTheSameWhenWhatTheCoverHidesIsLeftOut) {
+  ASSERT_NE(start(1), nullptr);
+  dragWindowTo(Vec2(700, 450));
+  driver->frames(2);
+  // Frames that advance no time, so both draw the same scene.
+  lumen::Director::getInstance().stepFrame(0);
+  lumen::GLRenderer& renderer = graphics->renderer();
+  const std::vector<uint8_t> cut = screen();
+  const double cutFill = renderer.lastFrameFill();
+  // The same frame with the cover drawn whole over everything below it.
+  lumen::Texture2D* t = grid()->maskNode()->getMasked()->getTexture();
+  ASSERT_TRUE(t->opaqueAroundSeeThrough);
+  t->opaqueAroundSeeThrough = false;
+  lumen::Director::getInstance().stepFrame(0);
+  const std::vector<uint8_t> whole = screen();
+  EXPECT_GT(renderer.lastFrameFill(), cutFill + 0.5);
+  ASSERT_EQ(cut.size(), whole.size());
+  EXPECT_TRUE(cut == whole);
+}
+
+TEST_F(GridCoverTest, NoBoxIsDeclaredForACoverThatMayShowThroughElsewhere) {
+  ASSERT_NE(start(1), nullptr);
+  struct Case {
+    const char* what;
+    int size;
+    uint8_t alpha, opacity;
+  };
+  for (const Case& c :
+       {Case{"a picture smaller than the cover", 256, 255, 255},
+        Case{"a translucent picture", 1100, 200, 255}, Case{"a faded picture", 1100, 255, 100},
+        Case{"an opaque picture over all of it", 1100, 255, 255}}) {
+    lumen::RefPtr<lumen::Sprite> object = solid(Rgba{255, 0, 0, c.alpha}, c.size, Vec2(512, 384));
+    object->setOpacity(c.opacity);
+    lumen::RefPtr<CCMask> node =
+        CCMask::createMaskForObject(object.get(), solid(kOpaque, 32, Vec2(200, 200)).get());
+    ASSERT_TRUE(node);
+    node->maskWithClear(0, 0, 0, 0);
+    const lumen::Texture2D& t = *node->getMasked()->getTexture();
+    const bool whole = c.size > 1024 && c.alpha == 255 && c.opacity == 255;
+    EXPECT_EQ(t.opaqueAroundSeeThrough, whole) << c.what;
+    if (whole) {
+      EXPECT_EQ(translucentOutsideBox(*node->getMasked(), pixelsOf(node.get())), 0) << c.what;
+      EXPECT_LE(t.seeThroughX0, 184) << c.what;
+      EXPECT_GE(t.seeThroughX1, 216) << c.what;
+    }
+  }
+}

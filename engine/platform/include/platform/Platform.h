@@ -34,6 +34,11 @@ class Platform {
   // the handler.
   static void openURL(const std::string& url);
   static void setURLHandler(URLHandler handler);
+
+  // Gives the heap's free pages back to the system (the pictures of a scene just replaced, the GL
+  // driver's texture storage); called once per scene change. Does nothing where the C library has
+  // no such call.
+  static void returnFreeMemory();
 };
 
 }  // namespace lumen

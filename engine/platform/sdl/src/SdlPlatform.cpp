@@ -341,8 +341,10 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     // A long stall (a dragged window, a debugger) must not make the game jump ahead.
     float dt = static_cast<float>(std::min(elapsed, 0.25));
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
+    Scene* before = director.getRunningScene();
     director.stepFrame(dt);
     surface->swapBuffers();
+    if (director.getRunningScene() != before) Platform::returnFreeMemory();
     if (options.quitAfterFirstFrame) {
       std::fputs("first frame\n", stdout);
       std::fflush(stdout);

@@ -1101,6 +1101,56 @@ void GLRenderer::hideUnder(const Rect& hidden) {
   recorded_ = std::move(batches);
 }
 
+void GLRenderer::drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, const Quad* quads,
+                                      size_t count) {
+  const float w = static_cast<float>(texture->getPixelsWide());
+  const float h = static_cast<float>(texture->getPixelsHigh());
+  const bool hasBox =
+      texture->seeThroughX1 > texture->seeThroughX0 && texture->seeThroughY1 > texture->seeThroughY0;
+  std::vector<Quad> opaque, asGiven;
+  for (size_t i = 0; i < count; ++i) {
+    const Quad& q = quads[i];
+    const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+    if (!upright || !cuttable(q) || q.bl.u == q.br.u || q.bl.v == q.tl.v || !(w > 0) || !(h > 0)) {
+      asGiven.push_back(q);
+      continue;
+    }
+    float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+    if (!hasBox ||
+        !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture->seeThroughX0) / w,
+                        static_cast<float>(texture->seeThroughX1) / w, s0, s1) ||
+        !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture->seeThroughY0) / h,
+                        static_cast<float>(texture->seeThroughY1) / h, t0, t1)) {
+      opaque.push_back(q);
+      continue;
+    }
+    // The cells of a three by three grid around the box, sharing whole edges.
+    const float s[4] = {0, s0, s1, 1};
+    const float t[4] = {0, t0, t1, 1};
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column)
+        if (s[column] < s[column + 1] && t[row] < t[row + 1])
+          (row == 1 && column == 1 ? asGiven : opaque)
+              .push_back(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
+  }
+  // What the opaque cells cover is left out (within a pixel of their edges it is kept, so rounding
+  // never shows).
+  const Vec2 perPoint = pixelsPerPoint();
+  const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
+  for (const Quad& q : opaque) {
+    if (recorded_.empty() && vertices_.empty()) break;
+    const float left = std::min(q.bl.x, q.br.x) + marginX, right = std::max(q.bl.x, q.br.x) - marginX;
+    const float bottom = std::min(q.bl.y, q.tl.y) + marginY, top = std::max(q.bl.y, q.tl.y) - marginY;
+    if (right - left < 64 * marginX || top - bottom < 64 * marginY) continue;
+    hideUnder(Rect(left, bottom, right - left, top - bottom));
+  }
+  cuttingSeeThrough_ = true;
+  if (!opaque.empty())
+    drawQuads(texture, nullptr, BlendFunc{blend::One, blend::Zero}, opaque.data(), opaque.size());
+  if (!asGiven.empty()) drawQuads(texture, nullptr, blendFunc, asGiven.data(), asGiven.size());
+  cuttingSeeThrough_ = false;
+}
+
 void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, const Quad* quads,
                            size_t count) {
   if (!quads || count == 0) return;
@@ -1111,6 +1161,12 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   }
   // A packable texture is placed now, so that what shares its page batches with it.
   if (texture && texture->packable && !texture->gpuValid) upload(texture);
+  if (targetStack_.empty() && !cuttingSeeThrough_ && !program && texture && texture->gpuValid &&
+      texture->opaqueAroundSeeThrough && isStraightAlphaBlend(blendFunc) && colorMask_ == ColorMask{} &&
+      opaqueColours(quads, count)) {
+    drawAroundSeeThrough(texture, blendFunc, quads, count);
+    return;
+  }
   // Pictures with transparent margins are drawn without them (the usual program and blend only:
   // other blends or programs may show transparent texels).
   std::vector<Quad>& trimmed = trimmed_;

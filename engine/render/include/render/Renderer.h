@@ -87,6 +87,9 @@ class Renderer {
   // Makes a texture ready to draw ahead of its first use (decoded, and uploaded where the renderer
   // keeps GPU copies); false when it cannot be. Called between frames, never inside one.
   virtual bool prepareTexture(Texture2D* texture) { return texture && texture->pixels(); }
+  // Frees at once the GPU copies of textures nobody else holds any more (otherwise freed at the end
+  // of the frame). Called between frames, never inside one.
+  virtual void releaseUnusedTextures() {}
 
   // Figures of the last completed frame.
   virtual int lastFrameDrawCalls() const = 0;

@@ -76,6 +76,13 @@ class Texture2D : public Ref {
   // Likewise a rectangle whose texels and their neighbours are all fully opaque (the whole picture
   // when every texel is): drawn over the window it hides whatever was drawn there before.
   int bodyX0 = 0, bodyY0 = 0, bodyX1 = 0, bodyY1 = 0;
+  // For a render target, set by whoever drew into it: every texel outside the see-through box
+  // [seeThroughX0, seeThroughX1) x [seeThroughY0, seeThroughY1) is fully opaque (texel columns and
+  // rows as its texture coordinates count them; an empty box: opaque throughout). Drawn over the
+  // window, the part around the box is drawn unblended and hides what was drawn there before.
+  // Cleared whenever drawing into the target begins.
+  bool opaqueAroundSeeThrough = false;
+  int seeThroughX0 = 0, seeThroughY0 = 0, seeThroughX1 = 0, seeThroughY1 = 0;
 
   // Called with the GL name of a texture being destroyed, so the renderer can free it.
   static void setGpuReleaseHook(std::function<void(uint32_t)> hook);

@@ -121,6 +121,9 @@ class GLRenderer : public Renderer {
 
   // Frees GL textures that only the renderer still references (also run by endFrame()).
   void collectTextures();
+  void releaseUnusedTextures() override {
+    if (recorded_.empty() && vertices_.empty()) collectTextures();  // nothing queued may still use them
+  }
   size_t uploadedTextureCount() const { return uploaded_.size(); }
   // Shared GL textures holding packable pictures and labels now.
   size_t pageCount() const;
@@ -196,6 +199,9 @@ class GLRenderer : public Renderer {
   // Leaves out of the recorded batches what lies within `hidden` (design points): quads wholly
   // inside go, upright ones across its edge are cut around it.
   void hideUnder(const Rect& hidden);
+  // Draws quads of a render target known to be opaque around a see-through box on the window: the
+  // opaque part unblended, hiding what lies under it, the box as given.
+  void drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, const Quad* quads, size_t count);
   bool bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted);
   void applyBlend(BlendFunc blendFunc);
   void applyColorMask(ColorMask mask);
@@ -215,6 +221,7 @@ class GLRenderer : public Renderer {
 
   // Quads cut down to their pictures' visible texels (drawQuads).
   std::vector<Quad> trimmed_;
+  bool cuttingSeeThrough_ = false;  // within drawAroundSeeThrough: its parts are drawn as given
 
   // The window's batches of this frame, drawn at its end (or when something needs the screen).
   struct Recorded {
