@@ -211,6 +211,9 @@ class Bench {
     options.seed = 7;
     options.logToStderr = false;
     driver_ = std::make_unique<quillbrook::Driver>(options);
+    // Labels drawn with the real fonts, as in the driver and the window: their draw calls and
+    // fill belong to every screen's figures.
+    lumen::installTextRasterizer();
     std::string reason;
     graphics_ = lumen::OffscreenGraphics::create(1024, 768, &reason);
     if (!graphics_) {
