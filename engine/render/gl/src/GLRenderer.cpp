@@ -476,10 +476,10 @@ uint32_t GLRenderer::newTexture(int width, int height) {
 
 bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
   const int oldWidth = page.width, oldHeight = page.height;
-  // Wider while narrower than it is tall (or than what is to be placed), else taller: pages stay
-  // about square, so a scene's pictures fill what is allocated.
-  const bool wider = oldWidth < pageSize_ && (oldWidth < needWidth || oldHeight >= pageSize_ ||
-                                              (oldWidth <= oldHeight && oldHeight >= needHeight));
+  // Wider first, up to the full width, unless the picture is taller than the page: rows then run the
+  // page's full width, which packs a scene's pictures as tightly as full-width pages do (square
+  // growth left rows short and spilled a popup onto a second page).
+  const bool wider = oldWidth < pageSize_ && (oldWidth < needWidth || oldHeight >= needHeight);
   const int newWidth = wider ? oldWidth * 2 : oldWidth;
   const int newHeight = wider ? oldHeight : std::min(pageSize_, oldHeight * 2);
   if (newWidth == oldWidth && newHeight == oldHeight) return false;

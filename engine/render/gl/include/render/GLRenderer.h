@@ -180,9 +180,9 @@ class GLRenderer : public Renderer {
   // repeating its edges, so filtering at the edges samples as from a texture of its own.
   bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
   void releaseFromPage(Texture2D* texture);
-  // Doubles a page's width or height (the width when it is narrower than `needWidth`, or than it is
-  // tall and already `needHeight` tall), its texels copied over and what is queued for it moved
-  // along; false when it is full size already or the GL cannot copy it.
+  // Doubles a page's width (while below full width, unless the page is shorter than `needHeight` and
+  // at least `needWidth` wide) or else its height, its texels copied over and what is queued for it
+  // moved along; false when it is full size already or the GL cannot copy it.
   bool growPage(Page& page, int needWidth, int needHeight);
   // A new GL texture of that size, transparent, linear, edges clamped, bound on unit 0.
   uint32_t newTexture(int width, int height);
