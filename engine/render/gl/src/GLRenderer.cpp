@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -499,6 +502,7 @@ bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
   bindFramebufferState();
   forgetBound(page.name);
   glDeleteTextures(1, &page.name);
+  pagesFreed_ = true;
   LUMEN_CHECK_GL_ERROR();
   page.name = grown;
   page.nearest = false;
@@ -558,7 +562,14 @@ void GLRenderer::collectTextures() {
     forgetBound(page.name);
     glDeleteTextures(1, &page.name);
     page.name = 0;
+    pagesFreed_ = true;
   }
+#ifdef __GLIBC__
+  // A software GL keeps page texels on the C heap: the pages let go (outgrown or emptied) leave
+  // megabytes free inside it that the heap would otherwise keep resident.
+  if (pagesFreed_) malloc_trim(0);
+#endif
+  pagesFreed_ = false;
   for (auto it = targets_.begin(); it != targets_.end();) {
     if (it->second.texture->getReferenceCount() == 1) {
       if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);

@@ -262,7 +262,8 @@ class GLRenderer : public Renderer {
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
   int pageSize_ = kMaxPageSize;
-  std::deque<Page> pages_;  // a deque: batches keep pointers to pages
+  std::deque<Page> pages_;   // a deque: batches keep pointers to pages
+  bool pagesFreed_ = false;  // a page texture was let go since the heap was last trimmed
 
   Color4F clearColor_{0, 0, 0, 1};
   bool frameStarted_ = false;
