@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "render/AtlasPacker.h"
@@ -69,6 +70,27 @@ TEST(AtlasPackerTest, AGrownPageTakesWhatDidNotFitBelowWhatItHolds) {
   EXPECT_FALSE(packer.place(10, 40, tall));  // still taller than what is left
   packer.grow(16);                           // never shrinks
   EXPECT_EQ(packer.height(), 64);
+}
+
+TEST(AtlasPackerTest, AWiderPageTakesMoreOnEveryRowBesideWhatItHolds) {
+  AtlasPacker packer(64, 64);
+  AtlasPacker::Slot a, b, c, d, e;
+  ASSERT_TRUE(packer.place(40, 30, a));
+  ASSERT_TRUE(packer.place(64, 30, b));  // a row of its own, full width
+  EXPECT_FALSE(packer.place(40, 30, c));
+  EXPECT_FALSE(packer.place(100, 8, d));
+  packer.grow(128, 64);
+  EXPECT_EQ(packer.width(), 128);
+  ASSERT_TRUE(packer.place(40, 30, c));  // beside a, on its row
+  EXPECT_EQ(c.y, a.y);
+  ASSERT_TRUE(packer.place(64, 30, d));  // beside b
+  EXPECT_EQ(d.y, b.y);
+  for (const auto& [p, q] : {std::pair{a, c}, {a, d}, {b, c}, {b, d}, {c, d}}) EXPECT_FALSE(overlap(p, q));
+  EXPECT_LE(c.x + c.width, 128);
+  EXPECT_LE(d.x + d.width, 128);
+  // Freed, the widened rows merge back whole: the empty page takes a whole-page rectangle.
+  for (const auto& s : {a, b, c, d}) packer.release(s);
+  EXPECT_TRUE(packer.place(128, 64, e));
 }
 
 }  // namespace

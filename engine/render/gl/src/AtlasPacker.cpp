@@ -36,6 +36,18 @@ bool AtlasPacker::place(int width, int height, Slot& slot) {
   return true;
 }
 
+void AtlasPacker::grow(int width, int height) {
+  grow(height);
+  if (width <= size_) return;
+  for (Shelf& shelf : shelves_) {
+    if (!shelf.free.empty() && shelf.free.back().x1 == size_)
+      shelf.free.back().x1 = width;
+    else
+      shelf.free.push_back({size_, width});
+  }
+  size_ = width;
+}
+
 void AtlasPacker::release(const Slot& slot) {
   auto shelf = std::find_if(shelves_.begin(), shelves_.end(), [&](const Shelf& s) { return s.y == slot.y; });
   if (shelf == shelves_.end() || slot.width <= 0) return;

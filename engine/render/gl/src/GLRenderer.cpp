@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/Log.h"
 #include "render/ShaderProgram.h"
@@ -130,7 +133,8 @@ void GLRenderer::createObjects() {
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
   vboCapacity_ = 0;
-  // Pages as large as the GL takes, up to kMaxPageSize (a page is made at its full size).
+  // Pages as large as the GL takes, up to kMaxPageSize (a page starts at a quarter of that each way
+  // and doubles while needed).
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   pageSize_ = std::clamp(static_cast<int>(maxSize), kMinPageSize, kMaxPageSize);
@@ -416,7 +420,7 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
     Page& page = pages_[index];
     if (!page.name) continue;
     bool placed = page.packer.place(paddedW, paddedH, slot);
-    while (!placed && page.height < pageSize_ && paddedW <= pageSize_ && growPage(page))
+    while (!placed && paddedW <= pageSize_ && paddedH <= pageSize_ && growPage(page, paddedW, paddedH))
       placed = page.packer.place(paddedW, paddedH, slot);
     if (placed) break;
   }
@@ -426,11 +430,12 @@ bool GLRenderer::placeOnPage(Texture2D* texture, const uint8_t* rgba, int width,
         std::find_if(pages_.begin(), pages_.end(), [](const Page& p) { return !p.name; }) - pages_.begin());
     if (index == pages_.size()) pages_.emplace_back();
     Page& page = pages_[index];
-    page.height = pageSize_ / 4;
-    while (page.height < paddedH) page.height *= 2;
-    page.packer = AtlasPacker(pageSize_, page.height);
+    page.width = page.height = kStartPageSize;
+    while (page.width < paddedW && page.width < pageSize_) page.width *= 2;
+    while (page.height < paddedH && page.height < pageSize_) page.height *= 2;
+    page.packer = AtlasPacker(page.width, page.height);
     if (!page.packer.place(paddedW, paddedH, slot)) return false;
-    page.name = newTexture(pageSize_, page.height);
+    page.name = newTexture(page.width, page.height);
     page.nearest = false;
   }
   Page& page = pages_[index];
@@ -472,11 +477,16 @@ uint32_t GLRenderer::newTexture(int width, int height) {
   return name;
 }
 
-bool GLRenderer::growPage(Page& page) {
-  const int oldHeight = page.height;
-  const int newHeight = std::min(pageSize_, oldHeight * 2);
-  if (newHeight <= oldHeight) return false;
-  // The old page is read through a framebuffer of its own into the taller one.
+bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
+  const int oldWidth = page.width, oldHeight = page.height;
+  // Wider first, up to the full width, unless the picture is taller than the page: rows then run the
+  // page's full width, which packs a scene's pictures as tightly as full-width pages do (square
+  // growth left rows short and spilled a popup onto a second page).
+  const bool wider = oldWidth < pageSize_ && (oldWidth < needWidth || oldHeight >= needHeight);
+  const int newWidth = wider ? oldWidth * 2 : oldWidth;
+  const int newHeight = wider ? oldHeight : std::min(pageSize_, oldHeight * 2);
+  if (newWidth == oldWidth && newHeight == oldHeight) return false;
+  // The old page is read through a framebuffer of its own into the larger one.
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -486,21 +496,27 @@ bool GLRenderer::growPage(Page& page) {
     bindFramebufferState();
     return false;
   }
-  const GLuint grown = newTexture(pageSize_, newHeight);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, pageSize_, oldHeight);
+  const GLuint grown = newTexture(newWidth, newHeight);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, oldWidth, oldHeight);
   glDeleteFramebuffers(1, &fbo);
   bindFramebufferState();
   forgetBound(page.name);
   glDeleteTextures(1, &page.name);
+  pagesFreed_ = true;
   LUMEN_CHECK_GL_ERROR();
   page.name = grown;
   page.nearest = false;
+  page.width = newWidth;
   page.height = newHeight;
-  page.packer.grow(newHeight);
-  // Page coordinates already queued for this page are fractions of its height: they shrink.
-  const float scale = static_cast<float>(oldHeight) / static_cast<float>(newHeight);
-  auto move = [scale](Vertex* v, size_t n) {
-    for (size_t i = 0; i < n; ++i) v[i].v *= scale;
+  page.packer.grow(newWidth, newHeight);
+  // Page coordinates already queued for this page are fractions of its size: they shrink.
+  const float scaleU = static_cast<float>(oldWidth) / static_cast<float>(newWidth);
+  const float scaleV = static_cast<float>(oldHeight) / static_cast<float>(newHeight);
+  auto move = [scaleU, scaleV](Vertex* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      v[i].u *= scaleU;
+      v[i].v *= scaleV;
+    }
   };
   for (const Recorded& batch : recorded_)
     if (batch.source.key == &page) move(frameVertices_.data() + batch.first, batch.count);
@@ -517,9 +533,10 @@ void GLRenderer::releaseFromPage(Texture2D* texture) {
 }
 
 void GLRenderer::toPage(const Texture2D& texture, Vertex& v) const {
-  const float height = static_cast<float>(pages_[static_cast<size_t>(texture.atlasPage)].height);
+  const Page& page = pages_[static_cast<size_t>(texture.atlasPage)];
+  const float height = static_cast<float>(page.height);
   v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) /
-        static_cast<float>(pageSize_);
+        static_cast<float>(page.width);
   v.v = (static_cast<float>(texture.atlasY) + v.v * static_cast<float>(texture.atlasH)) / height;
 }
 
@@ -536,14 +553,23 @@ void GLRenderer::collectTextures() {
     }
   }
   uploaded_.erase(std::remove_if(uploaded_.begin(), uploaded_.end(), unused), uploaded_.end());
-  // Empty pages other than the first give their memory back.
-  for (size_t i = 1; i < pages_.size(); ++i) {
+  // Empty pages give their memory back; the first is kept at its starting size (made again smaller
+  // if it had grown), so pictures that come and go every frame do not make a page each time.
+  for (size_t i = 0; i < pages_.size(); ++i) {
     Page& page = pages_[i];
     if (!page.name || !page.packer.empty()) continue;
+    if (i == 0 && page.width == kStartPageSize && page.height == kStartPageSize) continue;
     forgetBound(page.name);
     glDeleteTextures(1, &page.name);
     page.name = 0;
+    pagesFreed_ = true;
   }
+#ifdef __GLIBC__
+  // A software GL keeps page texels on the C heap: the pages let go (outgrown or emptied) leave
+  // megabytes free inside it that the heap would otherwise keep resident.
+  if (pagesFreed_) malloc_trim(0);
+#endif
+  pagesFreed_ = false;
   for (auto it = targets_.begin(); it != targets_.end();) {
     if (it->second.texture->getReferenceCount() == 1) {
       if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);

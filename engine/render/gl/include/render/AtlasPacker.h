@@ -1,5 +1,6 @@
 #pragma once
-// Places rectangles on a page and takes them back, reusing freed space; the page can grow taller. Rows
+// Places rectangles on a page and takes them back, reusing freed space; the page can grow taller and
+// wider. Rows
 // ("shelves") are opened top to bottom at the height of the first rectangle they take (rounded up to 8), and
 // take later rectangles up to that height that are not much shorter, left to right, in any free
 // span. Freed spans merge with their neighbours; empty rows at the bottom close again.
@@ -26,6 +27,9 @@ class AtlasPacker {
   int height() const { return height_; }
   // Makes the page taller (never shorter): rows below the old bottom become free.
   void grow(int height) { height_ = height > height_ ? height : height_; }
+  // Makes the page wider and taller (never smaller): columns right of the old edge become free on
+  // every row.
+  void grow(int width, int height);
 
  private:
   struct Span {

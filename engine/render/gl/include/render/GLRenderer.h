@@ -133,6 +133,8 @@ class GLRenderer : public Renderer {
   int pageSize() const { return pageSize_; }
   static constexpr int kMaxPageSize = 2048;
   static constexpr int kMinPageSize = 1024;
+  // Side a page starts with, each way; it doubles in width or height while a picture does not fit.
+  static constexpr int kStartPageSize = 256;
   // The largest picture side packed onto pages (larger ones, such as full-screen pictures, keep a
   // GL texture of their own).
   static constexpr int kMaxPackedSide = 1022;
@@ -163,8 +165,8 @@ class GLRenderer : public Renderer {
   // One shared GL texture with the packable textures placed on it.
   struct Page {
     uint32_t name = 0;
-    bool nearest = false;  // the filter now set on it
-    int height = 0;        // texels; the width is pageSize_
+    bool nearest = false;       // the filter now set on it
+    int width = 0, height = 0;  // texels, powers of two up to pageSize_
     AtlasPacker packer{kMinPageSize};
   };
 
@@ -178,9 +180,10 @@ class GLRenderer : public Renderer {
   // repeating its edges, so filtering at the edges samples as from a texture of its own.
   bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
   void releaseFromPage(Texture2D* texture);
-  // Doubles a page's height, its texels copied over and what is queued for it moved along; false
-  // when it is full height already or the GL cannot copy it.
-  bool growPage(Page& page);
+  // Doubles a page's width (while below full width, unless the page is shorter than `needHeight` and
+  // at least `needWidth` wide) or else its height, its texels copied over and what is queued for it
+  // moved along; false when it is full size already or the GL cannot copy it.
+  bool growPage(Page& page, int needWidth, int needHeight);
   // A new GL texture of that size, transparent, linear, edges clamped, bound on unit 0.
   uint32_t newTexture(int width, int height);
   // Page texture coordinates of a texture's own (u, v).
@@ -259,7 +262,8 @@ class GLRenderer : public Renderer {
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
   int pageSize_ = kMaxPageSize;
-  std::deque<Page> pages_;  // a deque: batches keep pointers to pages
+  std::deque<Page> pages_;   // a deque: batches keep pointers to pages
+  bool pagesFreed_ = false;  // a page texture was let go since the heap was last trimmed
 
   Color4F clearColor_{0, 0, 0, 1};
   bool frameStarted_ = false;
