@@ -199,6 +199,25 @@ TEST_F(LabelTest, ScriptsTheFontLacksAreDrawnWithFallbackFaces) {
   EXPECT_NE(shaped.width, boxes.width);
 }
 
+// Each open font holds its face's tables, glyphs and shaper: a fallback opens only for a text that
+// needs it, and the fonts kept open stay few however many sizes the labels use.
+TEST_F(LabelTest, FontsOpenOnlyWhenNeededAndFewStayOpen) {
+  const float width = ttf_->measure("Case 1", style(20)).width;
+  EXPECT_EQ(ttf_->openFontCount(), 1u);
+  ttf_->measure("Case \u05e9\u05dc\u05d5\u05dd", style(20));
+  EXPECT_EQ(ttf_->openFontCount(), 2u);
+  for (int size = 8; size < 60; ++size) {
+    TextBitmap b;
+    EXPECT_TRUE(ttf_->rasterize("Case \u05e9\u05dc\u05d5\u05dd", style(static_cast<float>(size)), 1, 1, b));
+  }
+  EXPECT_LE(ttf_->openFontCount(), 14u);
+  // Closed fonts open again: the same text at the first size lays out as before.
+  EXPECT_EQ(ttf_->measure("Case 1", style(20)).width, width);
+  TextBitmap again;
+  EXPECT_TRUE(ttf_->rasterize("Case \u05e9\u05dc\u05d5\u05dd", style(8), 1, 1, again));
+  EXPECT_GT(inkOf(again).pixels, 20);
+}
+
 TEST_F(LabelTest, CjkWrapsBetweenCharactersAndRightToLeftWrapsAtSpaces) {
   std::string cjk;
   for (int i = 0; i < 30; ++i) cjk += "\u4e16";

@@ -217,8 +217,17 @@ bool inRanges(const Face& face, char32_t cp) {
 }
 
 bool hasGlyph(const Face& face, char32_t cp) {
-  return TTF_GlyphIsProvided32(face.font, cp) != 0;
+  if (face.font) return TTF_GlyphIsProvided32(face.font, cp) != 0;
+  return face.coverage && hb_set_has(face.coverage, cp);
 }
+
+int pointSizeOf(float fontSize) {
+  return std::max(1, static_cast<int>(std::lround(fontSize)));
+}
+
+// Fonts kept open between texts: a screen's labels use a few sizes of one or two faces; more stay
+// open only while one text needs them.
+constexpr size_t kFontsKeptOpen = 12;
 
 // The first face (the label's own, then fallbacks meant for the characters, then any fallback)
 // that has every visible character of cps[start, end), or -1.
@@ -488,8 +497,10 @@ TtfTextRasterizer::TtfTextRasterizer() {
 }
 
 TtfTextRasterizer::~TtfTextRasterizer() {
-  for (auto& [key, font] : fonts_)
-    if (font) TTF_CloseFont(font);
+  for (auto& [key, open] : fonts_)
+    if (open.font) TTF_CloseFont(open.font);
+  for (auto& [path, set] : coverage_)
+    if (set) hb_set_destroy(set);
   if (thaiBreaker_) th_brk_delete(thaiBreaker_);
   if (ready_) TTF_Quit();
 }
@@ -597,36 +608,93 @@ std::string TtfTextRasterizer::resolveFont(const std::string& fontName) {
 TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY) {
   auto key = std::make_tuple(path, pointSize, dpiX, dpiY);
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) {
+    it->second.lastUse = ++uses_;
+    return it->second.font;
+  }
+  TTF_Font* font = openChecked(path, pointSize, dpiX, dpiY);
+  if (font) fontPaths_[font] = path;
+  fonts_.emplace(key, OpenFont{font, ++uses_});
+  return font;
+}
+
+TTF_Font* TtfTextRasterizer::openChecked(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY) {
   auto damage = damage_.find(path);
   if (damage == damage_.end()) damage = damage_.emplace(path, sfntDamage(path)).first;
   if (!damage->second.empty()) {
     if (reported_.insert(path).second)
       LUMEN_WARN("Cannot read font %s: %s", path.c_str(), damage->second.c_str());
-    fonts_.emplace(key, nullptr);
     return nullptr;
   }
   TTF_Font* font = TTF_OpenFontDPI(path.c_str(), pointSize, dpiX, dpiY);
   if (!font) {
     if (reported_.insert(path).second) LUMEN_WARN("Cannot read font %s: %s", path.c_str(), TTF_GetError());
-    fonts_.emplace(key, nullptr);
     return nullptr;
   }
   TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   // Damage inside the tables only shows when glyphs load: loading every printable ASCII glyph (or
   // the missing-glyph box of a face without them) finds it before any text is laid out. Hinting is
-  // set first, as the glyphs loaded here are cached.
+  // set first, as the glyphs loaded here are cached. One size is enough to know the file.
   int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, kProbeText, &w, &h) != 0) {
-    if (reported_.insert(path).second)
-      LUMEN_WARN("Cannot read font %s: its glyphs cannot be loaded (%s)", path.c_str(), TTF_GetError());
-    TTF_CloseFont(font);
-    fonts_.emplace(key, nullptr);
-    return nullptr;
+  if (!probed_.count(path)) {
+    if (TTF_SizeUTF8(font, kProbeText, &w, &h) != 0) {
+      if (reported_.insert(path).second)
+        LUMEN_WARN("Cannot read font %s: its glyphs cannot be loaded (%s)", path.c_str(), TTF_GetError());
+      TTF_CloseFont(font);
+      return nullptr;
+    }
+    probed_.insert(path);
   }
-  fontPaths_[font] = path;
-  fonts_.emplace(key, font);
   return font;
+}
+
+size_t TtfTextRasterizer::openFontCount() const {
+  return static_cast<size_t>(
+      std::count_if(fonts_.begin(), fonts_.end(), [](const auto& entry) { return entry.second.font != nullptr; }));
+}
+
+void TtfTextRasterizer::closeOldFonts() {
+  std::vector<decltype(fonts_)::iterator> open;
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->second.font) open.push_back(it);
+  if (open.size() <= kFontsKeptOpen) return;
+  std::sort(open.begin(), open.end(), [](auto a, auto b) { return a->second.lastUse < b->second.lastUse; });
+  for (size_t i = 0; i + kFontsKeptOpen < open.size(); ++i) {
+    fontPaths_.erase(open[i]->second.font);
+    TTF_CloseFont(open[i]->second.font);
+    fonts_.erase(open[i]);
+  }
+}
+
+const hb_set_t* TtfTextRasterizer::coverageOf(const std::string& path) {
+  auto known = coverage_.find(path);
+  if (known != coverage_.end()) return known->second;
+  hb_set_t* set = nullptr;
+  // Opening it once checks the file the way every face is checked (and reports it if broken).
+  if (TTF_Font* probe = openChecked(path, 12, 72, 72)) {
+    TTF_CloseFont(probe);
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (blob) {
+      hb_face_t* face = hb_face_create(blob, 0);
+      set = hb_set_create();
+      hb_face_collect_unicodes(face, set);
+      hb_face_destroy(face);
+      hb_blob_destroy(blob);
+    }
+  }
+  coverage_.emplace(path, set);
+  return set;
+}
+
+bool TtfTextRasterizer::openUsed(std::vector<Face>& faces, const Analysis& a, int pointSize, unsigned dpiX,
+                                 unsigned dpiY) {
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (faces[f].font || !faces[f].path) continue;
+    if (f != 0 && std::find(a.faces.begin(), a.faces.end(), static_cast<int>(f)) == a.faces.end()) continue;
+    faces[f].font = open(*faces[f].path, pointSize, dpiX, dpiY);
+    if (!faces[f].font) return false;
+  }
+  return true;
 }
 
 std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle& style, float fontSize,
@@ -634,7 +702,7 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   std::vector<Face> faces;
   if (!ready_) return faces;
   loadManifest();
-  const int pointSize = std::max(1, static_cast<int>(std::lround(fontSize)));
+  const int pointSize = pointSizeOf(fontSize);
   std::string lowerName = style.fontName;
   std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
                  [](unsigned char c) { return std::tolower(c); });
@@ -655,7 +723,7 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   for (const auto& fallback : fallbacks_) {
     const std::string& file = bold ? fallback.bold : fallback.regular;
     if (file == path) continue;
-    if (TTF_Font* font = open(file, pointSize, dpiX, dpiY)) faces.push_back({font, &fallback.ranges});
+    if (const hb_set_t* coverage = coverageOf(file)) faces.push_back({nullptr, &fallback.ranges, coverage, &file});
   }
   return faces;
 }
@@ -720,6 +788,7 @@ bool TtfTextRasterizer::layoutLines(const std::string& text, const TextStyle& st
   resolveScripts(a);
   resolveLevels(a);
   chooseFaces(a, faces);
+  if (!openUsed(faces, a, pointSizeOf(style.fontSize), 72, 72)) return false;
 
   const int wrapWidth = style.dimensions.width > 0 ? static_cast<int>(std::floor(style.dimensions.width)) : 0;
   const float minFontSize = std::max(6.0f, 0.6f * style.fontSize);
@@ -727,7 +796,9 @@ bool TtfTextRasterizer::layoutLines(const std::string& text, const TextStyle& st
   for (;;) {
     Layout attempt;
     attempt.faces = fontSize == style.fontSize ? faces : facesFor(style, fontSize, 72, 72);
-    if (attempt.faces.size() != faces.size()) break;  // a face that opens at one size but not another
+    // A face that opens at one size but not another.
+    if (attempt.faces.size() != faces.size() || !openUsed(attempt.faces, a, pointSizeOf(fontSize), 72, 72))
+      break;
     attempt.fontSize = fontSize;
     for (const auto& paragraph : a.paragraphs)
       breakParagraph(attempt.faces, a, paragraph, wrapWidth, attempt);
@@ -751,6 +822,7 @@ bool TtfTextRasterizer::layoutLines(const std::string& text, const TextStyle& st
 }
 
 TextMetrics TtfTextRasterizer::layout(const std::string& text, const TextStyle& style) {
+  closeOldFonts();
   Analysis analysis;
   Layout result;
   if (!layoutLines(text, style, analysis, result)) {
@@ -768,6 +840,7 @@ TextMetrics TtfTextRasterizer::layout(const std::string& text, const TextStyle& 
 bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
                                   TextBitmap& out) {
   out = TextBitmap();
+  closeOldFonts();
   Analysis a;
   Layout points;
   if (!layoutLines(text, style, a, points)) return false;
@@ -777,7 +850,8 @@ bool TtfTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
   unsigned dpiX = dpiFor(scaleX), dpiY = dpiFor(scaleY);
   Layout scaled;
   scaled.faces = facesFor(style, points.fontSize, dpiX, dpiY);
-  if (scaled.faces.size() != points.faces.size()) {
+  if (scaled.faces.size() != points.faces.size() ||
+      !openUsed(scaled.faces, a, pointSizeOf(points.fontSize), dpiX, dpiY)) {
     dpiX = dpiY = 72;
     scaled.faces = points.faces;
   }

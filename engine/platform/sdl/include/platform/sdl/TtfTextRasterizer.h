@@ -33,6 +33,7 @@
 
 typedef struct _TTF_Font TTF_Font;
 typedef struct _ThBrk ThBrk;
+typedef struct hb_set_t hb_set_t;
 
 namespace lumen {
 
@@ -62,12 +63,18 @@ class TtfTextRasterizer : public TextRasterizer {
   std::string resolveFont(const std::string& fontName);
 
   TextMetrics layout(const std::string& text, const TextStyle& style) override;
+  // Fonts open at some size now (each holds its face's tables, glyph cache and shaper).
+  size_t openFontCount() const;
   bool rasterize(const std::string& text, const TextStyle& style, float scaleX, float scaleY,
                  TextBitmap& out) override;
 
+  // A face at one size and resolution. A fallback is opened only once a character of the text
+  // needs it (`font` stays null until then); which characters it has comes from `coverage`.
   struct Face {
     TTF_Font* font;
     const std::vector<std::pair<char32_t, char32_t>>* ranges;
+    const hb_set_t* coverage = nullptr;
+    const std::string* path = nullptr;
   };
   struct Analysis;
   struct Layout;
@@ -79,6 +86,14 @@ class TtfTextRasterizer : public TextRasterizer {
   // The label's face, then the fallbacks, at `fontSize` points and the given resolution.
   std::vector<Face> facesFor(const TextStyle& style, float fontSize, unsigned dpiX, unsigned dpiY);
   TTF_Font* open(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY);
+  // Opens the file at that size, or null (logged once) when it is damaged or unreadable.
+  TTF_Font* openChecked(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY);
+  // Opens the faces of `faces` the text's characters use (and the first), at the faces' size.
+  bool openUsed(std::vector<Face>& faces, const Analysis& a, int pointSize, unsigned dpiX, unsigned dpiY);
+  // The characters a fallback file has, or null when the file cannot be used.
+  const hb_set_t* coverageOf(const std::string& path);
+  // Closes the fonts used longest ago beyond the ones kept open; no face is in use when called.
+  void closeOldFonts();
   void findThaiBreaks(const std::vector<char32_t>& cps, std::vector<char>& breaks);
   void loadManifest();
 
@@ -86,7 +101,14 @@ class TtfTextRasterizer : public TextRasterizer {
   bool manifestLoaded_ = false;
   std::vector<Fallback> fallbacks_;
   std::map<std::string, std::string> faces_;  // game font name -> content file, from the manifest
-  std::map<std::tuple<std::string, int, unsigned, unsigned>, TTF_Font*> fonts_;
+  struct OpenFont {
+    TTF_Font* font = nullptr;  // null: the file cannot be used
+    unsigned long lastUse = 0;
+  };
+  std::map<std::tuple<std::string, int, unsigned, unsigned>, OpenFont> fonts_;
+  unsigned long uses_ = 0;
+  std::map<std::string, hb_set_t*> coverage_;  // fallback file -> its characters (null: unusable)
+  std::set<std::string> probed_;               // files whose glyphs all loaded once
   std::map<TTF_Font*, std::string> fontPaths_;
   std::map<std::string, std::string> damage_;  // font file -> why it cannot be used (empty: usable)
   std::set<std::string> reported_;
