@@ -454,7 +454,7 @@ TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareOneDrawCall) {
   };
   const auto [loose, looseCalls] = draw(false);
   const auto [packed, packedCalls] = draw(true);
-  EXPECT_EQ(looseCalls, 8);  // one per texture switch
+  EXPECT_GT(looseCalls, 4);  // texture switches that no reordering avoids
   EXPECT_EQ(packedCalls, 1);
   int worst = 0;
   for (size_t i = 0; i < loose.size(); ++i) worst = std::max(worst, std::abs(int(loose[i]) - int(packed[i])));
@@ -463,6 +463,52 @@ TEST_F(OffscreenTest, PackedPicturesLookAsLooseOnesAndShareOneDrawCall) {
   PoolManager::getInstance().drain();
   frame({});
   EXPECT_LE(renderer().pageCount(), 1u);
+}
+
+// Batches of one texture split by another join where nothing drawn between them overlaps: the
+// later one is drawn earlier (or the earlier later), and overlapping pictures keep their order.
+TEST_F(OffscreenTest, SplitBatchesJoinWhereNothingBetweenOverlapsThem) {
+  PoolManager::getInstance().drain();
+  frame({});
+  struct Case {
+    const char* name;
+    float redX[2], greenX;  // centres of two red blocks and a green one drawn between them
+    int calls;
+  };
+  // Blocks are 100 points wide at y 300: 100 apart they touch, 50 apart they overlap.
+  const Case cases[] = {
+      {"apart", {100, 500}, 300, 2},
+      {"green over the first red", {100, 500}, 150, 2},
+      {"second red over green", {100, 500}, 450, 2},
+      {"green between overlapping both", {250, 350}, 300, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loose = [](Rgba color, float x) {
+      RefPtr<Texture2D> texture = Texture2D::createWithPixels(solid(16, 16, color), 16, 16);
+      texture->packable = false;
+      RefPtr<Sprite> sprite = Sprite::createWithTexture(texture.get());
+      sprite->setPosition(Vec2(x, 300));
+      sprite->setScale(100.0f / 16);
+      return sprite;
+    };
+    RefPtr<Sprite> red1 = loose(kRed, c.redX[0]);
+    RefPtr<Sprite> green = loose(kGreen, c.greenX);
+    RefPtr<Sprite> red2 = loose(kRed, c.redX[1]);
+    // The two red blocks share one texture.
+    red2->setTexture(red1->getTexture());
+    frame({red1.get(), green.get(), red2.get()});
+    std::vector<uint8_t> shot = frame({red1.get(), green.get(), red2.get()});
+    EXPECT_EQ(renderer().lastFrameDrawCalls(), c.calls);
+    // Where green overlaps a red block, what was drawn later shows.
+    for (float x = 5; x < 1024; x += 10) {  // never on an edge
+      const bool inRed1 = std::abs(x - c.redX[0]) < 48, inRed2 = std::abs(x - c.redX[1]) < 48;
+      const bool inGreen = std::abs(x - c.greenX) < 48;
+      if (!inRed1 && !inRed2 && !inGreen) continue;
+      const Rgba want = inRed2 ? kRed : inGreen ? kGreen : kRed;
+      EXPECT_EQ(at(shot, 1024, static_cast<int>(x), 300), want) << "at x " << x;
+    }
+  }
 }
 
 TEST_F(OffscreenTest, UnusedTexturesLeaveTheGpuAtTheEndOfTheFrame) {

@@ -172,7 +172,6 @@ std::string sfntDamage(const std::string& path) {
 constexpr const char* kProbeText =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
-
 std::string utf8Of(const std::vector<char32_t>& cps, size_t start, size_t end) {
   std::string out;
   for (size_t i = start; i < end; ++i) appendUtf8(out, cps[i]);
@@ -618,7 +617,8 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsign
   return font;
 }
 
-TTF_Font* TtfTextRasterizer::openChecked(const std::string& path, int pointSize, unsigned dpiX, unsigned dpiY) {
+TTF_Font* TtfTextRasterizer::openChecked(const std::string& path, int pointSize, unsigned dpiX,
+                                         unsigned dpiY) {
   auto damage = damage_.find(path);
   if (damage == damage_.end()) damage = damage_.emplace(path, sfntDamage(path)).first;
   if (!damage->second.empty()) {
@@ -649,8 +649,8 @@ TTF_Font* TtfTextRasterizer::openChecked(const std::string& path, int pointSize,
 }
 
 size_t TtfTextRasterizer::openFontCount() const {
-  return static_cast<size_t>(
-      std::count_if(fonts_.begin(), fonts_.end(), [](const auto& entry) { return entry.second.font != nullptr; }));
+  return static_cast<size_t>(std::count_if(fonts_.begin(), fonts_.end(),
+                                           [](const auto& entry) { return entry.second.font != nullptr; }));
 }
 
 void TtfTextRasterizer::closeOldFonts() {
@@ -723,7 +723,8 @@ std::vector<TtfTextRasterizer::Face> TtfTextRasterizer::facesFor(const TextStyle
   for (const auto& fallback : fallbacks_) {
     const std::string& file = bold ? fallback.bold : fallback.regular;
     if (file == path) continue;
-    if (const hb_set_t* coverage = coverageOf(file)) faces.push_back({nullptr, &fallback.ranges, coverage, &file});
+    if (const hb_set_t* coverage = coverageOf(file))
+      faces.push_back({nullptr, &fallback.ranges, coverage, &file});
   }
   return faces;
 }

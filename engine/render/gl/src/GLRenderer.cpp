@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -353,7 +354,10 @@ bool GLRenderer::upload(Texture2D* texture) {
   // (pictures made from pixels keep theirs: they may become render targets).
   const bool oneTexel = flat && !texture->getFullPath().empty();
   if (texture->atlasPage >= 0) releaseFromPage(texture);  // new pixels for a texture already placed
-  if (texture->packable && texture->antialiased && width <= kMaxPackedSide && height <= kMaxPackedSide &&
+  // A flat picture of any size needs one texel of a page (a dim backdrop then batches with the
+  // popup over it).
+  if (texture->packable && texture->antialiased &&
+      (oneTexel || (width <= kMaxPackedSide && height <= kMaxPackedSide)) &&
       placeOnPage(texture, first, oneTexel ? 1 : width, oneTexel ? 1 : height)) {
     texture->gpuName = 0;
     texture->gpuValid = true;
@@ -885,9 +889,114 @@ void GLRenderer::drawBatch(const Source& source, ShaderProgram* program, BlendFu
   quads_ += static_cast<int>(quadCount);
 }
 
+void GLRenderer::mergeRecorded() {
+  mergeRecorded(false);
+  mergeRecorded(true);
+}
+
+void GLRenderer::mergeRecorded(bool towardLater) {
+  if (!batching_ || recorded_.size() < 3) return;
+  struct Box {
+    float x0, y0, x1, y1;
+    bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  const size_t n = recorded_.size();
+  // Each batch's bounds, and the bounds of each of its quads.
+  std::vector<Box> boxes(n);
+  std::vector<std::vector<Box>> quadBoxes(n);
+  auto grow = [](Box& box, const Vertex& v) {
+    box.x0 = std::min(box.x0, v.x);
+    box.y0 = std::min(box.y0, v.y);
+    box.x1 = std::max(box.x1, v.x);
+    box.y1 = std::max(box.y1, v.y);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    Box box{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    const Vertex* v = frameVertices_.data() + recorded_[i].first;
+    for (size_t k = 0; k + 4 <= recorded_[i].count; k += 4) {
+      Box quad{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (size_t c = 0; c < 4; ++c) grow(quad, v[k + c]);
+      quadBoxes[i].push_back(quad);
+      box = Box{std::min(box.x0, quad.x0), std::min(box.y0, quad.y0), std::max(box.x1, quad.x1),
+                std::max(box.y1, quad.y1)};
+    }
+    boxes[i] = box;
+  }
+  auto overlap = [&](size_t i, size_t j) {
+    if (!boxes[i].meets(boxes[j])) return false;
+    for (const Box& a : quadBoxes[i])
+      if (a.meets(boxes[j]))
+        for (const Box& b : quadBoxes[j])
+          if (a.meets(b)) return true;
+    return false;
+  };
+  // A batch joins the latest earlier group of its state when nothing it would now be drawn before
+  // overlaps it, so every pair of overlapping quads keeps its order. Exact
+  // (nearest-sampled) and filtered quads share a batch only on a page, as consecutive ones do.
+  auto sameState = [](const Recorded& a, const Recorded& b) {
+    if (a.source.key != b.source.key || a.program != b.program || !(a.blend == b.blend) ||
+        !(a.mask == b.mask))
+      return false;
+    return a.source.exact == b.source.exact || (a.source.texture && a.source.texture->atlasPage >= 0);
+  };
+  // Toward earlier, a group is drawn where its first batch was and later batches join it; toward
+  // later, where its last batch was and earlier ones join it: the same walk over the batches in
+  // reverse (steps t, batch at(t)).
+  auto at = [&](size_t t) { return towardLater ? n - 1 - t : t; };
+  std::vector<size_t> groupOf(n);           // by step
+  std::vector<std::vector<size_t>> groups;  // steps of the members; a group is drawn at its first
+  for (size_t j = 0; j < n; ++j) {
+    size_t joined = SIZE_MAX;
+    for (size_t g = groups.size(); g-- > 0 && joined == SIZE_MAX;) {
+      const size_t lead = groups[g].front();
+      if (!sameState(recorded_[at(lead)], recorded_[at(j)])) continue;
+      bool clear = true;
+      // Only batches drawn after the group's place matter: those of groups placed earlier stay
+      // before it.
+      for (size_t i = lead + 1; i < j && clear; ++i)
+        clear = groups[groupOf[i]].front() < lead || groupOf[i] == g || !overlap(at(i), at(j));
+      if (clear) joined = g;
+    }
+    if (joined == SIZE_MAX) {
+      joined = groups.size();
+      groups.emplace_back();
+    }
+    groups[joined].push_back(j);
+    groupOf[j] = joined;
+  }
+  if (groups.size() == n) return;
+  // Back to drawing order: groups by their place, members as they were drawn.
+  for (auto& members : groups)
+    for (size_t& t : members) t = at(t);
+  if (towardLater) {
+    std::reverse(groups.begin(), groups.end());
+    for (auto& members : groups) std::reverse(members.begin(), members.end());
+  }
+  std::vector<Recorded> batches;
+  std::vector<Vertex> vertices;
+  vertices.reserve(frameVertices_.size());
+  for (const auto& members : groups) {
+    Recorded batch = recorded_[members.front()];
+    batch.first = vertices.size();
+    batch.count = 0;
+    for (size_t m : members) {
+      const Recorded& part = recorded_[m];
+      batch.untinted = batch.untinted && part.untinted;
+      batch.source.exact = batch.source.exact && part.source.exact;
+      vertices.insert(vertices.end(), frameVertices_.begin() + static_cast<std::ptrdiff_t>(part.first),
+                      frameVertices_.begin() + static_cast<std::ptrdiff_t>(part.first + part.count));
+      batch.count += part.count;
+    }
+    batches.push_back(std::move(batch));
+  }
+  recorded_ = std::move(batches);
+  frameVertices_ = std::move(vertices);
+}
+
 void GLRenderer::drawRecorded() {
   flushQuads();
   if (recorded_.empty()) return;
+  mergeRecorded();
   const ColorMask mask = colorMask_;
   for (const Recorded& batch : recorded_) {
     if (!(batch.mask == colorMask_)) applyColorMask(batch.mask);

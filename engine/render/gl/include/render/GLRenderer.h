@@ -199,6 +199,9 @@ class GLRenderer : public Renderer {
                  const Vertex* vertices, size_t vertexCount);
   // Draws the window's recorded batches.
   void drawRecorded();
+  // Joins recorded batches of one state that other batches split, where nothing between overlaps.
+  void mergeRecorded();
+  void mergeRecorded(bool towardLater);
   // Leaves out of the recorded batches what lies within `hidden` (design points): quads wholly
   // inside go, upright ones across its edge are cut around it.
   void hideUnder(const Rect& hidden);
