@@ -57,6 +57,33 @@ TEST(AtlasPackerTest, FreedPlacesMergeAndTheEmptyPageTakesAWholePageRectangle) {
   EXPECT_TRUE(packer.place(128, 128, all));
 }
 
+// Rows emptied in the middle of a full page (a scene's pictures gone) take pictures of any height
+// that fits them, not only of the height the rows were opened at.
+TEST(AtlasPackerTest, EmptiedRowsInTheMiddleTakePicturesOfAnotherHeight) {
+  AtlasPacker packer(128);
+  std::vector<AtlasPacker::Slot> rows(8);
+  for (auto& row : rows) ASSERT_TRUE(packer.place(128, 16, row));
+  AtlasPacker::Slot slot;
+  ASSERT_FALSE(packer.place(10, 40, slot));  // full
+  for (int i = 2; i <= 5; ++i) packer.release(rows[static_cast<size_t>(i)]);
+  std::vector<AtlasPacker::Slot> tall(3);
+  for (auto& t : tall) {
+    ASSERT_TRUE(packer.place(40, 40, t));
+    EXPECT_GE(t.y, rows[2].y);
+    EXPECT_LE(t.y + t.height, rows[5].y + 16);
+    EXPECT_FALSE(overlap(t, rows[1]) || overlap(t, rows[6]));
+  }
+  // What is left of the band below the tall row takes a short one.
+  ASSERT_TRUE(packer.place(100, 20, slot));
+  EXPECT_GE(slot.y, tall[0].y + 40);
+  EXPECT_LE(slot.y + 20, rows[6].y);
+  // Emptied again, the band is whole: a rectangle as tall as the four rows fits.
+  for (const auto& t : tall) packer.release(t);
+  packer.release(slot);
+  ASSERT_TRUE(packer.place(128, 64, slot));
+  EXPECT_EQ(slot.y, rows[2].y);
+}
+
 TEST(AtlasPackerTest, AGrownPageTakesWhatDidNotFitBelowWhatItHolds) {
   AtlasPacker packer(128, 32);
   AtlasPacker::Slot a, b, tall;

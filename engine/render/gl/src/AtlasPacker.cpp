@@ -20,11 +20,31 @@ bool AtlasPacker::place(int width, int height, Slot& slot) {
       }
     }
   }
+  const int rows = (height + 7) / 8 * 8;
   if (!best) {
-    const int rows = std::min(height_ - top_, (height + 7) / 8 * 8);
-    if (rows < height) return false;
-    shelves_.push_back({top_, rows, {{0, size_}}});
-    top_ += rows;
+    // An empty row band left between others (its pictures gone) takes the new row at its top; the
+    // rest of it stays free for more.
+    size_t band = shelves_.size();
+    for (size_t i = 0; i < shelves_.size(); ++i)
+      if (isEmpty(shelves_[i]) && shelves_[i].height >= height &&
+          (band == shelves_.size() || shelves_[i].height < shelves_[band].height))
+        band = i;
+    if (band != shelves_.size()) {
+      Shelf& empty = shelves_[band];
+      if (empty.height > rows) {
+        Shelf rest{empty.y + rows, empty.height - rows, {{0, size_}}};
+        empty.height = rows;
+        shelves_.insert(shelves_.begin() + static_cast<std::ptrdiff_t>(band) + 1, rest);
+      }
+      best = &shelves_[band];
+      bestSpan = 0;
+    }
+  }
+  if (!best) {
+    const int open = std::min(height_ - top_, rows);
+    if (open < height) return false;
+    shelves_.push_back({top_, open, {{0, size_}}});
+    top_ += open;
     best = &shelves_.back();
     bestSpan = 0;
   }
@@ -64,10 +84,19 @@ void AtlasPacker::release(const Slot& slot) {
     free.erase(at);
   }
   --placed_;
+  // An emptied row band joins the empty bands beside it, so that taller rows fit there again.
+  if (isEmpty(*shelf)) {
+    size_t i = static_cast<size_t>(shelf - shelves_.begin());
+    if (i + 1 < shelves_.size() && isEmpty(shelves_[i + 1])) {
+      shelves_[i].height += shelves_[i + 1].height;
+      shelves_.erase(shelves_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    if (i > 0 && isEmpty(shelves_[i - 1])) {
+      shelves_[i - 1].height += shelves_[i].height;
+      shelves_.erase(shelves_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
   // Empty shelves at the bottom of the page close, so their rows can open at another height.
-  auto isEmpty = [this](const Shelf& s) {
-    return s.free.size() == 1 && s.free[0].x0 == 0 && s.free[0].x1 == size_;
-  };
   while (!shelves_.empty() && isEmpty(shelves_.back())) {
     top_ = shelves_.back().y;
     shelves_.pop_back();

@@ -481,15 +481,23 @@ uint32_t GLRenderer::newTexture(int width, int height) {
   return name;
 }
 
-bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
-  const int oldWidth = page.width, oldHeight = page.height;
+bool GLRenderer::grownSize(int& width, int& height, int needWidth, int needHeight) const {
   // Wider first, up to the full width, unless the picture is taller than the page: rows then run the
   // page's full width, which packs a scene's pictures as tightly as full-width pages do (square
   // growth left rows short and spilled a popup onto a second page).
-  const bool wider = oldWidth < pageSize_ && (oldWidth < needWidth || oldHeight >= needHeight);
-  const int newWidth = wider ? oldWidth * 2 : oldWidth;
-  const int newHeight = wider ? oldHeight : std::min(pageSize_, oldHeight * 2);
-  if (newWidth == oldWidth && newHeight == oldHeight) return false;
+  const bool wider = width < pageSize_ && (width < needWidth || height >= needHeight);
+  const int newWidth = wider ? width * 2 : width;
+  const int newHeight = wider ? height : std::min(pageSize_, height * 2);
+  if (newWidth == width && newHeight == height) return false;
+  width = newWidth;
+  height = newHeight;
+  return true;
+}
+
+bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
+  const int oldWidth = page.width, oldHeight = page.height;
+  int newWidth = oldWidth, newHeight = oldHeight;
+  if (!grownSize(newWidth, newHeight, needWidth, needHeight)) return false;
   // The old page is read through a framebuffer of its own into the larger one.
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
@@ -526,6 +534,70 @@ bool GLRenderer::growPage(Page& page, int needWidth, int needHeight) {
     if (batch.source.key == &page) move(frameVertices_.data() + batch.first, batch.count);
   if (pendingSource_.key == &page) move(vertices_.data(), vertices_.size());
   return true;
+}
+
+void GLRenderer::repackPages() {
+  if (!recorded_.empty() || !vertices_.empty()) return;  // queued quads still point into the pages
+  // From the last page down: a page whose pictures all fit in the free room of the pages before it
+  // (as they are, none grown, so nothing new is allocated) is emptied into them and goes.
+  GLuint fbo = 0;
+  for (size_t from = pages_.size(); from-- > 1;) {
+    if (!pages_[from].name) continue;
+    struct Move {
+      Texture2D* texture;
+      size_t page;
+      AtlasPacker::Slot slot;
+    };
+    std::vector<Move> moves;
+    for (auto& texture : uploaded_)
+      if (texture->atlasPage == static_cast<int>(from)) moves.push_back({texture.get(), 0, {}});
+    // Tallest first: they then take the rows of about their height.
+    std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+      return a.texture->atlasH != b.texture->atlasH ? a.texture->atlasH > b.texture->atlasH
+                                                    : a.texture->atlasW > b.texture->atlasW;
+    });
+    size_t placed = 0;
+    for (; placed < moves.size(); ++placed) {
+      Move& move = moves[placed];
+      bool found = false;
+      for (size_t to = 0; to < from && !found; ++to) {
+        if (!pages_[to].name) continue;
+        found = pages_[to].packer.place(move.texture->atlasW + 2, move.texture->atlasH + 2, move.slot);
+        if (found) move.page = to;
+      }
+      if (!found) break;
+    }
+    if (placed < moves.size()) {
+      for (size_t i = 0; i < placed; ++i) pages_[moves[i].page].packer.release(moves[i].slot);
+      continue;
+    }
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pages_[from].name, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      for (const Move& move : moves) pages_[move.page].packer.release(move.slot);
+      break;
+    }
+    for (const Move& move : moves) {
+      Texture2D& t = *move.texture;
+      glBindTexture(GL_TEXTURE_2D, pages_[move.page].name);
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, move.slot.x, move.slot.y, t.atlasX - 1, t.atlasY - 1,
+                          t.atlasW + 2, t.atlasH + 2);
+      t.atlasPage = static_cast<int>(move.page);
+      t.atlasX = move.slot.x + 1;
+      t.atlasY = move.slot.y + 1;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &pages_[from].name);
+    pages_[from].name = 0;
+    pagesFreed_ = true;
+  }
+  if (!fbo) return;
+  glDeleteFramebuffers(1, &fbo);
+  bindFramebufferState();
+  boundTexture_ = UINT32_MAX;
+  pendingSource_ = Source{};
+  LUMEN_CHECK_GL_ERROR();
 }
 
 void GLRenderer::releaseFromPage(Texture2D* texture) {

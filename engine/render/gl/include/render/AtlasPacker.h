@@ -3,7 +3,8 @@
 // wider. Rows
 // ("shelves") are opened top to bottom at the height of the first rectangle they take (rounded up to 8), and
 // take later rectangles up to that height that are not much shorter, left to right, in any free
-// span. Freed spans merge with their neighbours; empty rows at the bottom close again.
+// span. Freed spans merge with their neighbours; an emptied row merges with empty rows beside it
+// and is opened again at the height a rectangle needs; empty rows at the bottom close again.
 
 #include <vector>
 
@@ -42,8 +43,11 @@ class AtlasPacker {
   int size_;  // the width
   int height_;
   int placed_ = 0;
-  int top_ = 0;  // first row below the open shelves
-  std::vector<Shelf> shelves_;
+  bool isEmpty(const Shelf& s) const {
+    return s.free.size() == 1 && s.free[0].x0 == 0 && s.free[0].x1 == size_;
+  }
+  int top_ = 0;                 // first row below the open shelves
+  std::vector<Shelf> shelves_;  // by y, each starting where the one before ends
 };
 
 }  // namespace lumen

@@ -121,8 +121,13 @@ class GLRenderer : public Renderer {
 
   // Frees GL textures that only the renderer still references (also run by endFrame()).
   void collectTextures();
+  // On a scene change: what the old scene alone showed leaves, and a page whose pictures fit in
+  // the room left on the pages before it is emptied into them and goes.
   void releaseUnusedTextures() override {
-    if (recorded_.empty() && vertices_.empty()) collectTextures();  // nothing queued may still use them
+    if (!recorded_.empty() || !vertices_.empty()) return;  // nothing queued may still use them
+    collectTextures();
+    repackPages();
+    collectTextures();  // hands the old pages' memory back
   }
   size_t uploadedTextureCount() const { return uploaded_.size(); }
   // Shared GL textures holding packable pictures and labels now.
@@ -184,6 +189,10 @@ class GLRenderer : public Renderer {
   // at least `needWidth` wide) or else its height, its texels copied over and what is queued for it
   // moved along; false when it is full size already or the GL cannot copy it.
   bool growPage(Page& page, int needWidth, int needHeight);
+  // The next size growPage would give a page of width x height; false when it cannot grow.
+  bool grownSize(int& width, int& height, int needWidth, int needHeight) const;
+  // Empties later pages into the free room of earlier ones, copying texels on the GL side.
+  void repackPages();
   // A new GL texture of that size, transparent, linear, edges clamped, bound on unit 0.
   uint32_t newTexture(int width, int height);
   // Page texture coordinates of a texture's own (u, v).
