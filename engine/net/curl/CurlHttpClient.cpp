@@ -1,8 +1,10 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
 #include "base/EngineThread.h"
+#include "base/Log.h"
 #include "net/HttpClient.h"
 
 namespace lumen {
@@ -10,9 +12,50 @@ namespace lumen {
 namespace {
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the thirty-odd libraries it brings (TLS, Kerberos, LDAP, SSH...) are loaded by the
+// first request, on the transfer thread, rather than at start: a game that sends nothing never
+// pays their loading time nor their memory.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  bool ready = false;
+};
+
+const Curl& curlLibrary() {
+  static const Curl curl = [] {
+    Curl c;
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      LUMEN_ERROR("HTTP unavailable: libcurl cannot be loaded (%s)", dlerror());
+      return c;
+    }
+    auto bind = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      return function != nullptr;
+    };
+    const bool all = bind(c.global_init, "curl_global_init") && bind(c.easy_init, "curl_easy_init") &&
+                     bind(c.easy_setopt, "curl_easy_setopt") && bind(c.easy_perform, "curl_easy_perform") &&
+                     bind(c.easy_getinfo, "curl_easy_getinfo") &&
+                     bind(c.easy_strerror, "curl_easy_strerror") &&
+                     bind(c.easy_cleanup, "curl_easy_cleanup") && bind(c.slist_append, "curl_slist_append") &&
+                     bind(c.slist_free_all, "curl_slist_free_all");
+    if (!all) {
+      LUMEN_ERROR("HTTP unavailable: the loaded libcurl lacks a function this game uses");
+      return c;
+    }
+    // The library stays loaded for the life of the process.
+    c.ready = c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!c.ready) LUMEN_ERROR("HTTP unavailable: libcurl did not start");
+    return c;
+  }();
+  return curl;
 }
 
 struct Transfer {
@@ -39,10 +82,14 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::function<bool()>& cancelled) {
-  initCurlOnce();
+  const Curl& lib = curlLibrary();
   HttpResponse response;
   response.url = request.url;
-  CURL* curl = curl_easy_init();
+  if (!lib.ready) {
+    response.error = "libcurl is not available";
+    return response;
+  }
+  CURL* curl = lib.easy_init();
   if (!curl) {
     response.error = "cannot start a transfer";
     return response;
@@ -52,28 +99,28 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   char errorText[CURL_ERROR_SIZE] = {};
   long timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 10;
   curl_slist* headers = nullptr;
-  for (const auto& header : request.headers) headers = curl_slist_append(headers, header.c_str());
+  for (const auto& header : request.headers) headers = lib.slist_append(headers, header.c_str());
 
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM from a worker thread
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "lumen-http/1");
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  lib.easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+  lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM from a worker thread
+  lib.easy_setopt(curl, CURLOPT_USERAGENT, "lumen-http/1");
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  if (headers) lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = lib.easy_perform(curl);
   if (code == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(transfer.body);
     response.succeeded = response.status >= 200 && response.status < 400;
   } else if (transfer.truncated) {
@@ -81,16 +128,14 @@ HttpResponse HttpClient::performWithCurl(const HttpRequest& request, const std::
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
     response.error = "cancelled";
   } else {
-    response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    response.error = errorText[0] ? errorText : lib.easy_strerror(code);
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  lib.slist_free_all(headers);
+  lib.easy_cleanup(curl);
   return response;
 }
 
-void HttpClient::prepareTransport() {
-  initCurlOnce();
-}
+void HttpClient::prepareTransport() {}  // libcurl loads with the first request
 
 void HttpClient::enqueue(HttpRequest request, HttpCallback done) {
   std::lock_guard lock(mutex_);
