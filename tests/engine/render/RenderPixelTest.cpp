@@ -621,6 +621,46 @@ TEST_F(OffscreenTest, PicturesWithTransparentMarginsLookTheSameDrawnWithoutThem)
   }
 }
 
+TEST_F(OffscreenTest, LargePicturesWithScatteredObjectsAreDrawnOnlyWhereTheyHoldSomething) {
+  // 512 x 384 texels, clear but for three small objects far apart (soft edges, one on the corner of
+  // two squares) and a lone texel at the edge of a square, where filtering reaches the next one.
+  std::vector<uint8_t> px = solid(512, 384, kClear);
+  auto paint = [&](int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        uint8_t* p = &px[(static_cast<size_t>(y) * 512 + x) * 4];
+        p[0] = static_cast<uint8_t>(x * 3);
+        p[1] = static_cast<uint8_t>(y * 5);
+        p[2] = 180;
+        p[3] = x == x0 || y == y0 ? 100 : 255;
+      }
+  };
+  paint(40, 30, 20, 16);
+  paint(250, 180, 30, 30);
+  paint(440, 300, 40, 50);
+  paint(159, 95, 1, 1);
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(px, 512, 384);
+  struct Case {
+    const char* name;
+    float scale, rotation;
+  };
+  // At 1:1 on whole pixels, magnified, shrunk, and turned (drawn whole: only upright quads are cut).
+  const Case cases[] = {{"one to one", 1, 0}, {"magnified", 1.7f, 0}, {"shrunk", 0.6f, 0}, {"turned", 1, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Comparison seen = drawnWholeAndCut(texture.get(), [&c](Sprite& sprite) {
+      sprite.setPosition(512, 384);
+      sprite.setScale(c.scale);
+      sprite.setRotation(c.rotation);
+    });
+    EXPECT_LE(seen.worst, 2);
+    if (c.rotation == 0)
+      EXPECT_LT(seen.cutFill - 1, (seen.wholeFill - 1) * 0.25);  // a few squares of the visible box
+    else
+      EXPECT_GT(seen.cutFill - 1, (seen.wholeFill - 1) * 0.25);  // the visible box only
+  }
+}
+
 TEST_F(OffscreenTest, FramesLookTheSameDrawnAroundTheirTransparentInside) {
   // 96 x 80 texels: a ring 6 texels wide with a soft inner edge, and a dot inside the ring that
   // the left-out part must go around.

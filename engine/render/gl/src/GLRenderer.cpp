@@ -350,6 +350,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->bodyY0 = body.y0;
   texture->bodyX1 = body.x1;
   texture->bodyY1 = body.y1;
+  findInkTiles(*texture, first);
   // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
   // (pictures made from pixels keep theirs: they may become render targets).
   const bool oneTexel = flat && !texture->getFullPath().empty();
@@ -388,6 +389,39 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->releasePixels();
   uploaded_.emplace_back(texture);
   return true;
+}
+
+void GLRenderer::findInkTiles(Texture2D& texture, const uint8_t* rgba) {
+  texture.inkTiles.clear();
+  texture.inkTilesWide = 0;
+  const int width = texture.getPixelsWide(), height = texture.getPixelsHigh();
+  // Only large pictures with a box of visible texels to speak of and no frame's hole.
+  if (texture.opaque || static_cast<double>(width) * height < kLargePixels ||
+      texture.holeX1 > texture.holeX0 || texture.visibleX1 <= texture.visibleX0)
+    return;
+  constexpr int T = Texture2D::kInkTile;
+  const int wide = (width + T - 1) / T, high = (height + T - 1) / T;
+  std::vector<uint8_t> tiles(static_cast<size_t>(wide) * high, 0);
+  for (int y = texture.visibleY0; y < texture.visibleY1; ++y) {
+    const uint8_t* row = rgba + static_cast<size_t>(y) * width * 4;
+    for (int x = texture.visibleX0; x < texture.visibleX1; ++x) {
+      if (!row[x * 4 + 3]) continue;
+      // The squares of the texel and of its eight neighbours.
+      for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+          tiles[static_cast<size_t>(ny / T) * wide + nx / T] = 1;
+    }
+  }
+  // Worth it where at most half the squares over the visible box hold anything.
+  size_t over = 0, inked = 0;
+  for (int ty = texture.visibleY0 / T; ty <= (texture.visibleY1 - 1) / T; ++ty)
+    for (int tx = texture.visibleX0 / T; tx <= (texture.visibleX1 - 1) / T; ++tx) {
+      ++over;
+      inked += tiles[static_cast<size_t>(ty) * wide + tx];
+    }
+  if (inked * 2 > over) return;
+  texture.inkTiles = std::move(tiles);
+  texture.inkTilesWide = wide;
 }
 
 bool GLRenderer::prepareTexture(Texture2D* texture) {
@@ -1233,6 +1267,42 @@ void appendAroundHole(const Texture2D& texture, const Quad& q, std::vector<Quad>
     }
 }
 
+// Appends the quad (already cut by trimToVisible) as the runs of its texture's inked squares, row by
+// row (see Texture2D::inkTiles); squares holding nothing are left out. Cuts lie on square edges
+// computed alike on both sides, so no pixel along one is drawn twice or missed. Upright quads only,
+// as for the hole.
+void appendInked(const Texture2D& texture, const Quad& q, std::vector<Quad>& out) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y;
+  if (texture.inkTiles.empty() || texture.inkTilesWide <= 0 || !upright || !cuttable(q) || q.bl.u == q.br.u ||
+      q.bl.v == q.tl.v) {
+    out.push_back(q);
+    return;
+  }
+  constexpr int T = Texture2D::kInkTile;
+  const int wide = texture.inkTilesWide;
+  const int high = static_cast<int>(texture.inkTiles.size()) / wide;
+  for (int ty = 0; ty < high; ++ty) {
+    float t0 = 0, t1 = 0;
+    const float v0 = static_cast<float>(ty * T) / h, v1 = std::min(h, static_cast<float>((ty + 1) * T)) / h;
+    if (!parameterRange(q.bl.v, q.tl.v, v0, v1, t0, t1) || !(t0 < t1)) continue;
+    for (int tx = 0; tx < wide;) {
+      if (!texture.inkTiles[static_cast<size_t>(ty) * wide + tx]) {
+        ++tx;
+        continue;
+      }
+      int end = tx + 1;
+      while (end < wide && texture.inkTiles[static_cast<size_t>(ty) * wide + end]) ++end;
+      float s0 = 0, s1 = 0;
+      const float u0 = static_cast<float>(tx * T) / w, u1 = std::min(w, static_cast<float>(end * T)) / w;
+      if (parameterRange(q.bl.u, q.br.u, u0, u1, s0, s1) && s0 < s1)
+        out.push_back(subQuad(q, s0, t0, s1, t1));
+      tx = end;
+    }
+  }
+}
+
 // Window pixels the quads cover (`scale`: pixels per design point).
 double quadPixels(const Quad* quads, size_t count, Vec2 scale) {
   double area = 0;
@@ -1382,7 +1452,11 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     trimmed.clear();
     for (size_t i = 0; i < count; ++i) {
       Quad q = quads[i];
-      if (trimToVisible(*texture, q)) appendAroundHole(*texture, q, trimmed);
+      if (!trimToVisible(*texture, q)) continue;
+      if (texture->inkTiles.empty())
+        appendAroundHole(*texture, q, trimmed);
+      else
+        appendInked(*texture, q, trimmed);
     }
     if (trimmed.empty()) return;
     quads = trimmed.data();

@@ -76,6 +76,13 @@ class Texture2D : public Ref {
   // Likewise a rectangle whose texels and their neighbours are all fully opaque (the whole picture
   // when every texel is): drawn over the window it hides whatever was drawn there before.
   int bodyX0 = 0, bodyY0 = 0, bodyX1 = 0, bodyY1 = 0;
+  // For a large picture with its few visible texels scattered (objects laid over a scene): which
+  // squares of kInkTile x kInkTile texels, row by row from the top, hold a texel that is not fully
+  // transparent or lie next to one (so filtering never reaches past a square left out); empty when
+  // the picture is not drawn so.
+  static constexpr int kInkTile = 32;
+  std::vector<uint8_t> inkTiles;
+  int inkTilesWide = 0;
   // For a render target, set by whoever drew into it: every texel outside the see-through box
   // [seeThroughX0, seeThroughX1) x [seeThroughY0, seeThroughY1) is fully opaque (texel columns and
   // rows as its texture coordinates count them; an empty box: opaque throughout). Drawn over the

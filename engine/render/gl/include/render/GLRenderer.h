@@ -181,6 +181,8 @@ class GLRenderer : public Renderer {
   void resetStateCache();
   uint32_t textureName(Texture2D* texture);
   bool upload(Texture2D* texture);
+  // Sets the texture's inked squares from its pixels (see Texture2D::inkTiles), after the visible box.
+  static void findInkTiles(Texture2D& texture, const uint8_t* rgba);
   // Copies the texture's texels (one texel of a flat picture) onto a page with a one-texel rim
   // repeating its edges, so filtering at the edges samples as from a texture of its own.
   bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
