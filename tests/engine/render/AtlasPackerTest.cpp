@@ -58,7 +58,7 @@ TEST(AtlasPackerTest, FreedPlacesMergeAndTheEmptyPageTakesAWholePageRectangle) {
 }
 
 // Rows emptied in the middle of a full page (a scene's pictures gone) take pictures of any height
-// that fits them, not only of the height the rows were opened at.
+// that fits them, not only of the height of what was there.
 TEST(AtlasPackerTest, EmptiedRowsInTheMiddleTakePicturesOfAnotherHeight) {
   AtlasPacker packer(128);
   std::vector<AtlasPacker::Slot> rows(8);
@@ -94,8 +94,11 @@ TEST(AtlasPackerTest, AGrownPageTakesWhatDidNotFitBelowWhatItHolds) {
   ASSERT_TRUE(packer.place(100, 30, b));
   EXPECT_FALSE(overlap(a, b));
   EXPECT_LE(b.y + b.height, 64);
-  EXPECT_FALSE(packer.place(10, 40, tall));  // still taller than what is left
-  packer.grow(16);                           // never shrinks
+  // The column right of both, now 64 rows tall, takes what was taller than the page.
+  ASSERT_TRUE(packer.place(10, 40, tall));
+  EXPECT_FALSE(overlap(tall, a) || overlap(tall, b));
+  EXPECT_LE(tall.y + tall.height, 64);
+  packer.grow(16);  // never shrinks
   EXPECT_EQ(packer.height(), 64);
 }
 
