@@ -518,10 +518,13 @@ uint32_t GLRenderer::newTexture(int width, int height) {
 bool GLRenderer::grownSize(int& width, int& height, int needWidth, int needHeight) const {
   // Wider first, up to the full width, unless the picture is taller than the page: rows then run the
   // page's full width, which packs a scene's pictures as tightly as full-width pages do (square
-  // growth left rows short and spilled a popup onto a second page).
+  // growth left rows short and spilled a popup onto a second page). Taller only up to half the full
+  // size (as tall as the tallest picture needs): a page being grown is in memory twice, old and new,
+  // and a full page's 16 MB grown from 8 MB made the largest peak of a level; another page is opened
+  // instead, and the batching joins what the two pages split.
   const bool wider = width < pageSize_ && (width < needWidth || height >= needHeight);
   const int newWidth = wider ? width * 2 : width;
-  const int newHeight = wider ? height : std::min(pageSize_, height * 2);
+  const int newHeight = wider ? height : std::min(std::max(pageSize_ / 2, needHeight), height * 2);
   if (newWidth == width && newHeight == height) return false;
   width = newWidth;
   height = newHeight;

@@ -134,7 +134,7 @@ class GLRenderer : public Renderer {
   size_t pageCount() const;
   // Side of a full page in texels: as large as the GL allows up to kMaxPageSize, so that a
   // scene's pictures share one page (kMinPageSize where the GL allows less, which GL ES 2 never
-  // does). A page starts a quarter as tall and doubles its height while pictures need the room.
+  // does). A page starts small, doubles its width up to this, then its height up to half of it.
   int pageSize() const { return pageSize_; }
   static constexpr int kMaxPageSize = 2048;
   static constexpr int kMinPageSize = 1024;
@@ -188,8 +188,8 @@ class GLRenderer : public Renderer {
   bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
   void releaseFromPage(Texture2D* texture);
   // Doubles a page's width (while below full width, unless the page is shorter than `needHeight` and
-  // at least `needWidth` wide) or else its height, its texels copied over and what is queued for it
-  // moved along; false when it is full size already or the GL cannot copy it.
+  // at least `needWidth` wide) or else its height (up to half the full size), its texels copied over
+  // and what is queued for it moved along; false when it is as large as it gets or the GL cannot copy it.
   bool growPage(Page& page, int needWidth, int needHeight);
   // The next size growPage would give a page of width x height; false when it cannot grow.
   bool grownSize(int& width, int& height, int needWidth, int needHeight) const;
