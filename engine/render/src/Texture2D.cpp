@@ -16,6 +16,9 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
+#ifndef __EMSCRIPTEN__
+#include <png.h>
+#endif
 
 namespace lumen {
 
@@ -69,8 +72,40 @@ std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size) {
   return ImageSize{w, h};
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+// libpng writes the rows straight into the picture's buffer: at no point is a decoded copy held
+// beside it (stb_image keeps its inflated rows and its own output while converting, and its result
+// was copied once more), so a large picture's decoding costs its size once instead of twice. The
+// pixels are the same as stb_image's for every picture of the game.
+bool decodeWithLibpng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  image.format = PNG_FORMAT_RGBA;
+  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+    png_image_free(&image);
+    return false;
+  }
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  rgba = std::move(pixels);
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return true;
+}
+}  // namespace
+#endif
+
 bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!data || size == 0 || size > 0x7fffffff) return false;
+#ifndef __EMSCRIPTEN__
+  // What libpng refuses (a damaged chunk's checksum, say) stb_image may still read, as before.
+  if (decodeWithLibpng(data, size, rgba, width, height)) return true;
+#endif
   std::vector<uint8_t> cleaned;
   if (dropEmptyImageDataChunks(data, size, cleaned)) {
     data = cleaned.data();
