@@ -194,6 +194,50 @@ TEST_F(TextureTest, EmptyImageDataChunksDecodeLikeTheirAbsence) {
   EXPECT_FALSE(decodeImage(png.data(), static_cast<size_t>(idat - png.begin()) + 20, pixels, w, h));
 }
 
+// Every channel layout a PNG file can have decodes to the same RGBA, and a file whose checksum
+// is damaged (refused by the strict decoder) is still read, as it always was.
+TEST_F(TextureTest, PngsOfEveryLayoutAndADamagedChecksumDecodeToTheirPixels) {
+  const int w = 5, h = 3;
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < w * h; ++i)
+    expected.insert(expected.end(), {uint8_t(17 * i), uint8_t(200 - 9 * i), 90, uint8_t(255 - 11 * i)});
+  for (int comps = 1; comps <= 4; ++comps) {
+    SCOPED_TRACE(comps);
+    // The file's own channels, and what they mean as RGBA.
+    std::vector<uint8_t> file, rgba;
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t* e = &expected[static_cast<size_t>(i) * 4];
+      const uint8_t grey = e[0];
+      const uint8_t alpha = comps == 2 || comps == 4 ? e[3] : 255;
+      if (comps <= 2) {
+        file.push_back(grey);
+        rgba.insert(rgba.end(), {grey, grey, grey});
+      } else {
+        file.insert(file.end(), e, e + 3);
+        rgba.insert(rgba.end(), e, e + 3);
+      }
+      if (comps == 2 || comps == 4) file.push_back(alpha);
+      rgba.push_back(alpha);
+    }
+    int length = 0;
+    unsigned char* encoded = stbi_write_png_to_mem(file.data(), w * comps, w, h, comps, &length);
+    ASSERT_NE(encoded, nullptr);
+    std::vector<uint8_t> png(encoded, encoded + length);
+    free(encoded);
+    for (bool damaged : {false, true}) {
+      SCOPED_TRACE(damaged ? "damaged checksum" : "sound");
+      std::vector<uint8_t> bytes = png;
+      if (damaged) bytes[33 - 1] ^= 0x5a;  // the last byte of the header chunk's checksum
+      std::vector<uint8_t> pixels;
+      int dw = 0, dh = 0;
+      ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), pixels, dw, dh));
+      EXPECT_EQ(dw, w);
+      EXPECT_EQ(dh, h);
+      EXPECT_EQ(pixels, rgba);
+    }
+  }
+}
+
 TEST_F(TextureTest, SpriteQuadFollowsTheRectFlipsAndTransform) {
   RecordingRenderer renderer;
   Sprite* sprite = Sprite::create("box.png", Rect(3, 0, 3, 4));
