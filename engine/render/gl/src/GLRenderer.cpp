@@ -1004,7 +1004,11 @@ void GLRenderer::mergeRecorded() {
 }
 
 void GLRenderer::mergeRecorded(bool towardLater) {
-  if (!batching_ || recorded_.size() < 3) return;
+  // The walk compares a batch with the groups before it and the batches between: a frame of very
+  // many batches (nothing batched them before) is sent as recorded, and only the latest groups are
+  // looked at, so the work stays small.
+  constexpr size_t kMostBatches = 256, kGroupsLookedAt = 24;
+  if (!batching_ || recorded_.size() < 3 || recorded_.size() > kMostBatches) return;
   struct Box {
     float x0, y0, x1, y1;
     bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
@@ -1056,7 +1060,8 @@ void GLRenderer::mergeRecorded(bool towardLater) {
   std::vector<std::vector<size_t>> groups;  // steps of the members; a group is drawn at its first
   for (size_t j = 0; j < n; ++j) {
     size_t joined = SIZE_MAX;
-    for (size_t g = groups.size(); g-- > 0 && joined == SIZE_MAX;) {
+    const size_t oldest = groups.size() > kGroupsLookedAt ? groups.size() - kGroupsLookedAt : 0;
+    for (size_t g = groups.size(); g-- > oldest && joined == SIZE_MAX;) {
       const size_t lead = groups[g].front();
       if (!sameState(recorded_[at(lead)], recorded_[at(j)])) continue;
       bool clear = true;
