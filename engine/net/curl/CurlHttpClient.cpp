@@ -1,10 +1,10 @@
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 
 #include "base/EngineThread.h"
 #include "base/Log.h"
+#include "base/SharedLibrary.h"
 #include "net/HttpClient.h"
 
 namespace lumen {
@@ -31,26 +31,18 @@ struct Curl {
 const Curl& curlLibrary() {
   static const Curl curl = [] {
     Curl c;
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      LUMEN_ERROR("HTTP unavailable: libcurl cannot be loaded (%s)", dlerror());
-      return c;
-    }
-    auto bind = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-      return function != nullptr;
-    };
-    const bool all = bind(c.global_init, "curl_global_init") && bind(c.easy_init, "curl_easy_init") &&
-                     bind(c.easy_setopt, "curl_easy_setopt") && bind(c.easy_perform, "curl_easy_perform") &&
-                     bind(c.easy_getinfo, "curl_easy_getinfo") &&
+    SharedLibrary library("libcurl.so.4");
+    auto bind = [&library](auto*& function, const char* name) { return library.bind(function, name); };
+    const bool all = library.loaded() && bind(c.global_init, "curl_global_init") &&
+                     bind(c.easy_init, "curl_easy_init") && bind(c.easy_setopt, "curl_easy_setopt") &&
+                     bind(c.easy_perform, "curl_easy_perform") && bind(c.easy_getinfo, "curl_easy_getinfo") &&
                      bind(c.easy_strerror, "curl_easy_strerror") &&
                      bind(c.easy_cleanup, "curl_easy_cleanup") && bind(c.slist_append, "curl_slist_append") &&
                      bind(c.slist_free_all, "curl_slist_free_all");
     if (!all) {
-      LUMEN_ERROR("HTTP unavailable: the loaded libcurl lacks a function this game uses");
+      LUMEN_ERROR("HTTP unavailable: %s", library.error().c_str());
       return c;
     }
-    // The library stays loaded for the life of the process.
     c.ready = c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!c.ready) LUMEN_ERROR("HTTP unavailable: libcurl did not start");
     return c;

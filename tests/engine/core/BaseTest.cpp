@@ -8,6 +8,7 @@
 #include "base/Geometry.h"
 #include "base/Json.h"
 #include "base/Random.h"
+#include "base/SharedLibrary.h"
 #include "base/Utf8.h"
 
 namespace lumen {
@@ -66,6 +67,25 @@ TEST(RandomTest, SeededSequencesRepeatAndRangesAreInclusive) {
 
 }  // namespace
 }  // namespace lumen
+
+// A library loaded on use binds its functions; a missing library or function is told by name.
+TEST(SharedLibraryTest, BindsFunctionsAndNamesWhatIsMissing) {
+  lumen::SharedLibrary maths("libm.so.6");
+  ASSERT_TRUE(maths.loaded()) << maths.error();
+  double (*cosine)(double) = nullptr;
+  ASSERT_TRUE(maths.bind(cosine, "cos"));
+  EXPECT_DOUBLE_EQ(cosine(0), 1.0);
+  void (*none)() = nullptr;
+  EXPECT_FALSE(maths.bind(none, "qb_no_such_function"));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(maths.error().find("qb_no_such_function"), std::string::npos);
+
+  lumen::SharedLibrary absent("libqb-absent.so.9");
+  EXPECT_FALSE(absent.loaded());
+  EXPECT_NE(absent.error().find("libqb-absent.so.9"), std::string::npos);
+  EXPECT_FALSE(absent.bind(cosine, "cos"));
+  EXPECT_EQ(cosine, nullptr);
+}
 
 TEST(Utf8Test, EncodesEachLengthAtItsBoundaries) {
   std::string out;

@@ -3,14 +3,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <type_traits>
 
 #include "base/Log.h"
+#include "base/SharedLibrary.h"
 #include "data/FileUtils.h"
 
 namespace lumen {
@@ -51,28 +50,22 @@ struct Mixer {
 const Mixer& mixer() {
   static const Mixer loaded = [] {
     Mixer m;
-    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      LUMEN_WARN("No sound: SDL_mixer cannot be loaded (%s)", dlerror());
-      return m;
-    }
-    auto bind = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-      return function != nullptr;
-    };
-    m.ready =
-        bind(m.AllocateChannels, "Mix_AllocateChannels") && bind(m.CloseAudio, "Mix_CloseAudio") &&
-        bind(m.FreeChunk, "Mix_FreeChunk") && bind(m.FreeMusic, "Mix_FreeMusic") &&
-        bind(m.GetChunk, "Mix_GetChunk") && bind(m.HaltChannel, "Mix_HaltChannel") &&
-        bind(m.HaltMusic, "Mix_HaltMusic") && bind(m.Init, "Mix_Init") && bind(m.LoadMUS, "Mix_LoadMUS") &&
-        bind(m.LoadWAV, "Mix_LoadWAV") && bind(m.OpenAudio, "Mix_OpenAudio") && bind(m.Pause, "Mix_Pause") &&
-        bind(m.PauseMusic, "Mix_PauseMusic") && bind(m.PausedMusic, "Mix_PausedMusic") &&
-        bind(m.PlayChannel, "Mix_PlayChannel") && bind(m.PlayMusic, "Mix_PlayMusic") &&
-        bind(m.Playing, "Mix_Playing") && bind(m.PlayingMusic, "Mix_PlayingMusic") &&
-        bind(m.Quit, "Mix_Quit") && bind(m.Resume, "Mix_Resume") && bind(m.ResumeMusic, "Mix_ResumeMusic") &&
-        bind(m.Volume, "Mix_Volume") && bind(m.VolumeMusic, "Mix_VolumeMusic");
-    if (!m.ready) LUMEN_WARN("No sound: the loaded SDL_mixer lacks a function this game uses");
-    return m;  // the library stays loaded for the life of the process
+    SharedLibrary library("libSDL2_mixer-2.0.so.0");
+    auto bind = [&library](auto*& function, const char* name) { return library.bind(function, name); };
+    m.ready = library.loaded() && bind(m.AllocateChannels, "Mix_AllocateChannels") &&
+              bind(m.CloseAudio, "Mix_CloseAudio") && bind(m.FreeChunk, "Mix_FreeChunk") &&
+              bind(m.FreeMusic, "Mix_FreeMusic") && bind(m.GetChunk, "Mix_GetChunk") &&
+              bind(m.HaltChannel, "Mix_HaltChannel") && bind(m.HaltMusic, "Mix_HaltMusic") &&
+              bind(m.Init, "Mix_Init") && bind(m.LoadMUS, "Mix_LoadMUS") && bind(m.LoadWAV, "Mix_LoadWAV") &&
+              bind(m.OpenAudio, "Mix_OpenAudio") && bind(m.Pause, "Mix_Pause") &&
+              bind(m.PauseMusic, "Mix_PauseMusic") && bind(m.PausedMusic, "Mix_PausedMusic") &&
+              bind(m.PlayChannel, "Mix_PlayChannel") && bind(m.PlayMusic, "Mix_PlayMusic") &&
+              bind(m.Playing, "Mix_Playing") && bind(m.PlayingMusic, "Mix_PlayingMusic") &&
+              bind(m.Quit, "Mix_Quit") && bind(m.Resume, "Mix_Resume") &&
+              bind(m.ResumeMusic, "Mix_ResumeMusic") && bind(m.Volume, "Mix_Volume") &&
+              bind(m.VolumeMusic, "Mix_VolumeMusic");
+    if (!m.ready) LUMEN_WARN("No sound: %s", library.error().c_str());
+    return m;
   }();
   return loaded;
 }
