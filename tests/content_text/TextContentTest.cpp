@@ -111,14 +111,39 @@ TEST(Translations, EveryKeyHasFiftyFiveTextsInIdOrder) {
 // Latin letters, "OK", and words spelt alike. Anything else left in English is an untranslated text.
 TEST(Translations, NoLanguageLeavesATextInEnglish) {
   const std::set<std::string> name = {"QUILLBROOK"}, nameOk = {"QUILLBROOK", "Ok"}, ok = {"Ok"};
-  const std::map<std::string, std::set<std::string>> sameAsEnglish = {
-      {"af", nameOk}, {"be", ok},     {"bg", ok},     {"bs", nameOk}, {"ca", {"QUILLBROOK", "Clients"}},
-      {"cs", nameOk}, {"da", nameOk}, {"de", nameOk}, {"el", ok},     {"es", nameOk},
-      {"et", nameOk}, {"fi", nameOk}, {"fr", {"QUILLBROOK", "Ok", "Clients"}},
-      {"hr", name},   {"hu", nameOk}, {"id", nameOk}, {"it", nameOk}, {"ja", ok},
-      {"lt", name},   {"lv", name},   {"nl", nameOk}, {"no", nameOk}, {"pl", nameOk},
-      {"pt", nameOk}, {"px", nameOk}, {"ro", nameOk}, {"sk", nameOk}, {"sl", name},
-      {"sq", name},   {"sv", nameOk}, {"tr", name},   {"uk", ok},     {"vi", nameOk}};
+  const std::map<std::string, std::set<std::string>> sameAsEnglish = {{"af", nameOk},
+                                                                      {"be", ok},
+                                                                      {"bg", ok},
+                                                                      {"bs", nameOk},
+                                                                      {"ca", {"QUILLBROOK", "Clients"}},
+                                                                      {"cs", nameOk},
+                                                                      {"da", nameOk},
+                                                                      {"de", nameOk},
+                                                                      {"el", ok},
+                                                                      {"es", nameOk},
+                                                                      {"et", nameOk},
+                                                                      {"fi", nameOk},
+                                                                      {"fr", {"QUILLBROOK", "Ok", "Clients"}},
+                                                                      {"hr", name},
+                                                                      {"hu", nameOk},
+                                                                      {"id", nameOk},
+                                                                      {"it", nameOk},
+                                                                      {"ja", ok},
+                                                                      {"lt", name},
+                                                                      {"lv", name},
+                                                                      {"nl", nameOk},
+                                                                      {"no", nameOk},
+                                                                      {"pl", nameOk},
+                                                                      {"pt", nameOk},
+                                                                      {"px", nameOk},
+                                                                      {"ro", nameOk},
+                                                                      {"sk", nameOk},
+                                                                      {"sl", name},
+                                                                      {"sq", name},
+                                                                      {"sv", nameOk},
+                                                                      {"tr", name},
+                                                                      {"uk", ok},
+                                                                      {"vi", nameOk}};
   qb::text::Sources src = sources();
   const qb::text::StringFile& en = src.files.at("en");
   for (const qb::text::Language& l : src.languages) {

@@ -477,13 +477,14 @@ TEST_F(InputTest, WindowPointsAreConvertedToDesignPoints) {
   EXPECT_NEAR(back.y, 180, 1e-3);
 }
 
-
 // Records the mouse and keyboard extras it receives; `onEvent` runs after each one.
 class DeviceRecorder : public Ref, public DeviceInputDelegate {
  public:
   DeviceRecorder(const char* name, std::vector<std::string>* log) : name_(name), log_(log) {}
   void pointerMoved(Vec2 p) override { note("move", p); }
-  void secondaryButton(bool pressed, Vec2 p) override { note(pressed ? "secondary-down" : "secondary-up", p); }
+  void secondaryButton(bool pressed, Vec2 p) override {
+    note(pressed ? "secondary-down" : "secondary-up", p);
+  }
   void keyChanged(KeyCode key, bool pressed) override {
     log_->push_back(name_ + ":key-" + static_cast<char>(key) + (pressed ? "-down" : "-up"));
     if (onEvent) onEvent();

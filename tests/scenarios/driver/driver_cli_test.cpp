@@ -162,9 +162,10 @@ TEST_F(DriverCli, BadOptionsAreRefused) {
 }
 
 TEST_F(DriverCli, TouchesBackAndLifecycleRunWithoutErrors) {
-  Outcome r = run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
-              "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\nlens 300 200\n"
-              "lens 310 220\nlens off\nlens off\ndump\n");
+  Outcome r =
+      run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
+          "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\nlens 300 200\n"
+          "lens 310 220\nlens off\nlens off\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto docs = jsonLines(r.out);
   ASSERT_EQ(docs.size(), 1u);

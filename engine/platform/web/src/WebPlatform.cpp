@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "WebTextRasterizer.h"
 #include "audio/AudioEngine.h"
 #include "audio/web/WebAudioEngine.h"
 #include "base/Log.h"
@@ -17,7 +18,6 @@
 #include "core/Director.h"
 #include "data/UserDefault.h"
 #include "platform/Platform.h"
-#include "WebTextRasterizer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
 

@@ -102,7 +102,8 @@ TextMetrics WebTextRasterizer::layout(const std::string& text, const TextStyle& 
   m.size = Size(static_cast<float>(size[0]), static_cast<float>(size[1]));
   m.textSize = m.size;
   m.fontSize = style.fontSize;
-  m.lines = text.empty() ? 0 : std::max(1, static_cast<int>(std::lround(m.size.height / (1.2f * style.fontSize))));
+  m.lines =
+      text.empty() ? 0 : std::max(1, static_cast<int>(std::lround(m.size.height / (1.2f * style.fontSize))));
   return m;
 }
 
@@ -126,8 +127,8 @@ bool WebTextRasterizer::rasterize(const std::string& text, const TextStyle& styl
   out.width = size[0];
   out.height = size[1];
   out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
-  qb_text_run(text.c_str(), stack.c_str(), fontSize, boxW, boxH, alignIndex(style.hAlign), alignIndex(style.vAlign),
-              size, out.rgba.data());
+  qb_text_run(text.c_str(), stack.c_str(), fontSize, boxW, boxH, alignIndex(style.hAlign),
+              alignIndex(style.vAlign), size, out.rgba.data());
   return true;
 }
 
