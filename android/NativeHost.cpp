@@ -157,7 +157,7 @@ void touch(lumen::TouchPhase phase, int id, float x, float y) {
     LUMEN_WARN("touch %d at a position that is not a number ignored", id);
     return;
   }
-  Director::getInstance().queueTouch(phase, id, {x, y});
+  Director::getInstance().queueTouch(phase, id, {x, y}, lumen::TouchSource::Finger);
 }
 
 void backKey() {

@@ -172,11 +172,12 @@ void Director::resume() {
   paused_ = false;
 }
 
-void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint) {
+void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source) {
   InputEvent e;
   e.kind = InputEvent::Kind::Touch;
   e.phase = phase;
   e.id = id;
+  e.source = source;
   e.point = viewPoint;
   input_.push_back(e);
 }
@@ -223,7 +224,7 @@ void Director::deliverInput() {
   for (const InputEvent& e : events) {
     switch (e.kind) {
       case InputEvent::Kind::Touch:
-        touchDispatcher_->handleTouch(e.phase, e.id, e.point);
+        touchDispatcher_->handleTouch(e.phase, e.id, e.point, e.source);
         break;
       case InputEvent::Kind::Back:
         keypadDispatcher_->dispatchBackClicked();

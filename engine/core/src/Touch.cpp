@@ -4,7 +4,8 @@
 
 namespace lumen {
 
-Touch::Touch(int id, Vec2 viewPoint) : id_(id), start_(viewPoint), previous_(viewPoint), point_(viewPoint) {}
+Touch::Touch(int id, Vec2 viewPoint, TouchSource source)
+    : id_(id), source_(source), start_(viewPoint), previous_(viewPoint), point_(viewPoint) {}
 
 Vec2 Touch::getLocation() const {
   return Director::getInstance().convertToGL(point_);

@@ -125,12 +125,12 @@ void TouchDispatcher::insertSorted(std::vector<HandlerPtr>& list, HandlerPtr han
   list.insert(std::upper_bound(list.begin(), list.end(), handler, before), std::move(handler));
 }
 
-void TouchDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint) {
+void TouchDispatcher::handleTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source) {
   auto it = touches_.find(id);
   if (phase == TouchPhase::Began) {
     if (it != touches_.end()) handleTouch(TouchPhase::Cancelled, id, it->second->getLocationInView());
     if (!dispatchEvents_) return;
-    RefPtr<Touch> touch = makeRef<Touch>(id, viewPoint);
+    RefPtr<Touch> touch = makeRef<Touch>(id, viewPoint, source);
     touches_[id] = touch;
     deliver(phase, touch.get());
     return;

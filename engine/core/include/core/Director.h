@@ -97,7 +97,7 @@ class Director {
   DeviceInputDispatcher* getDeviceInputDispatcher() const { return deviceInputDispatcher_.get(); }
 
   // Input for the next frame, in window pixels.
-  void queueTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  void queueTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source = TouchSource::Mouse);
   void queueBackKey();
   void queueMenuKey();
   // Mouse and keyboard extras (see core/DeviceInputDispatcher.h), in window pixels; `key` is a
@@ -124,6 +124,7 @@ class Director {
     enum class Kind { Touch, Back, Menu, Pointer, Secondary, Key } kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     int id = 0;  // touch id, or the key
+    TouchSource source = TouchSource::Mouse;
     bool pressed = false;
     Vec2 point;
   };

@@ -8,11 +8,17 @@ namespace lumen {
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// What made a touch: a mouse's primary button (and the driver's plain presses) or a finger on a
+// touch screen. Aids that only make sense for one of them (a long press for fingers) ask.
+enum class TouchSource { Mouse, Finger };
+
 class Touch : public Ref {
  public:
-  Touch(int id, Vec2 viewPoint);
+  Touch(int id, Vec2 viewPoint, TouchSource source = TouchSource::Mouse);
 
   int getID() const { return id_; }
+  TouchSource getSource() const { return source_; }
+  bool isFinger() const { return source_ == TouchSource::Finger; }
   // Design coordinates, y up.
   Vec2 getLocation() const;
   Vec2 getPreviousLocation() const;
@@ -28,6 +34,7 @@ class Touch : public Ref {
 
  private:
   int id_;
+  TouchSource source_;
   Vec2 start_, previous_, point_;
 };
 

@@ -65,7 +65,8 @@ class TouchDispatcher {
 
   // Delivers one phase of one touch, given in window pixels. A touch that begins with the id of a
   // touch still down cancels the old one first; moves and ends of unknown ids are ignored.
-  void handleTouch(TouchPhase phase, int id, Vec2 viewPoint);
+  // `source` matters only when a touch begins; its moves and end keep the source it began with.
+  void handleTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source = TouchSource::Mouse);
   // Whether the touch is still down (began and not yet ended or cancelled).
   bool isTouchActive(const Touch* touch) const;
   // Cancels every touch still down (on reset or when the window loses focus).

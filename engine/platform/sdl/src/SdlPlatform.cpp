@@ -228,7 +228,7 @@ struct WindowLoop {
         TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                            : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                     : TouchPhase::Moved;
-        director.queueTouch(phase, id, point);
+        director.queueTouch(phase, id, point, TouchSource::Finger);
         if (e.type == SDL_FINGERUP) fingers.erase(e.tfinger.fingerId);
         break;
       }

@@ -146,7 +146,8 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
                        : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? TouchPhase::Moved
                        : type == EMSCRIPTEN_EVENT_TOUCHEND  ? TouchPhase::Ended
                                                             : TouchPhase::Cancelled;
-    director.queueTouch(phase, id, Vec2(static_cast<float>(t.targetX), static_cast<float>(t.targetY)));
+    director.queueTouch(phase, id, Vec2(static_cast<float>(t.targetX), static_cast<float>(t.targetY)),
+                        TouchSource::Finger);
     if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL)
       l.fingers.erase(t.identifier);
   }
