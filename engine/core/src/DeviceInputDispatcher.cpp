@@ -47,4 +47,8 @@ void DeviceInputDispatcher::dispatchKey(KeyCode key, bool pressed) {
   deliver([key, pressed](DeviceInputDelegate& d) { d.keyChanged(key, pressed); });
 }
 
+void DeviceInputDispatcher::dispatchZoom(float factor, Vec2 location) {
+  deliver([factor, location](DeviceInputDelegate& d) { d.zoomGesture(factor, location); });
+}
+
 }  // namespace lumen

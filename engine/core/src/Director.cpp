@@ -217,6 +217,15 @@ void Director::queueKey(int key, bool pressed) {
   input_.push_back(e);
 }
 
+void Director::queueZoom(float factor, Vec2 viewPoint) {
+  if (!(factor > 0) || !std::isfinite(factor)) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Zoom;
+  e.factor = factor;
+  e.point = viewPoint;
+  input_.push_back(e);
+}
+
 void Director::deliverInput() {
   // Only what arrived before this frame; input queued by the handlers waits for the next one.
   std::deque<InputEvent> events;
@@ -240,6 +249,9 @@ void Director::deliverInput() {
         break;
       case InputEvent::Kind::Key:
         deviceInputDispatcher_->dispatchKey(e.id, e.pressed);
+        break;
+      case InputEvent::Kind::Zoom:
+        deviceInputDispatcher_->dispatchZoom(e.factor, convertToGL(e.point));
         break;
     }
   }

@@ -489,6 +489,9 @@ class DeviceRecorder : public Ref, public DeviceInputDelegate {
     log_->push_back(name_ + ":key-" + static_cast<char>(key) + (pressed ? "-down" : "-up"));
     if (onEvent) onEvent();
   }
+  void zoomGesture(float factor, Vec2 p) override {
+    note(("zoom" + std::to_string(std::lround(factor * 100))).c_str(), p);
+  }
   std::function<void()> onEvent;
 
  private:
@@ -525,10 +528,13 @@ TEST_F(InputTest, PointerAndKeysReachEveryHandlerInDesignPointsFromASnapshot) {
   director().queueKey('z', true);
   director().queueSecondaryButton(false, Vec2(200, 768));
   director().queueKey('z', false);
+  director().queueZoom(1.25f, Vec2(2048, 1536));
+  for (float bad : {0.0f, -2.0f, NAN, INFINITY}) director().queueZoom(bad, Vec2(0, 0));  // dropped
   EXPECT_TRUE(log.empty());  // delivered with the next frame
   step();
   EXPECT_EQ(log, (std::vector<std::string>{"a:move@512,768", "b:move@512,768", "a:secondary-down@0,0",
-                                           "a:key-z-down", "a:secondary-up@100,384", "a:key-z-up"}));
+                                           "a:key-z-down", "a:secondary-up@100,384", "a:key-z-up",
+                                           "a:zoom125@1024,0"}));
   EXPECT_EQ(dispatcher.count(), 1u);
 
   director().reset();

@@ -16,7 +16,7 @@
 
 namespace lumen {
 
-// Keys are named by their lower-case ASCII character (letters and digits): 'z' is the Z key.
+// Keys are named by their lower-case ASCII character (letters, digits, '+' and '-'): 'z' is the Z key.
 using KeyCode = int;
 
 class DeviceInputDelegate {
@@ -28,6 +28,9 @@ class DeviceInputDelegate {
   virtual void secondaryButton(bool pressed, Vec2 location) {}
   // A key went down or up; held keys do not repeat.
   virtual void keyChanged(KeyCode key, bool pressed) {}
+  // The wheel turned or a trackpad pinched over `location`: the view should zoom by `factor` about it
+  // (above 1 zooms in). Platforms turn wheel steps and pinch gestures into one factor per event.
+  virtual void zoomGesture(float factor, Vec2 location) {}
 };
 
 class DeviceInputDispatcher {
@@ -42,6 +45,7 @@ class DeviceInputDispatcher {
   void dispatchPointerMoved(Vec2 location);
   void dispatchSecondaryButton(bool pressed, Vec2 location);
   void dispatchKey(KeyCode key, bool pressed);
+  void dispatchZoom(float factor, Vec2 location);
 
  private:
   struct Entry {

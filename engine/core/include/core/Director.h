@@ -105,6 +105,9 @@ class Director {
   void queuePointerMoved(Vec2 viewPoint);
   void queueSecondaryButton(bool pressed, Vec2 viewPoint);
   void queueKey(int key, bool pressed);
+  // A wheel or trackpad-pinch zoom by `factor` about a point in window pixels. A factor that is not
+  // finite and positive is dropped.
+  void queueZoom(float factor, Vec2 viewPoint);
   size_t queuedInputCount() const { return input_.size(); }
 
   // Tears everything down: the scenes exit and are released, dispatchers, scheduler, actions,
@@ -121,11 +124,12 @@ class Director {
   void registerSystemUpdates();
 
   struct InputEvent {
-    enum class Kind { Touch, Back, Menu, Pointer, Secondary, Key } kind = Kind::Touch;
+    enum class Kind { Touch, Back, Menu, Pointer, Secondary, Key, Zoom } kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     int id = 0;  // touch id, or the key
     TouchSource source = TouchSource::Mouse;
     bool pressed = false;
+    float factor = 1;
     Vec2 point;
   };
 
