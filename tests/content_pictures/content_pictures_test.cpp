@@ -335,6 +335,8 @@ TEST(ContentPictures, ParticleFilesCarryTheDocumentedKeysAndExistingTextures) {
     auto p = qb::plist::parseFile(kContent + "/" + file, &error);
     ASSERT_TRUE(p) << error;
     for (const auto& k : common) EXPECT_TRUE(p->get(k)) << k;
+    ASSERT_TRUE(p->get("format"));
+    EXPECT_EQ(p->get("format")->text, "lumen-particle");
     int w = 0, h = 0;
     EXPECT_TRUE(pngSize(kContent + "/" + p->get("texture")->text, w, h));
     bool radial = p->get("emitterMode")->asNumber() == 1;
