@@ -233,6 +233,10 @@ export async function compare(browser, fileA, fileB, diffFile) {
   return result;
 }
 
+// The file a package of the site is fetched as (its name carries its digest).
+const siteManifest = JSON.parse(fs.readFileSync(path.join(site, "content/packages.json"), "utf8"));
+const packageFile = (name) => siteManifest.packages[name].file;
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -249,7 +253,8 @@ async function main() {
   };
   try {
     // ---- a player's run through case 1
-    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true });
+    // The window leaves the 4:3 game 1024 x 768 CSS pixels and the fullscreen button a band below it.
+    const context = await browser.newContext({ viewport: { width: 1024, height: 812 }, hasTouch: true });
     const page = await openPage(context);
     const game = new Game(page);
     await game.until("the main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
@@ -425,7 +430,7 @@ async function main() {
     // engine, against the desktop's (line breaks may fall a word apart: a looser share of blocks)
     const titles = { ar: "Arabic.png", hi: "Hindi.png", ja: "Japanese.png", ru: "Russian.png" };
     for (const lang of ["ar", "hi", "ja", "ru"]) {
-      const ctx = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: lang });
+      const ctx = await browser.newContext({ viewport: { width: 1024, height: 812 }, locale: lang });
       const p = await openPage(ctx);
       const g = new Game(p);
       const main = await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0] && n);
@@ -533,7 +538,7 @@ async function main() {
     {
       const logStart = server.log.length;
       server.faults["/content/boot.zpack"] = ["404", "cut"];
-      server.faults["/content/case1.pack"] = ["404", "cut"];
+      server.faults["/content/" + packageFile("case1")] = ["404", "cut"];
       server.faults["/quillbrook.zwasm"] = ["404"];
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
       const p = await openPage(ctx);
@@ -542,7 +547,7 @@ async function main() {
       await p.waitForFunction(() => window.quillbrook.timings.case1, null, { timeout: 20000 });
       const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.zpack").length;
       check(asked === 3, `a 404 and a cut download are retried (${asked} requests of the first package)`);
-      const askedCase = server.log.slice(logStart).filter((u) => u === "/content/case1.pack").length;
+      const askedCase = server.log.slice(logStart).filter((u) => u === "/content/" + packageFile("case1")).length;
       check(askedCase === 3, `a 404 and a cut download of a case package are retried (${askedCase} requests)`);
       check(server.log.slice(logStart).includes("/quillbrook.wasm"), "without the gzipped code the plain wasm is used");
       await ctx.close();
