@@ -4,7 +4,8 @@
 Usage: make_site.py SITE_DIR CONTENT_DIR SW_TEMPLATE
 
 Writes into SITE_DIR:
-  icon-192.png, icon-512.png  the page's and the installed app's icons, cut from the main screen's
+  icon-48.png, icon-192.png, icon-512.png
+                              the page's and the installed app's icons, cut from the main screen's
                               background (the detective) in CONTENT_DIR, drawn once per picture;
   quillbrook.webmanifest      the web app manifest (name, icons, landscape, standalone);
   sw.js                       the service worker from SW_TEMPLATE, with this build's version (a
@@ -21,7 +22,7 @@ import zlib
 ICON_SOURCE = "MainScreen_Bg.png"
 ICON_CROP = (758, 306, 264)  # left, top, side in the picture's pixels: the detective
 SHELL = ["./", "qb-loader.js", "quillbrook.js", "quillbrook.zwasm", "content/packages.json", "content/boot.zpack",
-         "content/early.pack", "icon-192.png", "quillbrook.webmanifest"]
+         "content/early.pack", "icon-48.png", "quillbrook.webmanifest"]
 
 
 def read_png(path, rows):
@@ -118,7 +119,7 @@ def main():
     source_digest = hashlib.sha256(open(source, "rb").read() + open(__file__, "rb").read()).hexdigest()
     if not (os.path.exists(stamp) and open(stamp).read() == source_digest):
         _, channels, rows = read_png(source, ICON_CROP[1] + ICON_CROP[2] + 2)
-        for size in (192, 512):
+        for size in (48, 192, 512):
             write_png(os.path.join(site, f"icon-{size}.png"), size, icon(rows, channels, size))
         write_if_changed(stamp, source_digest)
 
@@ -131,7 +132,8 @@ def main():
 
     digest = hashlib.sha256()
     for f in ["index.html", "qb-loader.js", "quillbrook.js", "quillbrook.wasm", "content/packages.json",
-              "content/boot.pack", "content/early.pack", "icon-192.png", "icon-512.png", "quillbrook.webmanifest"]:
+              "content/boot.pack", "content/early.pack", "icon-48.png", "icon-192.png", "icon-512.png",
+              "quillbrook.webmanifest"]:
         full = os.path.join(site, f)
         if os.path.exists(full):
             digest.update(f.encode() + b"\0" + open(full, "rb").read())

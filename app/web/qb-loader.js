@@ -263,7 +263,7 @@
     }
     if (!ready.has(name)) {
       wanted.add(name);
-      ready.set(name, slot(name).then((pkg) => install(Module.FS, name, pkg)));
+      ready.set(name, slot(name).then((pkg) => install(name, pkg)));
       pump();
     }
     return ready.get(name);
@@ -320,8 +320,9 @@
     return ~c >>> 0;
   }
 
-  async function install(FS, name, pkg) {
+  async function install(name, pkg) {
     await Promise.all([registerFonts(pkg), decodePictures(pkg)]);
+    const FS = await fileSystem;
     for (const [path, offset, size] of pkg.p.files) {
       const full = CONTENT_DIR + "/" + path;
       FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
@@ -340,7 +341,7 @@
   // at once; the sound plays when its file arrives (see qbAwaitFile).
   function placeholders(FS) {
     for (const [name, p] of Object.entries(manifest.packages)) {
-      if (name === manifest.first) continue;
+      if (installedNames.has(name)) continue;
       for (const [path] of p.files) {
         if (!/\.mp3$/i.test(path)) continue;
         const full = CONTENT_DIR + "/" + path;
@@ -544,6 +545,28 @@
     return {};
   }
 
+  // Once the manifest and the first packages are in, the rest is fetched in the order of need (the
+  // code may still be coming; what arrives is installed once the game's file system is there).
+  let fileSystemReady;
+  const fileSystem = new Promise((r) => (fileSystemReady = r));
+  const plan = Promise.all([manifestPromise, firstPackage, earlyPackage]).then(([m, pkg, early]) => {
+    manifest = m;
+    const title = (m.titles || {})[language];
+    const beforeStart = [m.early, title !== m.first && title].filter(Boolean);
+    if (!title) beforeStart.push(...fontsFor());
+    startBytes = fetchSize(m.packages[m.first]) + beforeStart.reduce((s, n) => s + fetchSize(m.packages[n]), 0);
+    ready.set(m.first, install(m.first, pkg));
+    slot(m.early).resolve(early);
+    downloaded.add(m.first).add(m.early);
+    const firstScreens = ["casescreen", "play", ...fontsFor(), m.cases["1"]];
+    beforeStart.forEach((n) => startNames.add(n));
+    queue.push(...new Set([...beforeStart, ...firstScreens, ...m.order].filter((n) => n !== m.first && n !== m.early)));
+    for (const n of [...beforeStart, ...firstScreens]) need(n);
+    // Once case 1 is in, the service worker may come: the rest of the first visit goes through it.
+    need(m.cases["1"]).then(registerWorker);
+    return beforeStart;
+  });
+
   // ---- the module
   const logTo = [console.debug, console.log, console.warn, console.error];
   Object.assign(Module, {
@@ -570,12 +593,9 @@
       for (const meta of document.querySelectorAll('meta[name^="QUILLBROOK_"]'))
         if (meta.content)
           Module.ENV[meta.name] = String.fromCharCode(...new TextEncoder().encode(meta.content));
-      Promise.all([manifestPromise, firstPackage, playLock]).then(async ([m, pkg]) => {
-        manifest = m;
+      fileSystemReady(FS);
+      Promise.all([manifestPromise, firstPackage, playLock, plan]).then(async ([m, pkg, , beforeStart]) => {
         timings.firstPackage = performance.now();
-        const title = (m.titles || {})[language];
-        startBytes = fetchSize(m.packages[m.first]) + (m.early ? fetchSize(m.packages[m.early]) : 0) +
-                     (title && title !== m.first ? fetchSize(m.packages[title]) : 0);
         let storeText = null;
         if (storage) {
           storeText = storage.getItem(STORE_KEY);
@@ -584,20 +604,9 @@
           if (good !== null) FS.writeFile(STORE_FILE + ".good", utf8(good));
         }
         placeholders(FS);
-        // The order of need: what the splash, the main screen, the case screen and case 1 show;
-        // then the rest on idle (the other languages, the sounds, the other cases).
-        const chosen = /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
-        const beforeStart = [m.early, title !== m.first && title].filter(Boolean);
-        if (!title) beforeStart.push(...fontsFor());
-        if (chosen) beforeStart.push("fonts", "fonts-world", ...titlePackages());
-        ready.set(m.first, install(FS, m.first, pkg));
-        slot(m.early).resolve(await earlyPackage);
-        const firstScreens = ["casescreen", "play", ...fontsFor(), m.cases["1"]];
-        beforeStart.forEach((n) => startNames.add(n));
-        queue.push(...new Set([...beforeStart, ...firstScreens, ...m.order].filter((n) => n !== m.first && n !== m.early)));
-        for (const n of [...beforeStart, ...firstScreens]) need(n);
-        // Once case 1 is in, the service worker may come: the rest of the first visit goes through it.
-        need(m.cases["1"]).then(registerWorker);
+        // A language the player chose may be any: all of them are there before the main screen.
+        if (/<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || ""))
+          beforeStart.push(...["fonts", "fonts-world", ...titlePackages()].filter((n) => !beforeStart.includes(n)));
         await ready.get(m.first);
         await Promise.all(beforeStart.map(need));
         timings.installed = performance.now();
