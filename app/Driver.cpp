@@ -134,6 +134,7 @@ void Driver::step() {
   if (!director.isAnimating()) return;
   lumen::Scene* before = director.getRunningScene();
   director.stepFrame(kFrame);
+  if (afterFrame_) afterFrame_();
   if (director.getRunningScene() != before) lumen::Platform::returnFreeMemory();
 }
 
