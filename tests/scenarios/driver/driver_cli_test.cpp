@@ -107,11 +107,18 @@ TEST_F(DriverCli, WritesDocumentsToFiles) {
 
 TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
   struct Case {
-    const char* script;
+    std::string script;
     int line;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
       {"wait 0.1\nfly 1 2\n", 2},
+      // A NUL byte does not cut the line short.
+      {"wait 0\nwait 1\0junk\n"s, 2},
+      {"store out.json\0/../x\n"s, 1},
+      {"tap nan 5\n", 1},
+      {"wait 0\ndrag 1 2 inf 4 0.1\n", 2},
+      {"lens 5 -infinity\n", 1},
       {"tap 10\n", 1},
       {"wait x\n", 1},
       {"wait 0\ndrag 1 2 3 4\n", 2},
@@ -133,6 +140,19 @@ TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
     const size_t at = r.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << c.script << r.err;
     EXPECT_GT(r.err.find('\n', at), at + prefix.size() + 10) << "a message says what failed: " << r.err;
+  }
+  EXPECT_FALSE(fs::exists("out.json"));
+}
+
+// A huge word is cut where an error line echoes it.
+TEST_F(DriverCli, ErrorLinesStayShort) {
+  const std::string huge(1 << 20, 'x');
+  for (const std::string& script :
+       {huge + "\n", "tap " + huge + " 1\n", "host " + huge + "\n", "dump /" + huge + "\n"}) {
+    Outcome r = run(script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("line 1: ", 0), 0u) << r.err.substr(0, 200);
+    EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 200);
   }
 }
 
@@ -165,7 +185,9 @@ TEST_F(DriverCli, TouchesBackAndLifecycleRunWithoutErrors) {
   Outcome r =
       run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
           "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\nlens 300 200\n"
-          "lens 310 220\nlens off\nlens off\ndump\n");
+          "lens 310 220\nlens off\nlens off\n"
+          // Far off the screen: clamped, never an overflow.
+          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto docs = jsonLines(r.out);
   ASSERT_EQ(docs.size(), 1u);
