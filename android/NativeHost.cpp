@@ -205,10 +205,12 @@ bool receiveHostCallback(const std::string& name, const std::string& arg) {
     LUMEN_WARN("unknown host callback %s ignored", name.c_str());
     return false;
   }
-  if (!deliverHostCallback(name, arg)) {
+  if (!isHostCallback(name)) {
     LUMEN_WARN("unknown host callback %s ignored", name.c_str());
     return false;
   }
+  if (!deliverHostCallback(name, arg)) return false;  // refused, and logged: too many wait
+
   if (!gameLaunched)
     LUMEN_LOG("host callback %s arrived before the game was launched; it runs with the first frame",
               name.c_str());
