@@ -124,6 +124,7 @@ Driver::~Driver() {
 void Driver::launch() {
   if (launched_) return;
   launched_ = true;
+  lumen::Platform::setLargeBlockSize();
   nativeSurfaceCreated(1024, 768);
 }
 
@@ -135,7 +136,10 @@ void Driver::step() {
   lumen::Scene* before = director.getRunningScene();
   director.stepFrame(kFrame);
   if (afterFrame_) afterFrame_();
-  if (director.getRunningScene() != before) lumen::Platform::returnFreeMemory();
+  if (director.getRunningScene() != before)
+    lumen::Platform::returnFreeMemory();
+  else
+    lumen::Platform::returnFreeMemoryOver();
 }
 
 void Driver::frames(int count) {
