@@ -307,7 +307,6 @@ TEST_F(OffscreenTest, CustomProgramDrawsAndABrokenOneIsLoggedNotFatal) {
   gray->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
   gray->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
   ASSERT_TRUE(gray->link());
-  gray->updateUniforms();
   RefPtr<Sprite> red = block(kRed, Vec2(200, 200), Size(100, 100));
   red->setShaderProgram(gray.get());
   RefPtr<Sprite> white = block(Rgba{255, 255, 255, 255}, Vec2(600, 200), Size(100, 100));

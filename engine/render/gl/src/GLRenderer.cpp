@@ -12,7 +12,9 @@
 #include <malloc.h>
 #endif
 
+#include "GLProgram.h"
 #include "base/Log.h"
+#include "render/GLCheck.h"
 #include "render/ShaderProgram.h"
 #include "render/Texture2D.h"
 
@@ -97,6 +99,7 @@ GLRenderer::GLRenderer(Size designSize) : designSize_(designSize) {
   if (gCurrent) LUMEN_WARN("A second GL renderer replaces the first");
   gCurrent = this;
   gGeneration = gNextGeneration++;
+  setGraphicsBackend(this);
   GLint viewport[4] = {0, 0, 1024, 768};
   glGetIntegerv(GL_VIEWPORT, viewport);
   drawableW_ = std::max(1, viewport[2]);
@@ -128,6 +131,7 @@ GLRenderer::~GLRenderer() {
     gCurrent = nullptr;
     gGeneration = 0;
   }
+  if (graphicsBackend() == this) setGraphicsBackend(nullptr);
 }
 
 void GLRenderer::createObjects() {
@@ -860,13 +864,19 @@ void GLRenderer::forgetBoundProgram() {
   boundProgram_ = nullptr;
 }
 
+bool GLRenderer::buildProgram(ShaderProgram& program) {
+  const bool built = buildGLProgram(program);
+  forgetBoundProgram();
+  return built;
+}
+
 bool GLRenderer::bindState(Texture2D* texture, ShaderProgram* program, BlendFunc blendFunc, bool untinted) {
   if (!program)
     program = ShaderCache::instance().programForKey(untinted ? ShaderCache::kPositionTexture
                                                              : ShaderCache::kPositionTextureColor);
 
   if (program != boundProgram_ || boundProgramSerial_ != mvpSerial_) {
-    if (!program->use(mvp_, mvpSerial_)) return false;
+    if (!useGLProgram(*program, mvp_, mvpSerial_)) return false;
     boundProgram_ = program;
     boundProgramSerial_ = mvpSerial_;
   }

@@ -45,13 +45,14 @@
 #include "base/Geometry.h"
 #include "base/Ref.h"
 #include "render/AtlasPacker.h"
+#include "render/Graphics.h"
 #include "render/Renderer.h"
 
 namespace lumen {
 
 class Texture2D;
 
-class GLRenderer : public Renderer {
+class GLRenderer : public Renderer, public GraphicsBackend {
  public:
   // Needs a current GL ES 2 context. Design size: the area of points mapped to the drawable.
   explicit GLRenderer(Size designSize = Size(1024, 768));
@@ -106,7 +107,7 @@ class GLRenderer : public Renderer {
   // lets textures (re-uploaded from their pixels), render textures (re-allocated) and shader
   // programs (recompiled) rebuild on next use. With a context recreator installed (the SDL
   // surfaces install one), it first throws the old context away and makes a new one current.
-  void restoreGraphics();
+  void restoreGraphics() override;
   void setContextRecreator(std::function<bool()> recreate) { recreateContext_ = std::move(recreate); }
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
@@ -144,7 +145,9 @@ class GLRenderer : public Renderer {
   // GL texture of their own).
   static constexpr int kMaxPackedSide = 1022;
 
-  // The bound program changed behind the renderer's back (a program updated its uniforms).
+  // Builds a program for this context (see render/ShaderProgram.h).
+  bool buildProgram(ShaderProgram& program) override;
+  // The bound program changed behind the renderer's back (a program was built).
   void forgetBoundProgram();
 
  private:
