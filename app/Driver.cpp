@@ -132,6 +132,7 @@ Driver::~Driver() {
 void Driver::launch() {
   if (launched_) return;
   launched_ = true;
+  lumen::Platform::setLargeBlockSize();
   nativeSurfaceCreated(1024, 768);
 }
 
@@ -143,7 +144,10 @@ void Driver::step() {
   lumen::Scene* before = director.getRunningScene();
   director.stepFrame(kFrame);
   if (afterFrame_) afterFrame_();
-  if (director.getRunningScene() != before) lumen::Platform::returnFreeMemory();
+  if (director.getRunningScene() != before)
+    lumen::Platform::returnFreeMemory();
+  else
+    lumen::Platform::returnFreeMemoryOver();
 }
 
 void Driver::frames(int count) {
