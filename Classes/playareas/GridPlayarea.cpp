@@ -131,7 +131,7 @@ void GridPlayarea::openHelpCardIfDue() {
   PauseAllActionsAndScheduler();
   store.setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
   store.flush();
-  if (PlayareaHelp* card = PlayareaHelp::create(2)) addChild(card, kPopupZ, kHelpCardTag);
+  if (PlayareaHelp* card = PlayareaHelp::create(2)) addPopup(card, kHelpCardTag);
 }
 
 // The spotlight -------------------------------------------------------------------------------------
@@ -189,15 +189,8 @@ void GridPlayarea::markServedObject(Node* hidden) {
 // Powers --------------------------------------------------------------------------------------------
 
 void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
-  if (type != 1 && type != 2) return;
-  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
-                                                                    : "RoundParticleWhenPowerApply2.plist");
-  if (!particle) return;
-  particle->setPosition(point);
-  NodeFactory::setStandardScale(particle);
   // Above the cover, so a highlight shows wherever the window is.
-  objectLayer()->addChild(particle, kPowerParticleZ);
-  if (type == 2) particle->setTag(highlightTag(point));
+  addPowerParticle(point, type, kPowerParticleZ);
 }
 
 // Pausing and leaving -------------------------------------------------------------------------------

@@ -2,9 +2,10 @@
 // The frame every play area is built on. It builds the HUD and the rush warning, the object layer,
 // the background, the decorations, the case figure and the view squeeze, and owns the parts that do
 // the shared work: the six powers (PlayareaPowers), the coins and grading (CoinFlights), the popups
-// over the play area (PopupHost), the touches and the scene drag (SceneDrag), the clock's failure
-// (LevelClock) and the player's lens. Its operations keep the names the rest of the game calls;
-// where a part holds the work they forward to it.
+// over the play area (PopupHost), the scene drag (SceneDrag), the clock's failure (LevelClock) and
+// the player's lens. Its operations keep the names the rest of the game calls and do the work with
+// the parts: a part holds no way back to the frame, and gets what it needs with each call (the
+// current touch among it).
 //
 // Two shared play areas write the object hooks below for their modes: ObjectHuntPlayarea (classic,
 // grid, single object) and LettersPlayarea (find by name, find by number); a mode of either states
@@ -20,6 +21,7 @@
 #include "PlayareaPowers.h"
 #include "PlayerLens.h"
 #include "PopupHost.h"
+#include "PopupLayer.h"
 #include "SceneDrag.h"
 #include "scene/Layer.h"
 
@@ -31,10 +33,9 @@ class Sprite;
 }  // namespace lumen
 
 class HUDLayer;
-class PopupLayer;
 class TouchHandlingLayer;
 
-class PlayareaFrame : public lumen::Layer {
+class PlayareaFrame : public lumen::Layer, public PopupOpener {
  public:
   // Tags and z-orders inside a play area.
   static constexpr int kSceneTag = 151617;
@@ -63,7 +64,7 @@ class PlayareaFrame : public lumen::Layer {
   // play area (popups already added included) and every child of the object layer.
   void PauseAllActionsAndScheduler();
   // Thaws what PauseAllActionsAndScheduler froze. Popups call it when they close.
-  virtual void ResumeAllActionsAndScheduler();
+  void ResumeAllActionsAndScheduler() override;
 
   void setKeypad_enable() { setKeypadEnabled(true); }
   // Touches back on (after the pause that follows a find); not while an automatic find that keeps
@@ -72,7 +73,7 @@ class PlayareaFrame : public lumen::Layer {
   void ScaleMyView_Init();
   void ScaleMyView();
 
-  // Starts the power whose button the current touch ended on.
+  // Starts the power whose button the current touch (touchPoint, at touchLocation) ended on.
   void StartPowerEffect();
   // End of a timed power.
   void StopPowerEffect(lumen::Node* node, int power);
@@ -149,14 +150,18 @@ class PlayareaFrame : public lumen::Layer {
   virtual void findAt(lumen::Vec2 scenePoint) {}
   // The vertical drag of the scene.
   virtual void dragScene();
-  bool isTap() const { return drag_.isTap(); }
-  // The design location of the current touch, and the same point in the play area's space.
-  const lumen::Vec2& touchLocation() const { return drag_.location(); }
-  const lumen::Vec2& touchPoint() const { return drag_.point(); }
+  // Whether the current touch moved less than a tap may since it began.
+  bool isTap() const { return SceneDrag::isTap(touchStart, touchPoint); }
+  // The design location of the current touch (touchPoint is the same point in the play area's
+  // space).
+  const lumen::Vec2& touchLocation() const { return touchLocation_; }
   bool touchOnPauseButton() const;
 
   // Adds a popup at z-order 50 with the clock's time and the narrow-screen squeeze.
   void openPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
+  // Adds a popup at z-order 50 as it is (a tutorial or help card), tagged `tag` unless that is
+  // kNodeTagInvalid.
+  void addPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
   virtual void openPausePopup();
   void openShop(int power);
   // The clock ran out.
@@ -190,11 +195,13 @@ class PlayareaFrame : public lumen::Layer {
   // Spends nothing and opens the shop when the stock of `id` is empty.
   bool openShopIfEmpty(int id);
   void powerHint();
-  void powerHighlight(int id, size_t limit, float pulse = 1.1f);
-  void powerFreeze();
-  void powerSuperNova();
-  void powerExtraTime();
   void startPowerBar(int id);
+  // The automatic find of `objects`, a step now and `repeats` more every 2 s (scheduled under
+  // `key`); one unit used, touches off.
+  void runSuperNova(const std::vector<int>& objects, const char* key, unsigned repeats);
+  // A power particle (type 1 hint, 2 highlight) at a point of the object layer at z-order `z`;
+  // highlights carry the highlight tag of the point.
+  void addPowerParticle(lumen::Vec2 point, int type, int z);
   // The tag of the highlight on an object at `point`.
   virtual int highlightTag(lumen::Vec2 point) const;
 
@@ -205,12 +212,19 @@ class PlayareaFrame : public lumen::Layer {
   // The six powers; a mode reaches the automatic find's state here.
   PlayareaPowers& powers() { return powers_; }
 
- private:
-  friend class CoinFlights;
-  friend class LevelClock;
-  friend class PlayareaPowers;
-  friend class PopupHost;
+  // The current touch in the play area's space: where it is, where it began, and where the last
+  // drag step was applied.
+  lumen::Vec2 touchPoint;
+  lumen::Vec2 touchStart;
+  lumen::Vec2 previousTouch;
 
+ private:
+  // Takes a touch phase's design location: touchLocation and touchPoint.
+  void takeTouch(lumen::Vec2 location);
+  // Up to `limit` objects asked for pulse, each with a highlight (powers 2 and 3).
+  void highlightAskedFor(int id, size_t limit);
+
+  lumen::Vec2 touchLocation_;
   lumen::Layer* objectLayer_ = nullptr;
   lumen::Sprite* background_ = nullptr;
   lumen::Sprite* ambientSprite1_ = nullptr;
@@ -218,10 +232,8 @@ class PlayareaFrame : public lumen::Layer {
   lumen::Sprite* caseFigure_ = nullptr;
   HUDLayer* hudLayer_ = nullptr;
   TouchHandlingLayer* rushOverlay_ = nullptr;
-  PlayareaPowers powers_{*this};
-  CoinFlights coins_{*this};
-  PopupHost popups_{*this};
-  SceneDrag drag_{*this};
-  LevelClock clock_{*this};
+  PlayareaPowers powers_;
+  CoinFlights coins_;
+  LevelClock clock_;
   lumen::RefPtr<PlayerLens> lens_;
 };

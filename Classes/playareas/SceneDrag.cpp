@@ -1,8 +1,8 @@
 #include "SceneDrag.h"
 
 #include "NodeFactory.h"
-#include "PlayareaFrame.h"
 #include "gameConfig.h"
+#include "scene/Node.h"
 
 namespace {
 
@@ -14,42 +14,22 @@ constexpr float kTapDistance = 10;
 
 }  // namespace
 
-void SceneDrag::store(lumen::Vec2 location) {
-  location_ = location;
-  point_ = frame_.convertToNodeSpace(location_);
+bool SceneDrag::isTap(lumen::Vec2 start, lumen::Vec2 point) {
+  return start.distance(point) < kTapDistance * NodeFactory::scaleX();
 }
 
-void SceneDrag::began(lumen::Vec2 location) {
-  store(location);
-  start_ = point_;
-  previous_ = point_;
-}
-
-void SceneDrag::moved(lumen::Vec2 location) {
-  store(location);
-}
-
-void SceneDrag::ended(lumen::Vec2 location) {
-  store(location);
-}
-
-void SceneDrag::dragScene() {
-  lumen::Layer* layer = frame_.objectLayer();
+void SceneDrag::dragScene(lumen::Node* layer, lumen::Vec2 point, lumen::Vec2& previous) {
   if (!gameConfig::isViewScrollable() || !layer) return;
   const float low = kDragLow * NodeFactory::scaleY();
   const float high = kDragHigh * NodeFactory::scaleY();
   float y = layer->getPositionY();
   if (y >= low && y <= high) {
-    y += point_.y - previous_.y;
+    y += point.y - previous.y;
     layer->setPositionY(y);
-    previous_ = point_;
+    previous = point;
   }
   if (y < low)
     layer->setPositionY(low);
   else if (y >= high)
     layer->setPositionY(high);
-}
-
-bool SceneDrag::isTap() const {
-  return start_.distance(point_) < kTapDistance * NodeFactory::scaleX();
 }

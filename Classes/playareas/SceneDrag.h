@@ -1,35 +1,19 @@
 #pragma once
-// The touches of a play area and the drag of its scene, a part the frame owns: where the current
-// touch is (on the screen and in the play area), where it began, whether it is a tap, and the
-// vertical drag of the object layer within its range when the view is scrollable.
+// The drag of a play area's scene, a part the frame owns: whether a touch is a tap, and the
+// vertical drag of the scene layer within its range when the view is scrollable. The frame keeps
+// the touch (touchPoint, touchStart, previousTouch) and hands the points over with each call.
 
 #include "base/Geometry.h"
 
-class PlayareaFrame;
+namespace lumen {
+class Node;
+}  // namespace lumen
 
 class SceneDrag {
  public:
-  explicit SceneDrag(PlayareaFrame& frame) : frame_(frame) {}
-
-  // A touch phase at design location `location`.
-  void began(lumen::Vec2 location);
-  void moved(lumen::Vec2 location);
-  void ended(lumen::Vec2 location);
-  // The vertical drag of the scene, held to its range.
-  void dragScene();
-  // Whether the touch moved less than a tap may since it began.
-  bool isTap() const;
-
-  // The design location of the current touch, and the same point in the play area's space.
-  const lumen::Vec2& location() const { return location_; }
-  const lumen::Vec2& point() const { return point_; }
-
- private:
-  void store(lumen::Vec2 location);
-
-  PlayareaFrame& frame_;
-  lumen::Vec2 location_;
-  lumen::Vec2 point_;
-  lumen::Vec2 previous_;
-  lumen::Vec2 start_;
+  // Whether a touch that began at `start` and is now at `point` moved less than a tap may.
+  static bool isTap(lumen::Vec2 start, lumen::Vec2 point);
+  // One step of the vertical drag of `layer` by the move from `previous` to `point` (both in the
+  // play area's space), held to its range; `previous` takes `point` when the step applied.
+  static void dragScene(lumen::Node* layer, lumen::Vec2 point, lumen::Vec2& previous);
 };

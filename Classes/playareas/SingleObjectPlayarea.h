@@ -29,7 +29,7 @@ class SingleObjectPlayarea : public ObjectHuntPlayarea {
   void usePower(int id) override;
 
  private:
-  // Records the objects power 5 will serve: the first four still to be found among the level's
-  // objects, in the order they are asked for.
-  void recordSuperNovaObjects();
+  // The objects power 5 serves: the first four still to be found among the level's objects, in the
+  // order they are asked for.
+  std::vector<int> superNovaObjects() const;
 };
