@@ -150,9 +150,7 @@ void GridPlayarea::update(float dt) {
   PlayareaFrame::update(dt);
 }
 
-void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
-  PlayareaFrame::touchesBegan(touches, event);
-  if (touches.empty() || hasModalPopup()) return;
+void GridPlayarea::touchStarted() {
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   if (grabArea_->getBoundingBox().containsPoint(p)) {
     diff = grabArea_->getPosition() - p;
@@ -160,13 +158,23 @@ void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen
   }
 }
 
+bool GridPlayarea::isOnScene(Vec2 location) const {
+  if (grabArea_->getBoundingBox().containsPoint(objectLayer()->convertToNodeSpace(location))) return false;
+  return PlayareaFrame::isOnScene(location);
+}
+
 void GridPlayarea::dragScene() {
-  if (!grabbing_) return;
+  if (!grabbing_) {
+    // At 1x nothing moves: the scene of this mode is not dragged.
+    if (isViewZoomed()) panView();
+    return;
+  }
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   movediff = diff + p;
   movediff.x = std::clamp(movediff.x, kMinX, kMaxX);
   movediff.y = std::clamp(movediff.y, kMinY, kMaxY);
   moveSpotlightTo(movediff);
+  if (isViewZoomed()) keepInView(objectLayer()->convertToWorldSpace(movediff));
 }
 
 void GridPlayarea::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {

@@ -43,6 +43,10 @@ constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
 constexpr const char* kLevelCompleted = "level_completed_called";
 constexpr const char* kSuperNova = "SuperNova";
+constexpr const char* kEaseZoom = "easeZoom";
+constexpr const char* kLongPress = "longPress";
+// The zoomed view keeps a dragged spotlight this far inside the window.
+constexpr float kFollowMargin = 160;
 // Power 5's steps after the first, 2 s apart.
 constexpr unsigned kSuperNovaRepeats = 3;
 
@@ -141,7 +145,7 @@ void PlayareaFrame::createRushOverlay() {
 
 void PlayareaFrame::createObjectLayer() {
   objectLayer_ = lumen::Layer::create();
-  addChild(objectLayer_);
+  drag_.createZoomNode(*this, NodeFactory::windowSize())->addChild(objectLayer_);
 }
 
 void PlayareaFrame::createBackground() {
@@ -211,26 +215,126 @@ void PlayareaFrame::takeTouch(Vec2 location) {
 
 void PlayareaFrame::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
-  takeTouch(touches.front()->getLocation());
+  for (lumen::Touch* touch : touches) drag_.fingerDown(touch, convertToNodeSpace(touch->getLocation()));
+  // A second finger makes the touches a pinch: no tap, drag, lens or button press comes of them.
+  if (drag_.inGesture()) {
+    endLongPress();
+    return;
+  }
+  const lumen::Touch& touch = *touches.front();
+  takeTouch(touch.getLocation());
   touchStart = touchPoint;
   previousTouch = touchPoint;
+  touchStarted();
+  if (touch.isFinger() && !hasModalPopup() && isOnScene(touchLocation_)) startLongPress();
 }
 
 void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
+  bool pinch = false;
+  for (lumen::Touch* touch : touches)
+    pinch = drag_.fingerMoved(touch->getID(), convertToNodeSpace(touch->getLocation())) || pinch;
+  if (pinch || drag_.inGesture()) return;
   takeTouch(touches.front()->getLocation());
+  if (fingerLens_) {
+    // The lens follows the finger; the scene stays.
+    showFingerLens();
+    return;
+  }
+  if (longPressPending_ && !isTap()) endLongPress();
   dragScene();
 }
 
 void PlayareaFrame::dragScene() {
-  SceneDrag::dragScene(objectLayer_, touchPoint, previousTouch);
+  if (drag_.isZoomed())
+    panView();
+  else
+    SceneDrag::dragScene(objectLayer_, touchPoint, previousTouch);
+}
+
+void PlayareaFrame::panView() {
+  drag_.pan(touchPoint - previousTouch);
+  previousTouch = touchPoint;
+}
+
+void PlayareaFrame::keepInView(Vec2 location) {
+  drag_.keepInView(convertToNodeSpace(location), kFollowMargin);
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  // While a popup is open nothing below it may react.
-  if (touches.empty() || hasModalPopup()) return;
+  const bool gesture = drag_.inGesture();
+  for (lumen::Touch* touch : touches) drag_.fingerUp(touch->getID());
+  const bool lens = fingerLens_;
+  endLongPress();
+  // While a popup is open nothing below it may react; a pinch's fingers end as nothing.
+  if (touches.empty() || hasModalPopup() || gesture) return;
   takeTouch(touches.front()->getLocation());
+  // A lens moved about is not a tap; held still, the touch is the tap it would have been.
+  if (lens && !isTap()) return;
   handleTouchEnded();
+}
+
+void PlayareaFrame::touchesCancelled(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  for (lumen::Touch* touch : touches) drag_.fingerUp(touch->getID());
+  endLongPress();
+}
+
+bool PlayareaFrame::isOnScene(Vec2 location) const {
+  return !hudLayer_ || !hudLayer_->covers(location);
+}
+
+// The lens under a finger --------------------------------------------------------------------------
+
+void PlayareaFrame::startLongPress() {
+  if (!lens_) return;
+  longPressPending_ = true;
+  scheduleOnce(
+      [this](float) {
+        if (!longPressPending_) return;
+        longPressPending_ = false;
+        fingerLens_ = true;
+        showFingerLens();
+      },
+      kLongPressSeconds, kLongPress);
+}
+
+void PlayareaFrame::showFingerLens() {
+  if (!lens_) return;
+  // Above the finger, so the finger hides none of it; below it where the top edge is too close.
+  const float top = NodeFactory::windowSize().height - PlayerLens::kLensSize / 2;
+  const float lift = kFingerLensLift * NodeFactory::scaleY();
+  const Vec2 at =
+      touchLocation_.y + lift <= top ? touchLocation_ + Vec2(0, lift) : touchLocation_ - Vec2(0, lift);
+  lens_->showAt(at, touchLocation_);
+}
+
+void PlayareaFrame::endLongPress() {
+  if (longPressPending_) unschedule(kLongPress);
+  longPressPending_ = false;
+  if (fingerLens_ && lens_) lens_->hide();
+  fingerLens_ = false;
+}
+
+// The zoom -----------------------------------------------------------------------------------------
+
+void PlayareaFrame::zoomBy(float factor, Vec2 location) {
+  if (!drag_.zoomNode() || hasModalPopup()) return;
+  drag_.aimZoom(factor, convertToNodeSpace(location));
+  if (!isScheduled(kEaseZoom))
+    schedule(
+        [this](float dt) {
+          if (!drag_.ease(dt)) unschedule(kEaseZoom);
+        },
+        kEaseZoom);
+}
+
+void PlayareaFrame::zoomGesture(float factor, Vec2 location) {
+  zoomBy(factor, location);
+}
+
+void PlayareaFrame::keyChanged(lumen::KeyCode key, bool pressed) {
+  if (!pressed || (key != '+' && key != '-')) return;
+  zoomBy(key == '+' ? kKeyZoomStep : 1 / kKeyZoomStep, NodeFactory::windowCentre());
 }
 
 bool PlayareaFrame::touchOnPauseButton() const {
@@ -286,10 +390,14 @@ void PlayareaFrame::onEnter() {
     lens_->setAllowed([this] { return !hasModalPopup(); });
   }
   if (lens_) lens_->attach();
+  Director::getInstance().getDeviceInputDispatcher()->addDelegate(this);
   Layer::onEnter();
 }
 
 void PlayareaFrame::onExit() {
+  Director::getInstance().getDeviceInputDispatcher()->removeDelegate(this);
+  endLongPress();
+  drag_.forgetFingers();
   if (lens_) lens_->detach();
   Layer::onExit();
 }

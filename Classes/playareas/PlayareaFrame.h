@@ -23,6 +23,7 @@
 #include "PopupHost.h"
 #include "PopupLayer.h"
 #include "SceneDrag.h"
+#include "core/DeviceInputDispatcher.h"
 #include "scene/Layer.h"
 
 namespace lumen {
@@ -35,7 +36,7 @@ class Sprite;
 class HUDLayer;
 class TouchHandlingLayer;
 
-class PlayareaFrame : public lumen::Layer, public PopupOpener {
+class PlayareaFrame : public lumen::Layer, public PopupOpener, public lumen::DeviceInputDelegate {
  public:
   // Tags and z-orders inside a play area.
   static constexpr int kSceneTag = 151617;
@@ -48,6 +49,12 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
   static constexpr int kCoinZ = 15;
   // Seconds a timed power (2 to 5) runs.
   static constexpr float kPowerSeconds = 10;
+  // A finger held this long without moving a tap's distance, on the scene, shows the lens this far
+  // above it.
+  static constexpr float kLongPressSeconds = 0.35f;
+  static constexpr float kFingerLensLift = 150;
+  // One wheel-like step of the + and - keys.
+  static constexpr float kKeyZoomStep = 1.25f;
 
   // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
   // level.
@@ -102,6 +109,15 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
   int getLevelCoins() const { return coins_.coins(); }
   // The layer of the scene (background, objects, decorations); the scene drag moves it.
   lumen::Layer* objectLayer() const { return objectLayer_; }
+  // The zoom: the node between the play area and the scene layer, the zoom it shows (1 to
+  // SceneDrag::kMaxZoom), and the part of the play area's space at 1x that the view shows.
+  lumen::Node* zoomNode() const { return drag_.zoomNode(); }
+  float viewZoom() const { return drag_.zoom(); }
+  lumen::Rect visibleView() const { return drag_.visibleRect(); }
+  // Zooms the view by `factor` about design location `location`, eased (the wheel, the keys).
+  void zoomBy(float factor, lumen::Vec2 location);
+  // Whether a finger's long press shows the lens now.
+  bool isFingerLensShown() const { return fingerLens_; }
   lumen::Sprite* background() const { return background_; }
   // The looping decorations of the scene (null where the case has none).
   lumen::Sprite* ambientSprite1() const { return ambientSprite1_; }
@@ -119,6 +135,11 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesCancelled(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+
+  // The wheel, a trackpad's pinch and the + and - keys zoom the view.
+  void zoomGesture(float factor, lumen::Vec2 location) override;
+  void keyChanged(lumen::KeyCode key, bool pressed) override;
 
  protected:
   PlayareaFrame() = default;
@@ -143,13 +164,24 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
   void startViewSqueeze();
   void scheduleKeypadEnable();
 
+  // A single touch began (not a finger of a pinch): `touchPoint`, `touchStart`, `previousTouch`
+  // and the design location are set. The default does nothing.
+  virtual void touchStarted() {}
+  // Whether a finger's long press at design location `location` may show the lens: it lies on the
+  // scene, not on the HUD's panels and buttons.
+  virtual bool isOnScene(lumen::Vec2 location) const;
   // Touch ended: `touchPoint` and the touch's design location are set. The default is the classic
   // order: powers, the find (findAt), the pause button.
   virtual void handleTouchEnded();
   // Looks for a find at a point of the object layer; the default finds nothing.
   virtual void findAt(lumen::Vec2 scenePoint) {}
-  // The vertical drag of the scene.
+  // The vertical drag of the scene, or the pan of the view while it is zoomed.
   virtual void dragScene();
+  bool isViewZoomed() const { return drag_.isZoomed(); }
+  // Pans the zoomed view by the current touch's move since `previousTouch`.
+  void panView();
+  // Pans the zoomed view so that a design location stays well inside the window.
+  void keepInView(lumen::Vec2 location);
   // Whether the current touch moved less than a tap may since it began.
   bool isTap() const { return SceneDrag::isTap(touchStart, touchPoint); }
   // The design location of the current touch (touchPoint is the same point in the play area's
@@ -221,10 +253,16 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
  private:
   // Takes a touch phase's design location: touchLocation and touchPoint.
   void takeTouch(lumen::Vec2 location);
+  // The finger's long press: waits, shows the lens above the finger, ends it.
+  void startLongPress();
+  void showFingerLens();
+  void endLongPress();
   // Up to `limit` objects asked for pulse, each with a highlight (powers 2 and 3).
   void highlightAskedFor(int id, size_t limit);
 
   lumen::Vec2 touchLocation_;
+  bool longPressPending_ = false;
+  bool fingerLens_ = false;
   lumen::Layer* objectLayer_ = nullptr;
   lumen::Sprite* background_ = nullptr;
   lumen::Sprite* ambientSprite1_ = nullptr;
@@ -235,5 +273,6 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener {
   PlayareaPowers powers_;
   CoinFlights coins_;
   LevelClock clock_;
+  SceneDrag drag_;
   lumen::RefPtr<PlayerLens> lens_;
 };

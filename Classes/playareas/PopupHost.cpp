@@ -53,8 +53,11 @@ void PopupHost::setFrozen(bool frozen, Node& playarea, Node* hud, Node* powerBar
   apply(&playarea);
   if (powerBar) apply(powerBar);
   for (Node* child : std::vector<Node*>(playarea.getChildren())) apply(child);
-  if (objectLayer)
+  if (objectLayer) {
+    // The scene layer stands in the zoom node, not in the play area itself.
+    if (objectLayer->getParent() != &playarea) apply(objectLayer);
     for (Node* child : std::vector<Node*>(objectLayer->getChildren())) apply(child);
+  }
 }
 
 PopupHost::BackKey PopupHost::backKey(const Node& playarea, int helpCardTag, int pauseTag) {

@@ -25,8 +25,8 @@ class PopupHost {
   static void openShop(lumen::Node& playarea, PopupOpener& opener, int power);
   // Whether a popup of `playarea` keeps touches from the play area.
   static bool hasModal(const lumen::Node& playarea);
-  // Freezes (or thaws) `hud` with its clock, `playarea`, `powerBar`, every child of the play area
-  // and every child of `objectLayer`.
+  // Freezes (or thaws) `hud` with its clock, `playarea`, `powerBar`, every child of the play area,
+  // `objectLayer` and every child of it.
   static void setFrozen(bool frozen, lumen::Node& playarea, lumen::Node* hud, lumen::Node* powerBar,
                         lumen::Node* objectLayer);
   // What the Back key does: close the shop, leave from the mode's help card (`helpCardTag`), close

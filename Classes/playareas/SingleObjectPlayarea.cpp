@@ -74,9 +74,7 @@ void SingleObjectPlayarea::update(float dt) {
 
 // Touches --------------------------------------------------------------------------------------------
 
-void SingleObjectPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
-  if (touches.empty() || hasModalPopup()) return;
-  ObjectHuntPlayarea::touchesBegan(touches, event);
+void SingleObjectPlayarea::touchStarted() {
   if (touchOnPauseButton()) openPausePopup();
 }
 

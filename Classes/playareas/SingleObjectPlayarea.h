@@ -16,13 +16,14 @@ class SingleObjectPlayarea : public ObjectHuntPlayarea {
   static SingleObjectPlayarea* create();
 
   void update(float dt) override;
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
  protected:
   SingleObjectPlayarea();
   bool init();
 
-  // Powers, then the find; the pause button reacts as the finger comes down instead.
+  // The pause button reacts as the finger comes down.
+  void touchStarted() override;
+  // Powers, then the find; the pause button has reacted when the touch began.
   void handleTouchEnded() override;
 
   bool isPowerOffered(int id) const override { return id == 1 || (id >= 4 && id <= 6); }
