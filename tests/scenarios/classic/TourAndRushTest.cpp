@@ -1,6 +1,7 @@
 // The first-play tutorial and the rush warning.
 
 #include "ClassicTestSupport.h"
+#include "GridPlayarea.h"
 #include "HelpLayer.h"
 #include "TouchHandlingLayer.h"
 #include "render/TextureCache.h"
@@ -133,6 +134,46 @@ TEST_F(ClassicTest, TheTourShowsOncePerInstallation) {
   driver->wait(1.0);
   EXPECT_EQ(tourOf(area), nullptr);
   EXPECT_FALSE(stopTimer);
+}
+
+TEST_F(ClassicTest, TheTourHandsOverOnlyToAClassicPlayareaThatIsRunning) {
+  // The last OK starts the drag demonstration only in the classic play area that opened the tour
+  // while it is the running scene's play area; otherwise the tour just goes.
+  enum class Opener { ClassicRetagged, Grid };
+  for (Opener opener : {Opener::Grid, Opener::ClassicRetagged}) {
+    PlayareaFrame* area = nullptr;
+    HelpLayer* help = nullptr;
+    if (opener == Opener::ClassicRetagged) {
+      area = start(21, true);
+      driver->wait(0.55);
+      help = tourOf(playarea());
+    } else {
+      store().setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
+      currentBunch = 21;
+      currentLevel = 2;
+      lumen::Director::getInstance().replaceScene(GridPlayarea::scene());
+      driver->frames(1);
+      area = runningPlayarea<GridPlayarea>();
+      ASSERT_NE(area, nullptr);
+      help = HelpLayer::create();
+      help->setOpener(area, area);
+      area->addChild(help, PlayareaFrame::kPopupZ);
+    }
+    ASSERT_NE(help, nullptr) << static_cast<int>(opener);
+    const lumen::RefPtr<HelpLayer> kept(help);
+    for (int screen = 1; screen < HelpLayer::kLastStep; ++screen) help->Ok_Method();
+    if (opener == Opener::ClassicRetagged) area->setTag(7);
+    help->Ok_Method();
+    driver->frames(1);
+    EXPECT_EQ(help->getParent(), nullptr) << static_cast<int>(opener);
+    EXPECT_EQ(area->objectLayer()->numberOfRunningActions(), 0u) << static_cast<int>(opener);
+    if (opener == Opener::ClassicRetagged) {
+      // Nothing resumes the paused play.
+      driver->wait(4.5);
+      EXPECT_TRUE(stopTimer);
+      EXPECT_TRUE(area->isPaused());
+    }
+  }
 }
 
 class ClassicFixedViewTest : public ClassicTest {
