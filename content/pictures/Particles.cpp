@@ -84,7 +84,7 @@ struct Effect {
 
 std::string toPlist(const Effect& e) {
   PlistValue d = PlistValue::makeDict();
-  d.set("format", PlistValue::makeString("quillbrook-particle"));
+  d.set("format", PlistValue::makeString("lumen-particle"));
   d.set("version", integer(1));
   d.set("texture", PlistValue::makeString(e.texture));
   d.set("duration", real(e.duration));

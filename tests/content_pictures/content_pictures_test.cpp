@@ -335,6 +335,7 @@ TEST(ContentPictures, ParticleFilesCarryTheDocumentedKeysAndExistingTextures) {
     auto p = qb::plist::readFile(kContent + "/" + file, &error);
     ASSERT_TRUE(p) << error;
     for (const auto& k : common) EXPECT_TRUE(p->hasKey(k)) << k;
+    EXPECT_EQ(p->stringForKey("format"), "lumen-particle");
     int w = 0, h = 0;
     EXPECT_TRUE(pngSize(kContent + "/" + p->stringForKey("texture"), w, h));
     bool radial = p->intForKey("emitterMode") == 1;
@@ -487,6 +488,35 @@ TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {
   ASSERT_TRUE(grid.valid());
   EXPECT_LT(alphaAt(grid, 0, 45 / 1.2), 60);
   EXPECT_GT(alphaAt(grid, 132, 45 / 1.2), 200);
+}
+
+TEST(ContentPictures, SpotlightSurroundDimsTheRoomOutsideTheWindowWhereverItGoes) {
+  // The frame is drawn 45 points below the window centre, stretched 1.2 times vertically; the window
+  // centre stays within x 310..920, y 75..676. Outside the ring the surround must cover the whole
+  // screen and leave at most 60 % of the room's light; inside the window only a faint glint shows.
+  auto grid = loadPng("GridView_Grid.png");
+  ASSERT_TRUE(grid.valid());
+  for (auto [wx, wy] :
+       {std::pair{310.0, 75.0}, {920.0, 75.0}, {310.0, 676.0}, {920.0, 676.0}, {615.0, 380.0}}) {
+    SCOPED_TRACE("window at " + std::to_string(wx) + ", " + std::to_string(wy));
+    int dimmed = 0, clear = 0, bad = 0;
+    for (double y = 0; y <= 768; y += 16)
+      for (double x = 0; x <= 1024; x += 16) {
+        const double d = std::hypot(x - wx, y - wy);
+        const double tx = grid.width() / 2.0 + (x - wx), ty = grid.height() / 2.0 - (y - (wy - 45)) / 1.2;
+        const bool inside = tx >= 0 && ty >= 0 && tx < grid.width() && ty < grid.height();
+        const int a =
+            inside ? static_cast<int>(grid.pixel(static_cast<int>(tx), static_cast<int>(ty)) >> 24) : 0;
+        if (d > 150) {
+          ++dimmed;
+          bad += a < 0.4 * 255;
+        } else if (d < 118) {
+          ++clear;
+          bad += a > 0.35 * 255;
+        }
+      }
+    EXPECT_EQ(bad, 0) << "of " << dimmed << " points outside the window and " << clear << " inside";
+  }
 }
 
 TEST(ContentPictures, MainScreenSwitchesShowOnScreenOverTheirHitAreasAndClearOfTheirNeighbours) {

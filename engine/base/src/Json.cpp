@@ -12,33 +12,50 @@
 
 namespace lumen {
 
+Json* Json::findMember(const std::string& key) {
+  if (type_ != Type::Object) return nullptr;
+  if (!index_.empty()) {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &object_[it->second].second;
+  }
+  for (auto& [k, v] : object_)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+const Json* Json::findMember(const std::string& key) const {
+  return const_cast<Json*>(this)->findMember(key);
+}
+
 Json& Json::set(const std::string& key, Json value) {
   if (type_ != Type::Object) {
     *this = object();
   }
-  for (auto& [k, v] : object_) {
-    if (k == key) {
-      v = std::move(value);
-      return v;
-    }
+  if (Json* existing = findMember(key)) {
+    *existing = std::move(value);
+    return *existing;
   }
   object_.emplace_back(key, std::move(value));
+  // Small objects are scanned; from a few dozen members on, a key index keeps building and reading
+  // an object linear in its keys.
+  constexpr size_t kIndexedFrom = 32;
+  if (!index_.empty()) {
+    index_.emplace(key, object_.size() - 1);
+  } else if (object_.size() >= kIndexedFrom) {
+    index_.reserve(object_.size() * 2);
+    for (size_t i = 0; i < object_.size(); ++i) index_.emplace(object_[i].first, i);
+  }
   return object_.back().second;
 }
 
 const Json& Json::operator[](const std::string& key) const {
   static const Json null;
-  if (type_ != Type::Object) return null;
-  for (auto& [k, v] : object_)
-    if (k == key) return v;
-  return null;
+  const Json* member = findMember(key);
+  return member ? *member : null;
 }
 
 bool Json::has(const std::string& key) const {
-  if (type_ != Type::Object) return false;
-  for (auto& [k, v] : object_)
-    if (k == key) return true;
-  return false;
+  return findMember(key) != nullptr;
 }
 
 void Json::push(Json value) {

@@ -279,5 +279,28 @@ TEST(JsonTest, ParserFollowsTheGrammarStrictly) {
   EXPECT_EQ(Json::parse(" {\"a\" : [ 1 , true , null ] } ")->dump(), R"({"a":[1,true,null]})");
 }
 
+// An object of 100k members (a large store's dump) parses and is read back in linear time, in
+// order, with a repeated key replacing the first in its place.
+TEST(JsonTest, LargeObjectsKeepOrderAndLookups) {
+  constexpr int kKeys = 100000;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k7\":-7}";
+  auto parsed = Json::parse(text);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), static_cast<size_t>(kKeys));
+  EXPECT_EQ(parsed->members()[7].first, "k7");
+  EXPECT_EQ((*parsed)["k7"].asInteger(), -7);
+  for (int i : {0, 31, 32, 99999}) EXPECT_EQ((*parsed)["k" + std::to_string(i)].asInteger(), i);
+  EXPECT_FALSE(parsed->has("k100000"));
+  Json copy = *parsed;
+  copy.set("k31", "changed");
+  copy.set("added", true);
+  EXPECT_EQ(copy["k31"].asString(), "changed");
+  EXPECT_EQ(copy.members().back().first, "added");
+  EXPECT_EQ((*parsed)["k31"].asInteger(), 31);  // the copy's index is its own
+  EXPECT_EQ(Json::parse(copy.dump())->dump(), copy.dump());
+}
+
 }  // namespace
 }  // namespace lumen

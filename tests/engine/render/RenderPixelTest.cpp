@@ -308,7 +308,6 @@ TEST_F(OffscreenTest, CustomProgramDrawsAndABrokenOneIsLoggedNotFatal) {
   rotate->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
   rotate->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
   ASSERT_TRUE(rotate->link());
-  rotate->updateUniforms();
   RefPtr<Sprite> red = block(kRed, Vec2(200, 200), Size(100, 100));
   red->setShaderProgram(rotate.get());
   RefPtr<Sprite> white = block(Rgba{255, 255, 255, 255}, Vec2(600, 200), Size(100, 100));
