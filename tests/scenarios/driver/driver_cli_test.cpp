@@ -199,44 +199,14 @@ bool hasAudio(const lumen::Json& events, const std::string& op) {
 
 TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
   Outcome r =
-      run("tap 512 384
-down 100 100
-move 120 110
-up 120 110
-drag 500 300 520 500 0.2
-back
-wait 0.5
-"
-          "events
-dump
-"                                                  // 0, 1
-          "background
-wait 1
-dump
-"                                      // 2
-          "foreground
-events
-"                                            // 3
-          "surface 1024 768
-seed 42
-wait 0.1
-dump
-events
-"             // 4, 5
-          "lens 300 200
-lens 310 220
-dump
-lens off
-lens off
-dump
-"   // 6, 7
+      run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\nback\nwait 0.5\n"
+          "events\ndump\n"                                                // 0, 1
+          "background\nwait 1\ndump\n"                                    // 2
+          "foreground\nevents\n"                                          // 3
+          "surface 1024 768\nseed 42\nwait 0.1\ndump\nevents\n"           // 4, 5
+          "lens 300 200\nlens 310 220\ndump\nlens off\nlens off\ndump\n"  // 6, 7
           // Far off the screen: clamped, never an overflow.
-          "tap 1e300 -1e300
-drag -3e38 5 4e38 5 0.1
-lens 1e39 1e39
-lens off
-dump
-");  // 8
+          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");  // 8
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("line "), std::string::npos) << r.err;
   auto docs = jsonLines(r.out);
