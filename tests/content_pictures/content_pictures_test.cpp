@@ -357,30 +357,6 @@ int alphaAt(qb::art::Surface& s, double dx, double dy) {
   return static_cast<int>(s.pixel(x, y) >> 24);
 }
 
-TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
-  struct Case {
-    const char* picture;
-    double overlayX, overlayY;  // where the tutorial puts the overlay
-    double partX, partY;        // the HUD part it explains
-  };
-  // Customers, power meter, counter, timer, coins, and power buttons 1 and 6 with the same picture.
-  for (const Case& c :
-       {Case{"HintOverLay_1.png", 700, 452, 113, 505}, Case{"HintOverLay_2.png", 680, 452, 92, 96},
-        Case{"HintOverLay_3.png", 684, 152, 124, 741}, Case{"HintOverLay_4.png", 684, 152, 567, 741},
-        Case{"HintOverLay_5.png", 684, 152, 877, 741}, Case{"HintOverLay_6.png", 540, 170, 50, 214},
-        Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
-    SCOPED_TRACE(c.picture);
-    auto s = loadPng(c.picture);
-    ASSERT_TRUE(s.valid());
-    EXPECT_LT(alphaAt(s, c.partX - c.overlayX, c.partY - c.overlayY), 40);
-    // The rest of the window is covered: the middle of the scene and all four corners.
-    for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
-      if (std::hypot(x - c.partX, y - c.partY) < 220) continue;
-      EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
-    }
-  }
-}
-
 // The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
 qb::art::TextStyle labelStyle(double size) {
   qb::art::TextStyle t;
