@@ -332,6 +332,31 @@ async function main() {
       await page.waitForTimeout(600);  // the served client leaves and the next one steps up
     }
 
+    // The player's lens in the browser: the right button held (following hover moves) and the Z key
+    // held where the pointer is, as on the desktop.
+    {
+      const rimIn = (n) => (visibleWith(n, "Lens_Rim.png")[0] || {}).node;
+      const near = (node, [x, y]) => node && Math.hypot(centre(node)[0] - x, centre(node)[1] - y) < 40;
+      // The lens as it stands once it is near `at` (or gone, for null); what there is after 3 s.
+      const lensAt = (at) => game.until("the lens", (n) => (at ? near(rimIn(n), at) && rimIn(n) : !rimIn(n) && "gone"), 3)
+        .catch(async () => rimIn(await game.nodes()) || null);
+      const a = [400, 420], b = [560, 380];
+      await page.mouse.move(...(await game.pagePoint(...a)));
+      await page.mouse.down({ button: "right" });
+      const onButton = await lensAt(a);
+      await page.mouse.move(...(await game.pagePoint(...b)), { steps: 4 });
+      const moved = await lensAt(b);
+      await page.mouse.up({ button: "right" });
+      const afterButton = (await lensAt(null)) !== "gone";
+      await page.keyboard.down("z");
+      const onKey = await lensAt(b);
+      await page.keyboard.up("z");
+      const afterKey = (await lensAt(null)) !== "gone";
+      check(near(onButton, a) && near(moved, b) && !afterButton && near(onKey, b) && !afterKey,
+            `the lens follows the right button and hover moves, and the Z key, in the browser ` +
+            `(${onButton ? centre(onButton).map(Math.round) : "none"} -> ${moved ? centre(moved).map(Math.round) : "none"}; key ${onKey ? "shows it" : "shows none"})`);
+    }
+
     await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
     await game.tapSteady("the pause popup", (n) => visibleWith(n, "LevelComplete_Resume.png", "MenuItemImage")[0], "touch");
     await game.until("the popup to close", (n) => !n.some(({ node }) => node.class === "LevelPause"));
