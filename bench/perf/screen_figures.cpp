@@ -332,7 +332,8 @@ class Bench {
       renderer().finish();
     }
     const double perFrame = seconds(begin, Clock::now()) / frames_;
-    std::printf("%-22s %6d %6d %7.2f %8.1f %9.3f\n", name, calls, quads, fill, rssMb(), perFrame * 1e3);
+    std::printf("%-22s %6d %6d %7.2f %8.1f %8.1f %9.3f\n", name, calls, quads, fill, rssMb(), peakMb(),
+                perFrame * 1e3);
     if (!shots.empty()) {
       std::string file = shots + "/" + name + ".png";
       std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
@@ -359,8 +360,9 @@ class Bench {
       if (i == atFrame) fillAt = renderer().lastFrameFill();
     }
     std::printf(
-        "%-22s %6d %6s %7.2f %8.1f %9.3f   (transition, %d frames: largest fill; fill at %.1f s %.2f)\n",
-        name, peakCalls, "-", peakFill, rssMb(), median(times) * 1e3, count, at, fillAt);
+        "%-22s %6d %6s %7.2f %8.1f %8.1f %9.3f   (transition, %d frames: largest fill; fill at %.1f s "
+        "%.2f)\n",
+        name, peakCalls, "-", peakFill, rssMb(), peakMb(), median(times) * 1e3, count, at, fillAt);
     std::fflush(stdout);
   }
 
@@ -459,7 +461,13 @@ class Bench {
     windowRenderer_->setDrawableSize(w, h);
     director.setRenderer(windowRenderer_.get());
     lumen::GLSurface* surface = surface_.get();
-    driver_->setAfterFrame([surface] { surface->swapBuffers(); });
+    lumen::GLRenderer* renderer = windowRenderer_.get();
+    // The window's loop paces its frames (vsync or its own wait), which gives the rasteriser the
+    // time to finish each one; here each is waited for after its swap.
+    driver_->setAfterFrame([surface, renderer] {
+      surface->swapBuffers();
+      renderer->finish();
+    });
     return true;
   }
 
@@ -566,7 +574,8 @@ void printPath(const char* where, const PathFigures& figures) {
 }
 
 void printHeader() {
-  std::printf("%-22s %6s %6s %7s %8s %9s\n", "screen", "calls", "quads", "fill", "RSS MB", "ms/frame");
+  std::printf("%-22s %6s %6s %7s %8s %8s %9s\n", "screen", "calls", "quads", "fill", "RSS MB", "peak MB",
+              "ms/frame");
 }
 
 // The window's half: the path in a window whose frames end with the buffer swap.
