@@ -74,6 +74,12 @@ class Game {
       await this.page.waitForTimeout(250);
     }
   }
+  // Waits until nothing on the screen moves: no visible node runs an action (screens and popups
+  // slide, pop and fade in), then for `found` too when given.
+  async settled(what, found) {
+    await this.until(what, (n) => n.length > 1 && !n.some(({ node }) => node.visible !== false && node.actions > 0));
+    return found ? this.steady(what, found) : null;
+  }
   // Taps what steady() finds with the mouse or a finger.
   async tapSteady(what, fn, via = "mouse") {
     const node = await this.steady(what, fn);
@@ -267,12 +273,11 @@ async function main() {
     const game = new Game(page);
     await game.until("the main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
     check(await page.evaluate(() => typeof window.quillbrook.dump === "function"), "?test exposes quillbrook.dump()");
-    await page.waitForTimeout(3000);
+    await game.settled("the main screen's entrance");
     await screenshot(page, path.join(out, "web-main.png"));
 
     await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-    await game.until("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-    await page.waitForTimeout(1800);
+    await game.settled("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     await screenshot(page, path.join(out, "web-case.png"));
     await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
     await game.tapSteady("the story's OK", storyOk);
@@ -325,6 +330,31 @@ async function main() {
       while ((coins = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
       check(coins > before, `find ${find}: the coin counter grows (${before} -> ${coins}; ${game.lastTap})`);
       await page.waitForTimeout(600);  // the served client leaves and the next one steps up
+    }
+
+    // The player's lens in the browser: the right button held (following hover moves) and the Z key
+    // held where the pointer is, as on the desktop.
+    {
+      const rimIn = (n) => (visibleWith(n, "Lens_Rim.png")[0] || {}).node;
+      const near = (node, [x, y]) => node && Math.hypot(centre(node)[0] - x, centre(node)[1] - y) < 40;
+      // The lens as it stands once it is near `at` (or gone, for null); what there is after 3 s.
+      const lensAt = (at) => game.until("the lens", (n) => (at ? near(rimIn(n), at) && rimIn(n) : !rimIn(n) && "gone"), 3)
+        .catch(async () => rimIn(await game.nodes()) || null);
+      const a = [400, 420], b = [560, 380];
+      await page.mouse.move(...(await game.pagePoint(...a)));
+      await page.mouse.down({ button: "right" });
+      const onButton = await lensAt(a);
+      await page.mouse.move(...(await game.pagePoint(...b)), { steps: 4 });
+      const moved = await lensAt(b);
+      await page.mouse.up({ button: "right" });
+      const afterButton = (await lensAt(null)) !== "gone";
+      await page.keyboard.down("z");
+      const onKey = await lensAt(b);
+      await page.keyboard.up("z");
+      const afterKey = (await lensAt(null)) !== "gone";
+      check(near(onButton, a) && near(moved, b) && !afterButton && near(onKey, b) && !afterKey,
+            `the lens follows the right button and hover moves, and the Z key, in the browser ` +
+            `(${onButton ? centre(onButton).map(Math.round) : "none"} -> ${moved ? centre(moved).map(Math.round) : "none"}; key ${onKey ? "shows it" : "shows none"})`);
     }
 
     await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
@@ -503,11 +533,9 @@ async function main() {
       const main = await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0] && n);
       // The language's title picture comes in a small package of its own, there before the game starts.
       check(main.some(({ node }) => node.texture === titles[lang]), `the ${lang} main screen shows its title ${titles[lang]} at once`);
-      await p.waitForTimeout(2500);
       await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-      await g.until("the story", storyOk);
-      await p.waitForTimeout(2500);
+      await g.settled("the story", storyOk);
       const web = path.join(out, `web-story-${lang}.png`);
       await screenshot(p, web);
       const webText = storyText(await g.nodes());
@@ -742,15 +770,16 @@ async function main() {
       const p = await openPage(ctx, "content/packages.json");
       const plist = (body) => `<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n${body}</dict>\n</plist>\n`;
       await p.evaluate((text) => localStorage.setItem("quillbrook.store", text),
-                       plist("\t<key>CoinValue</key>\n\t<integer>31</integer>\n\t<key>Note</key>\n\t<string>a\uD800b</string>\n"));
+                       plist("\t<key>CoinValue</key>\n\t<integer>31</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n\t<key>Note</key>\n\t<string>a\uD800b</string>\n"));
       await p.goto(server.url + "?test&seed=1");
       let g = new Game(p);
       await g.until("the main screen with a lone surrogate", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-      await p.waitForFunction(() => /a\uFFFDb/.test(localStorage.getItem("quillbrook.store") || ""), null, { timeout: 5000 }).catch(() => {});
-      const [text, damaged] = await p.evaluate(() => [localStorage.getItem("quillbrook.store"), localStorage.getItem("quillbrook.store.damaged")]);
+      // What the game read: its in-memory store file.
+      const [text, damaged] = await p.evaluate(() => [new TextDecoder().decode(window.Module.FS.readFile("/store/UserDefault.plist")),
+                                                      localStorage.getItem("quillbrook.store.damaged")]);
       check(/a\uFFFDb/.test(text || "") && /<integer>31</.test(text || "") && damaged === null,
             "a lone surrogate in the stored text reads as U+FFFD and the store is kept");
-      const good = plist("\t<key>CoinValue</key>\n\t<integer>77</integer>\n");
+      const good = plist("\t<key>CoinValue</key>\n\t<integer>77</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n");
       await p.goto(server.url + "content/packages.json");
       await p.evaluate((good) => {
         localStorage.setItem("quillbrook.store", good.slice(0, 90));

@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
+#include "scene/Scene.h"
 
 // The browser side is WebPlatform.js.
 extern "C" {
@@ -57,17 +58,19 @@ struct BrowserLoop {
   std::array<double, 120> costs{};
   size_t costCount = 0;
 
-  void updateSizes() {
+  // True when the canvas changed its size (which clears what it showed).
+  bool updateSizes() {
     double m[3];
     qb_canvas_metrics(m);
     int w = std::max(1, static_cast<int>(m[0] + 0.5)), h = std::max(1, static_cast<int>(m[1] + 0.5));
     int pw = std::max(1, static_cast<int>(m[0] * m[2] + 0.5)),
         ph = std::max(1, static_cast<int>(m[1] * m[2] + 0.5));
-    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return;
+    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return false;
     cssW = w, cssH = h, pixelW = pw, pixelH = ph;
     emscripten_set_canvas_element_size("#canvas", pw, ph);
     Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
     if (renderer) renderer->setDrawableSize(pw, ph);
+    return true;
   }
 
   void enterBackground() {
@@ -99,9 +102,18 @@ struct BrowserLoop {
     const double start = emscripten_get_now();
     double elapsed = (start - last) / 1000.0;
     last = start;
-    updateSizes();
+    const bool resized = updateSizes();
     Director& director = Director::getInstance();
-    if (contextLost || !director.isAnimating()) return;
+    if (contextLost) return;
+    if (!director.isAnimating()) {
+      // In the background the game stands still, but a resized canvas (a phone turned upright,
+      // where the page dims the game behind its notice) shows the same frame again.
+      if (resized && director.getRunningScene()) {
+        director.getRunningScene()->visit(*renderer, AffineTransform::identity(), 255);
+        renderer->flush();
+      }
+      return;
+    }
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
     director.stepFrame(static_cast<float>(std::clamp(elapsed, 0.0, 0.25)));
     costs[costCount++ % costs.size()] = emscripten_get_now() - start;
