@@ -16,6 +16,7 @@
 
 #include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
+#include "DataTables.h"
 #include "PlistLite.h"
 #include "TextArt.h"
 #include "base/Json.h"
@@ -217,28 +218,29 @@ TEST(ContentPictures, PictureSizesMatchTheDocumentedTable) {
     EXPECT_GT(matches[pattern], 0) << "no picture for row " << pattern;
 }
 
-TEST(ContentPictures, ObjectsKeepTheirRelativeSizesAndFitTheClientCard) {
-  std::ifstream in(std::string(QB_SOURCE_DIR) + "/content/data/objects.txt");
-  int c = 0, checked = 0;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream ss(line);
-    std::string first;
-    if (!(ss >> first)) continue;
-    if (first == "case") {
-      ss >> c;
-      continue;
+TEST(ContentPictures, ObjectsAreDrawnAtTheSizeTheirSupportGivesAndFitTheClientCard) {
+  std::string error;
+  auto tables = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
+  ASSERT_TRUE(tables) << error;
+  auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  ASSERT_TRUE(pos);
+  int checked = 0;
+  for (const auto& [c, objects] : tables->objects) {
+    const std::string v = "View" + std::to_string(c), bunch = "Bunch" + std::to_string(c);
+    for (const auto& o : objects) {
+      const auto* x = pos->path({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
+      const auto* y = pos->path({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
+      ASSERT_TRUE(x && y) << v << " object " << o.number;
+      const qbdata::Box box = qbdata::heldBox(*tables, c, static_cast<float>(x->number),
+                                              static_cast<float>(y->number), o.cm, o.wall);
+      int w = 0, h = 0;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_EQ(w, static_cast<int>(std::lround(box.width))) << v << " object " << o.number << " " << o.icon;
+      EXPECT_GE(w, qbdata::kMinSide) << v << " object " << o.number;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << o.number;
+      ++checked;
     }
-    std::string icon;
-    double size = 0;
-    ss >> icon >> size;
-    std::string v = "View" + std::to_string(c);
-    int w = 0, h = 0;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + first + ".png", w, h));
-    EXPECT_EQ(w, static_cast<int>(std::lround(size))) << v << " object " << first;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + first + ".png", w, h));
-    EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << first;
-    ++checked;
   }
   EXPECT_GT(checked, 200);
 }
