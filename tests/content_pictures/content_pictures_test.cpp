@@ -458,6 +458,30 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
   }
 }
 
+TEST(ContentPictures, TheFiveLevelCardsOfACaseShowFiveDifferentModes) {
+  // Each card's thumbnail shows its mode, so no two cards of a case look alike there.
+  for (int c = 1; c <= 10; ++c) {
+    std::vector<qb::art::Surface> cards;
+    for (int l = 1; l <= 5; ++l)
+      cards.push_back(loadPng("SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png"));
+    for (size_t a = 0; a < cards.size(); ++a)
+      for (size_t b = a + 1; b < cards.size(); ++b) {
+        int differ = 0, all = 0;
+        for (int y = 40; y < 122; y += 2)
+          for (int x = 16; x < 140; x += 2) {
+            const uint32_t p = cards[a].pixel(x, y), q = cards[b].pixel(x, y);
+            int d = 0;
+            for (int k = 0; k < 24; k += 8)
+              d = std::max(d, std::abs(int((p >> k) & 0xff) - int((q >> k) & 0xff)));
+            differ += d > 40;
+            ++all;
+          }
+        EXPECT_GT(differ * 10, all) << "case " << c << ": level cards " << a + 1 << " and " << b + 1
+                                    << " look alike";
+      }
+  }
+}
+
 TEST(ContentPictures, LevelButtonsStarsAndLocksFitTheSubLevelPanel) {
   int bw = 0, bh = 0, starW = 0, starH = 0, lockW = 0, lockH = 0, pw = 0, ph = 0;
   ASSERT_TRUE(pngSize(kContent + "/SubLevel_1_1.png", bw, bh));
