@@ -360,7 +360,8 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
       for (int py = 0; py < 32; ++py)
         for (int px = 0; px < 32; ++px)
           if (icon[static_cast<size_t>((py * 32 + px) * 4 + 3)] >= 0.5f)
-            ix0 = std::min(ix0, px), ix1 = std::max(ix1, px), iy0 = std::min(iy0, py), iy1 = std::max(iy1, py);
+            ix0 = std::min(ix0, px), ix1 = std::max(ix1, px), iy0 = std::min(iy0, py),
+            iy1 = std::max(iy1, py);
       const double standing = ix1 >= ix0 ? double(iy1 - iy0 + 1) / (ix1 - ix0 + 1) : 1;
       if (x1 >= x0 && double(y1 - y0 + 1) / (x1 - x0 + 1) > 0.6 * standing) {
         ++r.uprightFlat;
@@ -444,11 +445,15 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
     for (int px = 0; px < figure.w && clear; ++px) {
       if (figure.a[static_cast<size_t>(py * figure.w + px)] < 0.25f) continue;
       const float x = at.x - figure.w / 2.0f + px + 0.5f, y = at.y + figure.h / 2.0f - py - 0.5f;
-      bool floor = false;
-      for (const qbdata::SupportSurface& f : tables.surfaces)
-        floor = floor || (f.bunch == bunch && f.kind == Kind::Floor && x >= f.x0 && x <= f.x1 &&
-                          y >= f.y0 - 20 && y <= f.y1);
-      clear = floor && inPlayArea(x, y);
+      // On a floor area, and not on the furniture a line stands for (a seat, a board, a table top
+      // and the body below it).
+      bool floor = false, furniture = false;
+      for (const qbdata::SupportSurface& f : tables.surfaces) {
+        if (f.bunch != bunch || x < f.x0 || x > f.x1) continue;
+        floor = floor || (f.kind == Kind::Floor && y >= f.y0 - 20 && y <= f.y1);
+        furniture = furniture || (f.isLine() && y >= f.y0 - 50 && y <= f.y0 + 10);
+      }
+      clear = floor && !furniture && inPlayArea(x, y);
     }
   r.figureClear = clear;
   r.ok = true;

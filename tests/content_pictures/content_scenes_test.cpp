@@ -59,7 +59,7 @@ TEST(ContentScenes, EachSceneHidesItsObjectsAmongClutterWithoutSettingThemApart)
   }
 }
 
-TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedOnFurnitureAndNoCopiesOfTargets) {
+TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedAwayWithItsFigureOnOpenFloor) {
   std::string error;
   auto data = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
   ASSERT_TRUE(data) << error;
@@ -74,6 +74,7 @@ TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedOnFurnitureAndNoC
     EXPECT_GE(r.onTheme, 0.7);
     EXPECT_LE(r.floorShare, 0.4);
     EXPECT_EQ(r.scaleInversions + r.identicalLookalikes + r.uprightFlat, 0) << faults;
+    EXPECT_TRUE(r.figureClear) << "the case figure lies on furniture, off the floor or under the HUD";
   }
 }
 
