@@ -363,12 +363,14 @@ TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
     double overlayX, overlayY;  // where the tutorial puts the overlay
     double partX, partY;        // the HUD part it explains
   };
-  // Customers, power meter, counter, timer, coins, and power buttons 1 and 6 with the same picture.
+  // All four customers, the power meter (above its drawn bar), counter, timer, coins, and power
+  // buttons 1 and 6 with the same picture.
   for (const Case& c :
-       {Case{"HintOverLay_1.png", 700, 452, 113, 505}, Case{"HintOverLay_2.png", 680, 452, 92, 96},
-        Case{"HintOverLay_3.png", 684, 152, 124, 741}, Case{"HintOverLay_4.png", 684, 152, 567, 741},
-        Case{"HintOverLay_5.png", 684, 152, 877, 741}, Case{"HintOverLay_6.png", 540, 170, 50, 214},
-        Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
+       {Case{"HintOverLay_1.png", 700, 452, 113, 655}, Case{"HintOverLay_1.png", 700, 452, 115, 555},
+        Case{"HintOverLay_1.png", 700, 452, 115, 455}, Case{"HintOverLay_1.png", 700, 452, 113, 355},
+        Case{"HintOverLay_2.png", 680, 452, 92, 114}, Case{"HintOverLay_3.png", 684, 152, 124, 741},
+        Case{"HintOverLay_4.png", 684, 152, 567, 741}, Case{"HintOverLay_5.png", 684, 152, 877, 741},
+        Case{"HintOverLay_6.png", 540, 170, 50, 214}, Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
     SCOPED_TRACE(c.picture);
     auto s = loadPng(c.picture);
     ASSERT_TRUE(s.valid());
@@ -379,6 +381,24 @@ TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
       EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
     }
   }
+}
+
+TEST(ContentPictures, TutorialOverlaysDrawTheHiddenPowerMeterAndPointAtThePower) {
+  // Golden where the overlay draws something of its own (premultiplied red of a pixel).
+  auto golden = [](qb::art::Surface& s, double dx, double dy) {
+    const uint32_t v =
+        s.pixel(static_cast<int>(s.width() / 2.0 + dx), static_cast<int>(s.height() / 2.0 - dy));
+    return ((v >> 16) & 0xff) > 120;
+  };
+  // The meter's bar is hidden during the tutorial: its brass outline is in the picture at (92, 96).
+  auto meter = loadPng("HintOverLay_2.png");
+  ASSERT_TRUE(meter.valid());
+  for (double x : {92 - 83.0, 92 + 83.0}) EXPECT_TRUE(golden(meter, x - 680, 96 - 452)) << x;
+  // An arrow points at the power the step explains, from its lower right (power 4 at (50, 144)).
+  auto power = loadPng("HintOverLay_6.png");
+  ASSERT_TRUE(power.valid());
+  EXPECT_TRUE(golden(power, 50 + 65 - 540, 144 - 56 - 100));
+  EXPECT_FALSE(golden(power, 50 - 65 - 540, 144 - 56 - 100));
 }
 
 // The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
