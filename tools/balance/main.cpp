@@ -119,6 +119,14 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
+// The q-quantile of `v` (not empty), interpolated.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(v.size() - 1, lo + 1);
+  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
 // The generator's measure of a case scene, as the model's items.
 std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch) {
   const qb::hidden::CaseReport report =
@@ -136,15 +144,10 @@ std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch
   for (const qb::hidden::Scored& s : report.clutter) scene.clutter.push_back(item(s, 0));
   std::vector<double> scores;
   for (const qb::hidden::Scored& s : report.clutter) scores.push_back(s.score);
-  std::sort(scores.begin(), scores.end());
-  auto quantile = [&](double q) {
-    if (scores.empty()) return 0.0;
-    const double pos = q * static_cast<double>(scores.size() - 1);
-    const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(scores.size() - 1, lo + 1);
-    return scores[lo] + (scores[hi] - scores[lo]) * (pos - static_cast<double>(lo));
-  };
-  scene.clutterMedian = quantile(0.5);
-  scene.clutterIqr = quantile(0.75) - quantile(0.25);
+  if (!scores.empty()) {
+    scene.clutterMedian = quantile(scores, 0.5);
+    scene.clutterIqr = quantile(scores, 0.75) - quantile(scores, 0.25);
+  }
   scene.targetMedian = report.targetMedian;
   return scene;
 }
@@ -203,13 +206,6 @@ std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch
   fs::remove_all(dir, ignored);
   // The game's globals are not torn down: the process ends here.
   _exit(status);
-}
-
-double quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * static_cast<double>(v.size() - 1);
-  const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
 }
 
 std::vector<Row> summarise(const std::vector<Outcome>& outcomes) {
