@@ -141,8 +141,14 @@ void renderFrame(int64_t frameTimeNanos) {
   Director& director = Director::getInstance();
   if (!director.isAnimating()) return;
   double step = director.getAnimationInterval();
-  if (lastFrameNanos >= 0)
-    step = std::clamp(static_cast<double>(frameTimeNanos - lastFrameNanos) / 1e9, 0.0, kLongestStep);
+  if (lastFrameNanos >= 0) {
+    // A clock that went back advances nothing; the difference is taken where it cannot overflow.
+    const double elapsed = frameTimeNanos <= lastFrameNanos
+                               ? 0.0
+                               : static_cast<double>(static_cast<uint64_t>(frameTimeNanos) -
+                                                     static_cast<uint64_t>(lastFrameNanos));
+    step = std::min(elapsed / 1e9, kLongestStep);
+  }
   lastFrameNanos = frameTimeNanos;
   director.stepFrame(static_cast<float>(step));
 }
@@ -153,11 +159,12 @@ void touch(lumen::TouchPhase phase, int id, float x, float y) {
     warnedTouchBeforeLaunch = true;
     return;
   }
-  if (!std::isfinite(x) || !std::isfinite(y)) {
+  const auto point = lumen::inputPoint(x, y);
+  if (!point) {
     LUMEN_WARN("touch %d at a position that is not a number ignored", id);
     return;
   }
-  Director::getInstance().queueTouch(phase, id, {x, y}, lumen::TouchSource::Finger);
+  Director::getInstance().queueTouch(phase, id, *point, lumen::TouchSource::Finger);
 }
 
 void backKey() {
@@ -198,10 +205,12 @@ bool receiveHostCallback(const std::string& name, const std::string& arg) {
     LUMEN_WARN("unknown host callback %s ignored", name.c_str());
     return false;
   }
-  if (!deliverHostCallback(name, arg)) {
+  if (!isHostCallback(name)) {
     LUMEN_WARN("unknown host callback %s ignored", name.c_str());
     return false;
   }
+  if (!deliverHostCallback(name, arg)) return false;  // refused, and logged: too many wait
+
   if (!gameLaunched)
     LUMEN_LOG("host callback %s arrived before the game was launched; it runs with the first frame",
               name.c_str());

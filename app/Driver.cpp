@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +46,13 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+// A word as an error message shows it: a long one is cut, so one line stays one readable line.
+std::string shown(const std::string& word) {
+  constexpr size_t kLongest = 64;
+  if (word.size() <= kLongest) return word;
+  return word.substr(0, kLongest) + "... (" + std::to_string(word.size()) + " bytes)";
+}
+
 bool toNumber(const std::string& text, double& out) {
   char* end = nullptr;
   errno = 0;
@@ -58,7 +66,7 @@ bool toNumber(const std::string& text, double& out) {
 // say so there).
 bool writeWholeFile(const std::string& path, const std::string& text, std::string& error) {
   auto fail = [&](const char* what) {
-    error = std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+    error = std::string("cannot ") + what + " " + shown(path) + ": " + std::strerror(errno);
     return false;
   };
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -124,6 +132,7 @@ Driver::~Driver() {
 void Driver::launch() {
   if (launched_) return;
   launched_ = true;
+  lumen::Platform::setLargeBlockSize();
   nativeSurfaceCreated(1024, 768);
 }
 
@@ -134,7 +143,11 @@ void Driver::step() {
   if (!director.isAnimating()) return;
   lumen::Scene* before = director.getRunningScene();
   director.stepFrame(kFrame);
-  if (director.getRunningScene() != before) lumen::Platform::returnFreeMemory();
+  if (afterFrame_) afterFrame_();
+  if (director.getRunningScene() != before)
+    lumen::Platform::returnFreeMemory();
+  else
+    lumen::Platform::returnFreeMemoryOver();
 }
 
 void Driver::frames(int count) {
@@ -258,23 +271,30 @@ void Driver::setScreenshotFunction(ScreenshotFunction fn) {
 }
 
 std::optional<std::string> Driver::execute(const std::string& line, std::ostream& out) {
+  // A NUL byte would cut the line short where the words are read: such a line is refused whole.
+  if (line.find('\0') != std::string::npos) return std::string("the line holds a NUL byte");
   auto args = words(line);
   if (args.empty()) return std::nullopt;
   const std::string& cmd = args[0];
   std::vector<double> nums;
   auto numbers = [&](size_t count) -> std::optional<std::string> {
     if (args.size() != count + 1)
-      return cmd + " takes " + std::to_string(count) + " number" + (count == 1 ? "" : "s");
+      return shown(cmd) + " takes " + std::to_string(count) + " number" + (count == 1 ? "" : "s");
     nums.clear();
     for (size_t i = 1; i <= count; ++i) {
       double v;
-      if (!toNumber(args[i], v)) return "not a number: " + args[i];
+      if (!toNumber(args[i], v)) return "not a number: " + shown(args[i]);
       nums.push_back(v);
     }
     return std::nullopt;
   };
+  // A position far off the screen is clamped like every input position (see lumen::inputPoint).
+  auto coordinate = [&](size_t i) {
+    return static_cast<float>(
+        std::clamp(nums[i], -lumen::kInputCoordinateLimit, lumen::kInputCoordinateLimit));
+  };
   auto noArgs = [&]() -> std::optional<std::string> {
-    if (args.size() != 1) return cmd + " takes no arguments";
+    if (args.size() != 1) return shown(cmd) + " takes no arguments";
     return std::nullopt;
   };
   std::string error;
@@ -289,7 +309,7 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
     frames(static_cast<int>(nums[0]));
   } else if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
     if (auto e = numbers(2)) return e;
-    float x = static_cast<float>(nums[0]), y = static_cast<float>(nums[1]);
+    float x = coordinate(0), y = coordinate(1);
     if (cmd == "tap")
       tap(x, y);
     else if (cmd == "down")
@@ -301,8 +321,7 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
   } else if (cmd == "drag") {
     if (auto e = numbers(5)) return e;
     if (nums[4] < 0 || nums[4] > 1e5) return "drag needs 0 to 100000 seconds";
-    drag(static_cast<float>(nums[0]), static_cast<float>(nums[1]), static_cast<float>(nums[2]),
-         static_cast<float>(nums[3]), nums[4]);
+    drag(coordinate(0), coordinate(1), coordinate(2), coordinate(3), nums[4]);
   } else if (cmd == "back") {
     if (auto e = noArgs()) return e;
     back();
@@ -312,7 +331,7 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
     } else {
       if (args.size() != 3) return std::string("lens takes X Y, or off");
       if (auto e = numbers(2)) return e;
-      lens(static_cast<float>(nums[0]), static_cast<float>(nums[1]));
+      lens(coordinate(0), coordinate(1));
     }
   } else if (cmd == "background") {
     if (auto e = noArgs()) return e;
@@ -328,14 +347,14 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
   } else if (cmd == "host") {
     if (args.size() < 2 || args.size() > 3) return "host takes a callback name and an optional argument";
     if (!host(args[1], args.size() == 3 ? args[2] : std::string()))
-      return "unknown host callback: " + args[1];
+      return "unknown host callback: " + shown(args[1]);
   } else if (cmd == "seed") {
     if (auto e = numbers(1)) return e;
     if (nums[0] < 0 || nums[0] > 4294967295.0 || nums[0] != std::floor(nums[0]))
       return "seed needs 0 to 4294967295";
     seed(static_cast<uint32_t>(nums[0]));
   } else if (cmd == "dump" || cmd == "store" || cmd == "events") {
-    if (args.size() > 2) return cmd + " takes an optional file name";
+    if (args.size() > 2) return shown(cmd) + " takes an optional file name";
     Json json = cmd == "dump" ? dump() : cmd == "store" ? store() : events();
     if (!writeOut(json, args, out, error)) {
       // Events that could not be written are kept for the next "events".
@@ -349,7 +368,7 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
     if (args.size() != 2) return "screenshot takes a file name";
     if (!screenshot(args[1], &error)) return "screenshot failed: " + error;
   } else {
-    return "unknown command: " + cmd;
+    return "unknown command: " + shown(cmd);
   }
   return std::nullopt;
 }
@@ -363,6 +382,9 @@ int Driver::runScript(std::istream& in, std::ostream& out, bool interactive) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto error = execute(line, out);
     if (error) {
+      // Messages cut what they echo; this bounds any other at one readable line.
+      constexpr size_t kLongestMessage = 1024;
+      if (error->size() > kLongestMessage) error = error->substr(0, kLongestMessage) + "...";
       std::cerr << "line " << number << ": " << *error << std::endl;
       status = 2;
       if (!interactive) break;

@@ -88,6 +88,9 @@ class Driver {
   int runScript(std::istream& in, std::ostream& out, bool interactive);
 
   static void setScreenshotFunction(ScreenshotFunction fn);
+  // Runs after every stepped frame, before the heap is trimmed on a scene change, as a window's
+  // buffer swap does (benchmarks time the window's frame with it).
+  void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
 
  private:
   void step();
@@ -101,6 +104,7 @@ class Driver {
   bool launched_ = false;
   int logSink_ = 0;
   float lensX_ = 0, lensY_ = 0;
+  std::function<void()> afterFrame_;
 };
 
 }  // namespace quillbrook

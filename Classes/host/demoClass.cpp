@@ -167,8 +167,14 @@ bool invokeHostCallback(const std::string& name, const std::string& arg) {
   return true;
 }
 
+bool isHostCallback(const std::string& name) {
+  return callbacks().contains(name);
+}
+
 bool deliverHostCallback(const std::string& name, const std::string& arg) {
   if (!callbacks().contains(name)) return false;
-  lumen::postToEngineThread([name, arg] { invokeHostCallback(name, arg); });
-  return true;
+  // Only the view squeeze is a setting, where the latest value is all that matters; every other
+  // callback runs once for each call, in order.
+  return lumen::postHostTask([name, arg] { invokeHostCallback(name, arg); },
+                             name == "ScaleMyView" ? name : std::string());
 }

@@ -93,5 +93,7 @@ void saveShareCallback();
 // Engine thread only (the driver's `host NAME [ARG]`).
 bool invokeHostCallback(const std::string& name, const std::string& arg);
 // The same from any thread: the callback runs on the engine thread at the start of the next frame.
-// False for an unknown name.
+// False for an unknown name, and for a call refused because too many wait already (logged; see
+// lumen::postHostTask). ScaleMyView calls that wait together make one, with the last value.
 bool deliverHostCallback(const std::string& name, const std::string& arg);
+bool isHostCallback(const std::string& name);

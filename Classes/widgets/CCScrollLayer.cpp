@@ -1,5 +1,7 @@
 #include "CCScrollLayer.h"
 
+#include <cmath>
+
 #include "Globals.h"
 #include "NodeFactory.h"
 #include "action/Actions.h"
@@ -81,7 +83,8 @@ void CCScrollLayer::Page_CHeck() {
 
 bool CCScrollLayer::touchBegan(lumen::Touch* touch, lumen::Event*) {
   if (pageCount <= 1) return false;
-  swipeStartX = static_cast<int>(inParent(touch).x);
+  // Whole pixels as before, kept in float: a touch far off the layer cannot overflow an int.
+  swipeStartX = std::trunc(inParent(touch).x);
   return true;
 }
 
@@ -91,7 +94,7 @@ void CCScrollLayer::touchMoved(lumen::Touch* touch, lumen::Event*) {
   if (!touchRect.containsPoint(p)) return;
   // The finger takes over from a snap still under way.
   stopAllActions();
-  setPosition(static_cast<float>(pageWidth * (1 - currentPage)) + (p.x - static_cast<float>(swipeStartX)), 0);
+  setPosition(static_cast<float>(pageWidth * (1 - currentPage)) + (p.x - swipeStartX), 0);
 }
 
 void CCScrollLayer::touchEnded(lumen::Touch* touch, lumen::Event*) {
@@ -99,8 +102,8 @@ void CCScrollLayer::touchEnded(lumen::Touch* touch, lumen::Event*) {
   if (swipeEnabled) {
     const Vec2 p = inParent(touch);
     if (touchRect.containsPoint(p)) {
-      const int dx = static_cast<int>(p.x) - swipeStartX;
-      const int threshold = pageWidth / 3;
+      const float dx = std::trunc(p.x) - swipeStartX;
+      const auto threshold = static_cast<float>(pageWidth / 3);
       if (dx < -threshold && currentPage < pageCount) {
         NodeFactory::playEffect("scroll.mp3");
         moveToNextPage();

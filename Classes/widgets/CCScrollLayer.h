@@ -56,5 +56,5 @@ class CCScrollLayer : public lumen::Layer {
   lumen::Rect touchRect;
   int currentPage = 1;
   int pageCount = 0;
-  int swipeStartX = 0;
+  float swipeStartX = 0;
 };

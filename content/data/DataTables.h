@@ -85,6 +85,13 @@ inline constexpr float kMinGap = 6;
 // Side of the square a letter or digit picture is drawn in.
 inline constexpr float kLetterSize = 46;
 inline constexpr float kDigitSize = 46;
+// A letter or digit picture (its sprite, and so its tap box) is wider and taller than the square it
+// stands in, centred on the same point.
+inline constexpr float kGlyphPictureWidth = 50;
+inline constexpr float kGlyphPictureHeight = 58;
+// Least free space between the tap boxes of two letters or two digits, so a tap never lands on a
+// neighbour's picture.
+inline constexpr float kGlyphGap = 4;
 }  // namespace scene
 
 // How far the bottom of a standing thing may be from the line it stands on.

@@ -55,11 +55,16 @@ bool candidateOn(const std::vector<const SupportSurface*>& surfaces, const std::
   return true;
 }
 
+Box glyphPicture(const Box& b) {
+  return {b.x, b.y, scene::kGlyphPictureWidth, scene::kGlyphPictureHeight};
+}
+
 // Best-candidate sampling: of the valid candidates drawn, keep the one farthest from the boxes already
 // placed, but count no distance beyond `enough`, so the targets spread out without all being pushed
 // to the scene's edges.
 bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool hangOnly,
-              const std::vector<const std::vector<Box>*>& avoid, Rng& rng, float enough, Box& out) {
+              const std::vector<const std::vector<Box>*>& avoid, Rng& rng, float enough, Box& out,
+              const std::vector<Box>* glyphs = nullptr) {
   std::vector<const SupportSurface*> surfaces;
   std::vector<float> weights;
   for (const SupportSurface& f : tables.surfaces) {
@@ -84,6 +89,12 @@ bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool ha
     for (const auto* list : avoid)
       for (const Box& o : *list) nearest = std::min(nearest, separation(b, o));
     if (nearest < scene::kMinGap) continue;
+    // Letters and digits are tapped on their pictures, which reach past their squares: those of one
+    // word keep apart, so a tap is never taken by a neighbour (on shelves one above another too).
+    if (glyphs && std::any_of(glyphs->begin(), glyphs->end(), [&](const Box& g) {
+          return separation(glyphPicture(b), glyphPicture(g)) < scene::kGlyphGap;
+        }))
+      continue;
     ++valid;
     if (nearest > bestScore) {
       bestScore = nearest;
@@ -122,7 +133,7 @@ bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out,
   auto placeWords = [&](int count, float size, std::vector<Box>& boxes, const char* what) {
     for (int i = 0; i < count; ++i) {
       Box b;
-      if (!placeOne(tables, bunch, size, false, false, {&out.objects, &boxes}, rng, 16, b)) {
+      if (!placeOne(tables, bunch, size, false, false, {&out.objects, &boxes}, rng, 16, b, &boxes)) {
         if (error)
           *error = "case " + std::to_string(bunch) + ": no room for " + what + " " + std::to_string(i + 1);
         return false;

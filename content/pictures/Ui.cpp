@@ -14,6 +14,8 @@ namespace {
 
 // House style: dark walnut plates with brass rims, cream text, teal-green and oxblood accents.
 const Rgba kWalnutTop = hex(0x6b4326), kWalnutBottom = hex(0x2e1a0c);
+// How much of the room outside the spotlight window its surround takes away (the rest shows).
+constexpr double kSpotlightSurround = 0.5;
 PlateStyle walnut(double radius = 16) {
   return brassPlate(kWalnutTop, kWalnutBottom, radius);
 }
@@ -479,7 +481,8 @@ void addUiJobs(std::vector<Job>& jobs) {
     ctx.save(o, "EnterName_Ok.png");
   });
 
-  // Spotlight of the grid mode: the window (opaque disc) and its magnifying-glass frame. The frame
+  // Spotlight of the grid mode: the window (opaque disc) and its magnifying-glass frame with the
+  // surround. The frame
   // is drawn 45 points below the window centre and stretched 1.2 times vertically.
   jobs.push_back([](Context& ctx) {
     Surface m(260, 260);
@@ -488,13 +491,22 @@ void addUiJobs(std::vector<Job>& jobs) {
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     cairo_fill(cr);
     ctx.save(m, "worldmapmask.png");
-    const double W = 320, H = 420, scaleY = 1.2;
+    // The frame carries the dark surround that dims the room outside the window: large enough to
+    // cover the play area wherever the window goes (its centre stays within x 310..920, y 75..676, the
+    // frame 45 points lower, so the frame's centre reaches 920 points from either side and 733
+    // points from the top once stretched). One flat colour outside the ring keeps the picture cheap
+    // to store, and its clear lens lets the renderer skip the window.
+    const double W = 1840, H = 1232, scaleY = 1.2;
     Surface g(static_cast<int>(W), static_cast<int>(H));
     cr = g.cr();
     double cx = W / 2, cy = H / 2 - 45 / scaleY;  // window centre in picture pixels
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, 1, 1 / scaleY);
+    cairo_rectangle(cr, -cx, -cy * scaleY, W, H * scaleY);
+    cairo_arc_negative(cr, 0, 0, 132, 2 * M_PI, 0);
+    cairo_set_source_rgba(cr, 0.02, 0.015, 0.03, kSpotlightSurround);
+    cairo_fill(cr);
     // Handle towards the lower right.
     cairo_save(cr);
     cairo_rotate(cr, M_PI / 5);
@@ -513,18 +525,7 @@ void addUiJobs(std::vector<Job>& jobs) {
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    // Faint grid lines in the lens.
-    cairo_arc(cr, 0, 0, 124, 0, 2 * M_PI);
-    cairo_clip(cr);
-    for (double d = -120; d <= 120; d += 40) {
-      cairo_move_to(cr, d, -130);
-      cairo_line_to(cr, d, 130);
-      cairo_move_to(cr, -130, d);
-      cairo_line_to(cr, 130, d);
-    }
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    // A glint on the glass; the rest of the lens stays clear.
     cairo_arc(cr, -40, -50, 60, M_PI, 1.5 * M_PI);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
     cairo_set_line_width(cr, 6);

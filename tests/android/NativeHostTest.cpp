@@ -61,6 +61,10 @@ TEST_F(NativeHostTest, FrameStepsFollowTheHostClockWithinLimits) {
       {t0 + 20 * kSecond, 0.25f},   // a stall counts as a quarter second at most
       {t0 + 19 * kSecond, 0.0f},    // a clock that went back advances nothing
       {t0 + 19 * kSecond + kSecond / 50, 0.02f},
+      {INT64_MIN, 0.0f},       // a jump far back: nothing, and no overflow
+      {INT64_MAX, 1.0f / 60},  // after a negative time the next frame counts as a first one
+      {0, 0.0f},
+      {kSecond / 100, 0.01f},
   };
   for (const Step& s : steps) {
     host::renderFrame(s.at);

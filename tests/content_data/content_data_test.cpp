@@ -279,6 +279,23 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
   }
 }
 
+TEST(ContentObjectPositions, LetterAndDigitPicturesKeepApartSoATapNeverTakesANeighbour) {
+  // A letter's or digit's sprite is larger than the square it stands in; its bounding box is what a
+  // tap is tested against.
+  auto positions = loadPlist(kContent / "ObjectPosition.plist");
+  ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
+  for (int b = 1; b <= 10; ++b)
+    for (const char* table : {"FindByName", "FindByNumber"}) {
+      std::vector<Box> pics = boxesOf(*positions, table, b, [](int) { return 0.0f; });
+      for (Box& p : pics)
+        p.width = qbdata::scene::kGlyphPictureWidth, p.height = qbdata::scene::kGlyphPictureHeight;
+      for (size_t i = 0; i < pics.size(); ++i)
+        for (size_t j = i + 1; j < pics.size(); ++j)
+          EXPECT_GE(qbdata::separation(pics[i], pics[j]), qbdata::scene::kGlyphGap)
+              << "case " << b << " " << table << " " << i + 1 << " and " << j + 1 << " touch";
+    }
+}
+
 // What holds a thing: a small scene with a shelf, a floor and a wall.
 TEST(ContentSupports, AThingStandsOnALineOrAFloorOrHangsOnAWallAndNeverFloats) {
   using Kind = qbdata::SupportSurface::Kind;

@@ -50,10 +50,10 @@ qb::art::Surface loadPng(const std::string& name) {
 }
 
 int objectCount(const char* table, int c) {
-  static auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  static auto pos = qb::plist::readFile(kContent + "/ObjectPosition.plist");
   if (!pos) return 0;
-  const auto* px = pos->path({table, "Bunch" + std::to_string(c), "PositionX"});
-  return px ? static_cast<int>(px->dict.size()) : 0;
+  const auto* px = pos->valueAtPath({table, "Bunch" + std::to_string(c), "PositionX"});
+  return px ? static_cast<int>(px->size()) : 0;
 }
 
 // Every picture name the game asks for, with the families expanded.
@@ -332,21 +332,21 @@ TEST(ContentPictures, ParticleFilesCarryTheDocumentedKeysAndExistingTextures) {
         "OnLevelComplete.plist", "LevelScreenBackgroundStar.plist", "MagicCloud.plist"}) {
     SCOPED_TRACE(file);
     std::string error;
-    auto p = qb::plist::parseFile(kContent + "/" + file, &error);
+    auto p = qb::plist::readFile(kContent + "/" + file, &error);
     ASSERT_TRUE(p) << error;
-    for (const auto& k : common) EXPECT_TRUE(p->get(k)) << k;
-    ASSERT_TRUE(p->get("format"));
-    EXPECT_EQ(p->get("format")->text, "lumen-particle");
+    for (const auto& k : common) EXPECT_TRUE(p->hasKey(k)) << k;
+    EXPECT_EQ(p->stringForKey("format"), "lumen-particle");
     int w = 0, h = 0;
-    EXPECT_TRUE(pngSize(kContent + "/" + p->get("texture")->text, w, h));
-    bool radial = p->get("emitterMode")->asNumber() == 1;
+    EXPECT_TRUE(pngSize(kContent + "/" + p->stringForKey("texture"), w, h));
+    bool radial = p->intForKey("emitterMode") == 1;
     for (const char* k : radial
                              ? std::vector<const char*>{"startRadius", "endRadius", "rotatePerSecond"}
                              : std::vector<const char*>{"speed", "gravity", "radialAccel", "tangentialAccel"})
-      EXPECT_TRUE(p->get(k)) << k;
-    EXPECT_EQ(p->get("startColor")->array.size(), 4u);
-    EXPECT_GT(p->get("maxParticles")->asNumber(), 0);
-    double duration = p->get("duration")->asNumber();
+      EXPECT_TRUE(p->hasKey(k)) << k;
+    ASSERT_TRUE(p->arrayForKey("startColor"));
+    EXPECT_EQ(p->arrayForKey("startColor")->size(), 4u);
+    EXPECT_GT(p->doubleForKey("maxParticles"), 0);
+    double duration = p->doubleForKey("duration");
     EXPECT_TRUE(duration == -1 || duration > 0);
   }
 }
@@ -431,7 +431,7 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
                         {"Power4", 1 / 1.7, 0, 110, false},
                         {"Power5", 1 / 1.7, 0, 110, false},
                         {"Power6", 1 / 1.7, 1 / 1.5, 90, false}};
-  auto texts = qb::plist::parseFile(kContent + "/MultiLanguage.plist");
+  auto texts = qb::plist::readFile(kContent + "/MultiLanguage.plist");
   ASSERT_TRUE(texts);
   auto bubble = loadPng("HintPlayarea_popup1.png");
   int okW = 0, okH = 0;
@@ -439,12 +439,13 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
   ASSERT_TRUE(pngSize(kContent + "/HintPlayarea_ok.png", okW, okH));
   const double w = bubble.width(), h = bubble.height();
   for (const Step& st : steps) {
-    const auto* all = texts->get(st.key);
+    const auto* all = texts->arrayForKey(st.key);
     ASSERT_TRUE(all) << st.key;
-    for (size_t id = 0; id < all->array.size(); ++id) {
+    for (size_t id = 0; id < all->size(); ++id) {
       SCOPED_TRACE(std::string(st.key) + " in language " + std::to_string(id));
       double tw = 0, th = 0;
-      qb::art::measureText(all->array[id].text, labelStyle(20), tw, th, st.wrap > 0 ? w * st.wrap : w - 40);
+      qb::art::measureText(all->items()[id].asString(), labelStyle(20), tw, th,
+                           st.wrap > 0 ? w * st.wrap : w - 40);
       double bottom = h * st.textY - th / 2, top = h * st.textY + th / 2;
       EXPECT_GT(bottom, st.okAbove + okH / 2.0) << "text runs into the OK button";
       // Both ends of the text lie on the bubble's body (opaque at its centre line; y from the
@@ -464,13 +465,13 @@ TEST(ContentPictures, LevelButtonsStarsAndLocksFitTheSubLevelPanel) {
   ASSERT_TRUE(pngSize(kContent + "/LevelScreen_Star.png", starW, starH));
   ASSERT_TRUE(pngSize(kContent + "/Level_Lock.png", lockW, lockH));
   ASSERT_TRUE(pngSize(kContent + "/SubLevel_Popup.png", pw, ph));
-  auto config = qb::plist::parseFile(kContent + "/Config.plist");
+  auto config = qb::plist::readFile(kContent + "/Config.plist");
   ASSERT_TRUE(config);
-  const auto* xs = config->path({"SubLevelPosition", "PositionX"});
-  const auto* ys = config->path({"SubLevelPosition", "PositionY"});
+  const auto* xs = config->valueAtPath({"SubLevelPosition", "PositionX"});
+  const auto* ys = config->valueAtPath({"SubLevelPosition", "PositionY"});
   ASSERT_TRUE(xs && ys);
   std::vector<std::array<double, 2>> centres;
-  for (const auto& [level, x] : xs->dict) centres.push_back({x.asNumber(), ys->get(level)->asNumber()});
+  for (const auto& [level, x] : xs->entries()) centres.push_back({x.asDouble(), ys->doubleForKey(level)});
   ASSERT_EQ(centres.size(), 5u);
   for (size_t i = 0; i < centres.size(); ++i) {
     // Inside the panel centred on the window, and apart from every other button.
@@ -511,6 +512,35 @@ TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {
   ASSERT_TRUE(grid.valid());
   EXPECT_LT(alphaAt(grid, 0, 45 / 1.2), 60);
   EXPECT_GT(alphaAt(grid, 132, 45 / 1.2), 200);
+}
+
+TEST(ContentPictures, SpotlightSurroundDimsTheRoomOutsideTheWindowWhereverItGoes) {
+  // The frame is drawn 45 points below the window centre, stretched 1.2 times vertically; the window
+  // centre stays within x 310..920, y 75..676. Outside the ring the surround must cover the whole
+  // screen and leave at most 60 % of the room's light; inside the window only a faint glint shows.
+  auto grid = loadPng("GridView_Grid.png");
+  ASSERT_TRUE(grid.valid());
+  for (auto [wx, wy] :
+       {std::pair{310.0, 75.0}, {920.0, 75.0}, {310.0, 676.0}, {920.0, 676.0}, {615.0, 380.0}}) {
+    SCOPED_TRACE("window at " + std::to_string(wx) + ", " + std::to_string(wy));
+    int dimmed = 0, clear = 0, bad = 0;
+    for (double y = 0; y <= 768; y += 16)
+      for (double x = 0; x <= 1024; x += 16) {
+        const double d = std::hypot(x - wx, y - wy);
+        const double tx = grid.width() / 2.0 + (x - wx), ty = grid.height() / 2.0 - (y - (wy - 45)) / 1.2;
+        const bool inside = tx >= 0 && ty >= 0 && tx < grid.width() && ty < grid.height();
+        const int a =
+            inside ? static_cast<int>(grid.pixel(static_cast<int>(tx), static_cast<int>(ty)) >> 24) : 0;
+        if (d > 150) {
+          ++dimmed;
+          bad += a < 0.4 * 255;
+        } else if (d < 118) {
+          ++clear;
+          bad += a > 0.35 * 255;
+        }
+      }
+    EXPECT_EQ(bad, 0) << "of " << dimmed << " points outside the window and " << clear << " inside";
+  }
 }
 
 TEST(ContentPictures, MainScreenSwitchesShowOnScreenOverTheirHitAreasAndClearOfTheirNeighbours) {

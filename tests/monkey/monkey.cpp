@@ -1,7 +1,9 @@
 // Random play through the headless driver's pipe: taps (mostly inside the boxes of the nodes the
 // last dump shows, rarely tapped ones first), drags, loose touch phases, Back, background and
-// foreground, surface re-creation, host callbacks with garbage arguments and waits. Fails on a
-// sanitizer report, an assertion line, a hang (a dump not answered in time), a script error or a
+// foreground, surface re-creation, host callbacks with garbage arguments and waits, and now and
+// then a touch far off the screen or at a position that is not a number. Fails on a sanitizer
+// report, an assertion line, a hang (a dump not answered in time), a script error other than the
+// refusal each position that is not a number must get (or that refusal missing) or another
 // non-zero exit; prints the inputs sent, the classes of the screens reached and the game's
 // resident memory after the first dump and at the end.
 //
@@ -88,6 +90,7 @@ class Game {
   }
 
   bool send(const std::string& line) {
+    ++linesSent_;
     std::string text = line + "\n";
     size_t done = 0;
     while (done < text.size()) {
@@ -131,8 +134,12 @@ class Game {
     return 0;
   }
 
-  // Closes standard input and waits for the exit; a human-readable outcome, empty for status 0.
-  std::string finish(int timeoutSeconds) {
+  // Lines sent so far: the driver numbers its error lines by them.
+  long linesSent() const { return linesSent_; }
+
+  // Closes standard input and waits for the exit; a human-readable outcome, empty for status 0 (or
+  // 2, the status of script errors, when `scriptErrorsExpected`).
+  std::string finish(int timeoutSeconds, bool scriptErrorsExpected) {
     close(toGame_);
     toGame_ = -1;
     // Drain what is left so the game never blocks on a full pipe while it exits.
@@ -154,6 +161,7 @@ class Game {
     }
     close(fromGame_);
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) == 2 && scriptErrorsExpected) return "";
     if (WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
     return "";
   }
@@ -168,6 +176,7 @@ class Game {
  private:
   pid_t pid_ = -1;
   int toGame_ = -1, fromGame_ = -1;
+  long linesSent_ = 0;
   std::string buffer_;
 };
 
@@ -214,7 +223,8 @@ class Monkey {
   std::vector<std::string> next() {
     int roll = pick(0, 999);
     if (roll < 560) return {tapAt(aim())};
-    if (roll < 640) return {tapAt({uniform(0, 1024), uniform(0, 768)})};
+    if (roll < 625) return {tapAt({uniform(0, 1024), uniform(0, 768)})};
+    if (roll < 640) return farOff();
     if (roll < 720) {
       auto [a, b] = std::pair{aim(), chance(50) ? aim() : Point{uniform(-50, 1074), uniform(-50, 818)}};
       return {"drag " + num(a.x) + " " + num(a.y) + " " + num(b.x) + " " + num(b.y) + " " +
@@ -265,6 +275,44 @@ class Monkey {
   }
   static std::string tapAt(Point p) { return "tap " + num(p.x) + " " + num(p.y); }
 
+  // A touch, drag or lens with a coordinate far beyond the screen (up to beyond float range), or in
+  // one case of five one that is not a number.
+  std::vector<std::string> farOff() {
+    static const char* const notNumbers[] = {"nan", "inf", "-inf", "-nan"};
+    static const char* const far[] = {"1e7", "-2.5e9", "3.4e38", "-1e39", "1e300", "1000001"};
+    auto coordinate = [&](bool aimed) {
+      if (chance(20)) return std::string(notNumbers[pick(0, 3)]);
+      if (aimed || chance(50)) return std::string(far[pick(0, 5)]);
+      return num(uniform(0, 1024));
+    };
+    const std::string x = coordinate(true), y = coordinate(false);
+    switch (pick(0, 3)) {
+      case 0:
+        return {"tap " + x + " " + y};
+      case 1:
+        return {"drag " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)) + " " + x + " " + y + " 0.2"};
+      case 2:
+        return {"down " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)), "move " + x + " " + y,
+                "up " + y + " " + x};
+      default:
+        return {"lens " + x + " " + y, "lens off"};
+    }
+  }
+
+ public:
+  // Whether the driver must refuse `line` (a coordinate that is not a number).
+  static bool mustBeRefused(const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    static const std::set<std::string> positioned = {"tap", "down", "move", "up", "drag", "lens"};
+    if (!positioned.count(word)) return false;
+    while (words >> word)
+      if (word == "nan" || word == "-nan" || word == "inf" || word == "-inf") return true;
+    return false;
+  }
+
+ private:
   // A point inside a node's box, rarely tapped nodes first (each of three draws keeps the least
   // tapped), so play moves on from the screens it has seen most.
   Point aim() {
@@ -297,19 +345,25 @@ class Monkey {
   std::set<std::string> classes_;
 };
 
-// Lines of the game's standard error that mark a fault.
-std::vector<std::string> faultLines(const std::string& errPath) {
+// Lines of the game's standard error that mark a fault. A script error on one of the `refused` lines
+// is the refusal it must get; a refused line without one is a fault too.
+std::vector<std::string> faultLines(const std::string& errPath, std::set<long> refused) {
   static const char* marks[] = {"ERROR: AddressSanitizer",  "ERROR: LeakSanitizer", "runtime error:",
                                 "WARNING: ThreadSanitizer", "Assert failed",        "line "};
   std::vector<std::string> found;
   std::ifstream in(errPath);
-  for (std::string line; std::getline(in, line);)
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("line ", 0) == 0 && line.find(": not a number: ") != std::string::npos &&
+        refused.erase(std::atol(line.c_str() + 5)))
+      continue;
     for (const char* mark : marks)
       if (line.find(mark) != std::string::npos &&
           (std::string(mark) != "line " || line.rfind("line ", 0) == 0)) {
         found.push_back(line);
         break;
       }
+  }
+  for (long n : refused) found.push_back("line " + std::to_string(n) + " was not refused");
   return found;
 }
 
@@ -364,6 +418,7 @@ int main(int argc, char** argv) {
   Monkey monkey(o.seed);
   std::string fault;
   long sent = 0, rssStart = 0;
+  std::set<long> refused;
   const auto began = std::chrono::steady_clock::now();
   // Each round: a dump (its reply proves the game is alive and shows what to aim at), then a few inputs.
   while (fault.empty()) {
@@ -389,16 +444,18 @@ int main(int argc, char** argv) {
     if (rssStart == 0) rssStart = game.rssKb();
     if (sent >= o.inputs) break;
     for (int i = 0; i < 8 && sent < o.inputs; ++i, ++sent)
-      for (const std::string& input : monkey.next())
+      for (const std::string& input : monkey.next()) {
+        if (Monkey::mustBeRefused(input)) refused.insert(game.linesSent() + 1);
         if (!game.send(input)) fault = "the game closed its input";
+      }
   }
   const long rssEnd = game.rssKb();
   if (fault.empty()) {
-    fault = game.finish(o.timeoutSeconds);
+    fault = game.finish(o.timeoutSeconds, !refused.empty());
   } else {
     game.killNow();
   }
-  std::vector<std::string> lines = faultLines(errPath);
+  std::vector<std::string> lines = faultLines(errPath, refused);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
   std::string reached;

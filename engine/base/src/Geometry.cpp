@@ -65,4 +65,10 @@ Rect AffineTransform::apply(const Rect& r) const {
   return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
+std::optional<Vec2> inputPoint(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  return Vec2(static_cast<float>(std::clamp(x, -kInputCoordinateLimit, kInputCoordinateLimit)),
+              static_cast<float>(std::clamp(y, -kInputCoordinateLimit, kInputCoordinateLimit)));
+}
+
 }  // namespace lumen

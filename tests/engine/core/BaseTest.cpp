@@ -7,6 +7,7 @@
 
 #include "base/Geometry.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "base/Random.h"
 #include "base/SharedLibrary.h"
 #include "base/Utf8.h"
@@ -224,6 +225,21 @@ TEST(JsonTest, StringsEscapeWhatJsonRequiresAndReadBack) {
   EXPECT_TRUE(Json::parse(broken));
 }
 
+TEST(LogTest, OutsideTextIsEscapedToOnePrintableLineAndCut) {
+  const struct {
+    std::string text;
+    size_t limit;
+    const char* line;
+  } cases[] = {
+      {"plain \"quoted\" text", 256, "plain \"quoted\" text"},
+      {"back\\slash\n\r\t", 256, R"(back\\slash\n\r\t)"},
+      {std::string("\0\x1b[2J\x7f", 6), 256, R"(\x00\x1b[2J\x7f)"},
+      {"Gr\xc3\xbc\xff", 256, R"(Gr\xc3\xbc\xff)"},
+      {"abcdefgh", 3, "abc... (5 more bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeForLog(c.text, c.limit), c.line);
+}
+
 TEST(JsonTest, ParserFollowsTheGrammarStrictly) {
   for (const char* bad : {"nan",
                           "NaN",
@@ -261,6 +277,29 @@ TEST(JsonTest, ParserFollowsTheGrammarStrictly) {
   EXPECT_EQ(Json::parse("123456789012345678")->asInteger(), 123456789012345678LL);
   EXPECT_EQ(Json::parse("\"\\ud83c\\udfb2\\u00e9\"")->asString(), "\U0001F3B2\u00e9");
   EXPECT_EQ(Json::parse(" {\"a\" : [ 1 , true , null ] } ")->dump(), R"({"a":[1,true,null]})");
+}
+
+// An object of 100k members (a large store's dump) parses and is read back in linear time, in
+// order, with a repeated key replacing the first in its place.
+TEST(JsonTest, LargeObjectsKeepOrderAndLookups) {
+  constexpr int kKeys = 100000;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k7\":-7}";
+  auto parsed = Json::parse(text);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), static_cast<size_t>(kKeys));
+  EXPECT_EQ(parsed->members()[7].first, "k7");
+  EXPECT_EQ((*parsed)["k7"].asInteger(), -7);
+  for (int i : {0, 31, 32, 99999}) EXPECT_EQ((*parsed)["k" + std::to_string(i)].asInteger(), i);
+  EXPECT_FALSE(parsed->has("k100000"));
+  Json copy = *parsed;
+  copy.set("k31", "changed");
+  copy.set("added", true);
+  EXPECT_EQ(copy["k31"].asString(), "changed");
+  EXPECT_EQ(copy.members().back().first, "added");
+  EXPECT_EQ((*parsed)["k31"].asInteger(), 31);  // the copy's index is its own
+  EXPECT_EQ(Json::parse(copy.dump())->dump(), copy.dump());
 }
 
 }  // namespace

@@ -104,4 +104,34 @@ TEST_F(HostBridgeTest, CallbacksFromTheHostThreadTakeEffectOnTheEngineThread) {
   EXPECT_FLOAT_EQ(ScalePixels, -80);
 }
 
+// A host that calls back without pause: the view squeeze waits as one call with the last value,
+// other callbacks are refused (and say so) once the limit waits, and the engine's own tasks are
+// never refused; what was accepted runs in order.
+TEST_F(HostBridgeTest, CallbacksInAFloodAreBoundedAndKeepTheirOrder) {
+  std::vector<int> ran;
+  lumen::postToEngineThread([&] { ran.push_back(-1); });
+  std::thread host([] {
+    for (int i = 0; i < 100000; ++i) EXPECT_TRUE(deliverHostCallback("ScaleMyView", std::to_string(i)));
+  });
+  host.join();
+  EXPECT_EQ(lumen::pendingEngineTaskCount(), 2u);
+  size_t accepted = 0;
+  for (size_t i = 0; i < 2 * lumen::kHostTaskLimit; ++i)
+    accepted += deliverHostCallback("saveShareCallback", "");
+  EXPECT_EQ(accepted, lumen::kHostTaskLimit - 1);
+  EXPECT_EQ(logCount("further ones are refused"), 1);
+  EXPECT_TRUE(deliverHostCallback("ScaleMyView", "41"));  // still coalesced into its waiting call
+  lumen::postToEngineThread([&] { ran.push_back(-2); });
+  lumen::postToEngineThread([&] { ran.push_back(-3); });
+  EXPECT_EQ(lumen::pendingEngineTaskCount(), lumen::kHostTaskLimit + 3);
+  lumen::runPendingEngineTasks();
+  EXPECT_EQ(ran, (std::vector<int>{-1, -2, -3}));
+  EXPECT_FLOAT_EQ(ScalePixels, 42);
+  EXPECT_EQ(logCount("Sharing Done"), static_cast<int>(lumen::kHostTaskLimit - 1));
+  EXPECT_TRUE(logged(std::to_string(lumen::kHostTaskLimit + 1) + " host callbacks were refused"));
+  // Room again once the engine thread caught up.
+  EXPECT_TRUE(deliverHostCallback("saveShareCallback", ""));
+  lumen::runPendingEngineTasks();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ClassicTestSupport.h"
 #include "HelpLayer.h"
 #include "TouchHandlingLayer.h"
+#include "render/TextureCache.h"
 #include "scene/Label.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
@@ -36,8 +37,14 @@ HelpLayer* tourOf(MainPlayarea* area) {
   return nullptr;
 }
 
-// Presses OK on the ten screens before the last, checking each screen's places.
+std::string overlayPicture(int number) {
+  return "HintOverLay_" + std::to_string(number) + ".png";
+}
+
+// Presses OK on the ten screens before the last, checking each screen's places and that the
+// overlay picture a screen no longer shows is not kept.
 void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
+  const auto& cache = lumen::TextureCache::getInstance();
   for (int screen = 0; screen < 10; ++screen) {
     TourPlaces now = placesOf(help);
     EXPECT_EQ(now.overlay, kTour[screen].overlay) << "screen " << screen + 1;
@@ -45,6 +52,13 @@ void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
     EXPECT_EQ(now.ok, kTour[screen].ok) << "screen " << screen + 1;
     EXPECT_EQ(help->getTutorialStep(), screen + 1);
     driver.tap(now.ok.x, now.ok.y);
+    auto* overlay = dynamic_cast<lumen::Sprite*>(help->getChildren()[1]);
+    const int shown = std::min(screen + 2, 6), before = std::min(screen + 1, 6);
+    EXPECT_EQ(overlay->getTexture(), cache.textureForKey(overlayPicture(shown))) << "screen " << screen + 2;
+    EXPECT_EQ(overlay->getOpacity(), 150);
+    if (before != shown) {
+      EXPECT_EQ(cache.textureForKey(overlayPicture(before)), nullptr) << "screen " << screen + 2;
+    }
     // Mid pop-in the OK button grows where it stands on the next screen.
     driver.frames(3);
     lumen::Node* okMenu = help->getChildren()[3];
@@ -85,6 +99,7 @@ TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
   driver->tap(ok.x, ok.y);
   driver->frames(1);
   EXPECT_EQ(tourOf(area), nullptr);
+  EXPECT_EQ(lumen::TextureCache::getInstance().textureForKey(overlayPicture(6)), nullptr);
 
   // The drag demonstration: the scene moves, the hint shows, play is still held.
   EXPECT_GT(area->objectLayer()->numberOfRunningActions(), 0u);

@@ -250,6 +250,22 @@ TEST_F(WidgetTest, PagesChangeBeyondAThirdOfAPageAndOnlyByOne) {
   EXPECT_EQ(Which_Page, 3);
 }
 
+// Positions far beyond any screen, handed to the layer directly (input is clamped before it gets
+// here): no overflow, and the layer snaps back to its page as for any touch that leaves it.
+TEST_F(WidgetTest, TouchesFarOffTheLayerAreSafe) {
+  CCScrollLayer* scroller = pages(3);
+  for (float far : {3e38f, -3e38f, 2.5e9f}) {
+    lumen::Touch touch(0, {512, 384});
+    ASSERT_TRUE(scroller->touchBegan(&touch, nullptr));
+    touch.moveTo({far, 384});
+    scroller->touchMoved(&touch, nullptr);
+    scroller->touchEnded(&touch, nullptr);
+    driver->wait(0.4);
+    EXPECT_EQ(scroller->getCurrentPage(), 1) << far;
+    EXPECT_EQ(scroller->getPositionX(), 0) << far;
+  }
+}
+
 TEST_F(WidgetTest, SwipesOfSeveralPagesTurnOnePage) {
   CCScrollLayer* scroller = pages(4, 700);
   ASSERT_EQ(scroller->getPageWidth(), 324);

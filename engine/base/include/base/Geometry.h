@@ -2,6 +2,7 @@
 // Points, sizes, rectangles and 2D affine transforms in design space (y up).
 
 #include <cmath>
+#include <optional>
 
 namespace lumen {
 
@@ -109,5 +110,11 @@ struct AffineTransform {
 
   bool operator==(const AffineTransform&) const = default;
 };
+
+// Positions that come from outside the engine (a window, the host, a script): a coordinate that is
+// not finite is refused (nullopt), one beyond +-kInputCoordinateLimit is clamped to it, so that no
+// later arithmetic on it (a conversion to int, a difference) overflows. Others are unchanged.
+inline constexpr double kInputCoordinateLimit = 1e6;
+std::optional<Vec2> inputPoint(double x, double y);
 
 }  // namespace lumen

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,8 @@ class Json {
 
  private:
   void write(std::string& out) const;
+  Json* findMember(const std::string& key);
+  const Json* findMember(const std::string& key) const;
   enum class Form { Double, Float, Integer };
   Type type_ = Type::Null;
   Form form_ = Form::Double;
@@ -90,6 +93,8 @@ class Json {
   std::string string_;
   Array array_;
   Object object_;
+  // Key -> position in object_, kept once an object has grown past a few dozen members.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 }  // namespace lumen

@@ -96,7 +96,8 @@ class Director {
   KeypadDispatcher* getKeypadDispatcher() const { return keypadDispatcher_.get(); }
   DeviceInputDispatcher* getDeviceInputDispatcher() const { return deviceInputDispatcher_.get(); }
 
-  // Input for the next frame, in window pixels.
+  // Input for the next frame, in window pixels. A position that is not finite is dropped with a log
+  // line; one beyond +-kInputCoordinateLimit is clamped to it (see inputPoint).
   void queueTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source = TouchSource::Mouse);
   void queueBackKey();
   void queueMenuKey();

@@ -172,7 +172,22 @@ void Director::resume() {
   paused_ = false;
 }
 
+namespace {
+// Every platform's input passes here: a position that is not finite is dropped with a log line, one
+// far off the window is clamped (see inputPoint).
+bool usableViewPoint(Vec2& point) {
+  auto usable = inputPoint(point.x, point.y);
+  if (!usable) {
+    LUMEN_WARN("input at a position that is not a number ignored");
+    return false;
+  }
+  point = *usable;
+  return true;
+}
+}  // namespace
+
 void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source) {
+  if (!usableViewPoint(viewPoint)) return;
   InputEvent e;
   e.kind = InputEvent::Kind::Touch;
   e.phase = phase;
@@ -195,6 +210,7 @@ void Director::queueMenuKey() {
 }
 
 void Director::queuePointerMoved(Vec2 viewPoint) {
+  if (!usableViewPoint(viewPoint)) return;
   InputEvent e;
   e.kind = InputEvent::Kind::Pointer;
   e.point = viewPoint;
@@ -202,6 +218,7 @@ void Director::queuePointerMoved(Vec2 viewPoint) {
 }
 
 void Director::queueSecondaryButton(bool pressed, Vec2 viewPoint) {
+  if (!usableViewPoint(viewPoint)) return;
   InputEvent e;
   e.kind = InputEvent::Kind::Secondary;
   e.pressed = pressed;
@@ -218,7 +235,7 @@ void Director::queueKey(int key, bool pressed) {
 }
 
 void Director::queueZoom(float factor, Vec2 viewPoint) {
-  if (!(factor > 0) || !std::isfinite(factor)) return;
+  if (!(factor > 0) || !std::isfinite(factor) || !usableViewPoint(viewPoint)) return;
   InputEvent e;
   e.kind = InputEvent::Kind::Zoom;
   e.factor = factor;
