@@ -94,6 +94,25 @@ TEST_F(ZoomTest, AZoomedTapFindsTheObjectUnderItAndItsCoinStartsUnderTheFinger) 
   EXPECT_NEAR(coin->getPositionY(), now.y + 40, 25);
 }
 
+TEST_F(ZoomTest, AZoomedAutomaticFindFliesItsCoinFromWhereTheObjectIsSeen) {
+  MainPlayarea* area = start(21);
+  driver->wait(1.1);
+  const int first = objectOfEntry(1);
+  driver->zoom(2, 400, 300);
+  driver->wait(0.8);
+  const Vec2 seenAt = seen(first);
+  const Vec2 atOneX = area->zoomNode()->convertToNodeSpace(seenAt);
+  ASSERT_GT(seenAt.distance(atOneX), 100);
+  tapPower(5);
+  ASSERT_TRUE(area->isFound(first));
+  lumen::ParticleSystem* coin = nullptr;
+  for (lumen::Node* node : area->hud()->getChildren())
+    if (auto* particle = dynamic_cast<lumen::ParticleSystem*>(node); particle && node->getZOrder() == 15)
+      coin = particle;
+  ASSERT_NE(coin, nullptr);
+  EXPECT_LT(coin->getPosition().distance(seenAt), 25);
+}
+
 TEST_F(ZoomTest, TheZoomedViewPansWithinTheSceneAndAtOneXTheDragIsAsBefore) {
   MainPlayarea* area = start(21);
   driver->wait(1.1);
