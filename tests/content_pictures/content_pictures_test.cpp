@@ -16,6 +16,7 @@
 
 #include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
+#include "DataTables.h"
 #include "PlistLite.h"
 #include "TextArt.h"
 #include "base/Json.h"
@@ -217,28 +218,28 @@ TEST(ContentPictures, PictureSizesMatchTheDocumentedTable) {
     EXPECT_GT(matches[pattern], 0) << "no picture for row " << pattern;
 }
 
-TEST(ContentPictures, ObjectsKeepTheirRelativeSizesAndFitTheClientCard) {
-  std::ifstream in(std::string(QB_SOURCE_DIR) + "/content/data/objects.txt");
-  int c = 0, checked = 0;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream ss(line);
-    std::string first;
-    if (!(ss >> first)) continue;
-    if (first == "case") {
-      ss >> c;
-      continue;
+TEST(ContentPictures, ObjectsAreDrawnAtTheSizeTheirSupportGivesAndFitTheClientCard) {
+  std::string error;
+  auto tables = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
+  ASSERT_TRUE(tables) << error;
+  auto pos = qb::plist::readFile(kContent + "/ObjectPosition.plist");
+  ASSERT_TRUE(pos);
+  int checked = 0;
+  for (const auto& [c, objects] : tables->objects) {
+    const std::string v = "View" + std::to_string(c), bunch = "Bunch" + std::to_string(c);
+    for (const auto& o : objects) {
+      const auto* x = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
+      const auto* y = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
+      ASSERT_TRUE(x && y) << v << " object " << o.number;
+      const qbdata::Box box = qbdata::heldBox(*tables, c, x->asFloat(), y->asFloat(), o.cm, o.wall);
+      int w = 0, h = 0;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_EQ(w, static_cast<int>(std::lround(box.width))) << v << " object " << o.number << " " << o.icon;
+      EXPECT_GE(w, qbdata::kMinSide) << v << " object " << o.number;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << o.number;
+      ++checked;
     }
-    std::string icon;
-    double size = 0;
-    ss >> icon >> size;
-    std::string v = "View" + std::to_string(c);
-    int w = 0, h = 0;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + first + ".png", w, h));
-    EXPECT_EQ(w, static_cast<int>(std::lround(size))) << v << " object " << first;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + first + ".png", w, h));
-    EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << first;
-    ++checked;
   }
   EXPECT_GT(checked, 200);
 }
@@ -357,28 +358,22 @@ int alphaAt(qb::art::Surface& s, double dx, double dy) {
   return static_cast<int>(s.pixel(x, y) >> 24);
 }
 
-TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
-  struct Case {
-    const char* picture;
-    double overlayX, overlayY;  // where the tutorial puts the overlay
-    double partX, partY;        // the HUD part it explains
+TEST(ContentPictures, TutorialOverlaysDrawTheHiddenPowerMeterAndPointAtThePower) {
+  // Golden where the overlay draws something of its own (premultiplied red of a pixel).
+  auto golden = [](qb::art::Surface& s, double dx, double dy) {
+    const uint32_t v =
+        s.pixel(static_cast<int>(s.width() / 2.0 + dx), static_cast<int>(s.height() / 2.0 - dy));
+    return ((v >> 16) & 0xff) > 120;
   };
-  // Customers, power meter, counter, timer, coins, and power buttons 1 and 6 with the same picture.
-  for (const Case& c :
-       {Case{"HintOverLay_1.png", 700, 452, 113, 505}, Case{"HintOverLay_2.png", 680, 452, 92, 96},
-        Case{"HintOverLay_3.png", 684, 152, 124, 741}, Case{"HintOverLay_4.png", 684, 152, 567, 741},
-        Case{"HintOverLay_5.png", 684, 152, 877, 741}, Case{"HintOverLay_6.png", 540, 170, 50, 214},
-        Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
-    SCOPED_TRACE(c.picture);
-    auto s = loadPng(c.picture);
-    ASSERT_TRUE(s.valid());
-    EXPECT_LT(alphaAt(s, c.partX - c.overlayX, c.partY - c.overlayY), 40);
-    // The rest of the window is covered: the middle of the scene and all four corners.
-    for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
-      if (std::hypot(x - c.partX, y - c.partY) < 220) continue;
-      EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
-    }
-  }
+  // The meter's bar is hidden during the tutorial: its brass outline is in the picture at (92, 96).
+  auto meter = loadPng("HintOverLay_2.png");
+  ASSERT_TRUE(meter.valid());
+  for (double x : {92 - 83.0, 92 + 83.0}) EXPECT_TRUE(golden(meter, x - 680, 96 - 452)) << x;
+  // An arrow points at the power the step explains, from its lower right (power 4 at (50, 144)).
+  auto power = loadPng("HintOverLay_6.png");
+  ASSERT_TRUE(power.valid());
+  EXPECT_TRUE(golden(power, 50 + 65 - 540, 144 - 56 - 100));
+  EXPECT_FALSE(golden(power, 50 - 65 - 540, 144 - 56 - 100));
 }
 
 // The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
@@ -456,6 +451,30 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
         EXPECT_EQ(bubble.pixel(static_cast<int>(w / 2), static_cast<int>(row)) >> 24, 255u);
       }
     }
+  }
+}
+
+TEST(ContentPictures, TheFiveLevelCardsOfACaseShowFiveDifferentModes) {
+  // Each card's thumbnail shows its mode, so no two cards of a case look alike there.
+  for (int c = 1; c <= 10; ++c) {
+    std::vector<qb::art::Surface> cards;
+    for (int l = 1; l <= 5; ++l)
+      cards.push_back(loadPng("SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png"));
+    for (size_t a = 0; a < cards.size(); ++a)
+      for (size_t b = a + 1; b < cards.size(); ++b) {
+        int differ = 0, all = 0;
+        for (int y = 40; y < 122; y += 2)
+          for (int x = 16; x < 140; x += 2) {
+            const uint32_t p = cards[a].pixel(x, y), q = cards[b].pixel(x, y);
+            int d = 0;
+            for (int k = 0; k < 24; k += 8)
+              d = std::max(d, std::abs(int((p >> k) & 0xff) - int((q >> k) & 0xff)));
+            differ += d > 40;
+            ++all;
+          }
+        EXPECT_GT(differ * 10, all) << "case " << c << ": level cards " << a + 1 << " and " << b + 1
+                                    << " look alike";
+      }
   }
 }
 

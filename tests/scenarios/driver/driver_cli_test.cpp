@@ -176,6 +176,27 @@ TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
   EXPECT_TRUE(docs[0].isObject());
 }
 
+// Something other than a store file at --store stops the run, naming the path, and stays as it is;
+// a screenshot never replaces a link.
+TEST_F(DriverCli, StorePathsThatAreNotFilesAreRefusedAndKept) {
+  const fs::path folder = dir_ / "progress";
+  fs::create_directories(folder / "inside");
+  Outcome r = run("wait 0\n", false, {"--store", folder.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(folder.string() + " is a directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+
+  const fs::path victim = dir_ / "victim.txt", link = dir_ / "shot.png";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, link);
+  r = run("wait 0.1\nscreenshot " + link.string() + "\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(victim.string()), "precious");
+}
+
 TEST_F(DriverCli, BadOptionsAreRefused) {
   Outcome r = run("wait 0\n", false, {"--seed", "-4"});
   EXPECT_EQ(r.status, 2);

@@ -333,7 +333,7 @@ void installWebServices() {
   });
   // The first pictures, decoded by the browser while the code downloaded.
   Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (!qb_picture_size(path.c_str(), &width, &height)) return false;
+    if (!qb_picture_size(path.c_str(), &width, &height) || !pictureSizeAllowed(width, height)) return false;
     rgba.resize(static_cast<size_t>(width) * height * 4);
     return qb_picture_take(path.c_str(), rgba.data()) != 0;
   });
