@@ -9,7 +9,7 @@
 // Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
 // (default build/web-test).
 import { chromium } from "playwright-core";
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -21,8 +21,11 @@ const out = path.resolve(arg("--out", path.join(repo, "build/web-test")));
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
+const testStart = Date.now();
+const sleepMs = (ms) => new Promise((r) => setTimeout(r, ms));
 function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
+  // Each line says when it came (seconds into the run), to see where the run's time goes.
+  console.log((ok ? "ok   " : "FAIL ") + `[${((Date.now() - testStart) / 1000).toFixed(0).padStart(3)} s] ` + what);
   if (!ok) failures.push(what);
   return ok;
 }
@@ -132,9 +135,23 @@ async function screenshot(page, file) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Desktop screenshots of the same states, by the headless driver on the offscreen context
+// Desktop screenshots of the same states, by the headless driver on the offscreen context. The
+// driver runs beside the browser (started at the beginning, waited for when compared).
 
-function desktopScreenshots() {
+// Runs the driver with `script` on its standard input: {status, stdout, stderr}.
+function runDriver(args, script) {
+  return new Promise((resolve) => {
+    const child = spawn(native, ["--headless", "--seed", "1", ...args, "--script", "-"],
+                        { env: { ...process.env, SDL_VIDEODRIVER: "offscreen" } });
+    let stdout = "", stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    child.on("close", (status) => resolve({ status, stdout, stderr }));
+    child.stdin.end(script);
+  });
+}
+
+async function desktopScreenshots() {
   if (!fs.existsSync(native)) return null;
   const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}.plist`);
   fs.rmSync(store, { force: true });
@@ -146,21 +163,20 @@ function desktopScreenshots() {
         [230, 270], [230, 270], [350, 250]].flatMap(([x, y]) => [`tap ${x} ${y}`, "wait 0.45"]),
     "wait 4.5", `screenshot ${shot("level")}`,
   ].join("\n");
-  const run = spawnSync(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"],
-                        { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  const run = await runDriver(["--store", store], script);
   fs.rmSync(store, { force: true });
   if (run.status !== 0) { console.log(run.stderr); return null; }
   return { main: shot("main"), case: shot("case"), level: shot("level") };
 }
 
 // The desktop's story screen of case 1 in a language, as a PNG file; null without the driver.
-function desktopStory(lang) {
+async function desktopStory(lang) {
+  if (!fs.existsSync(native)) return null;
   const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}-${lang}.plist`);
   fs.rmSync(store, { force: true });
   const shot = path.join(out, `desktop-story-${lang}.png`);
-  const run = spawnSync(native, ["--headless", "--seed", "1", "--lang", lang, "--store", store, "--script", "-"], {
-    input: `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`,
-    env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  const run = await runDriver(["--lang", lang, "--store", store],
+                              `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`);
   fs.rmSync(store, { force: true });
   if (run.status !== 0) return null;
   return { shot, text: storyText(walk(JSON.parse(run.stdout.trim().split("\n").pop()))) };
@@ -247,6 +263,11 @@ const packageFile = (name) => siteManifest.packages[name].file;
 
 async function main() {
   const started = Date.now();
+  // The desktop's screens, one driver after the other, while the browser plays.
+  const desktopRuns = {};
+  desktopRuns.screens = desktopScreenshots();
+  let previous = desktopRuns.screens;
+  for (const lang of ["ar", "hi", "ja", "ru"]) previous = desktopRuns[lang] = previous.then(() => desktopStory(lang));
   const server = await serve(site, { port: 0 });
   const browser = await chromium.launch(chromiumOptions(["--autoplay-policy=no-user-gesture-required"]));
   const errors = [];
@@ -509,11 +530,37 @@ async function main() {
       check(controlled && server.log.length === logBefore, `offline, the service worker starts the game and opens case 1 ` +
             `(controlled ${controlled}, ${server.log.length - logBefore} requests reached the server)`);
       await context.setOffline(false);
+
+      // A new build served: its worker installs beside the running page (which says a new version
+      // is ready), takes over once that page is closed, keeps the packages it still uses and
+      // removes the older cache.
+      const worker = fs.readFileSync(path.join(site, "sw.js"), "utf8");
+      const version = worker.match(/const VERSION = "([^"]+)"/)[1];
+      server.bodies["/sw.js"] = worker.replace(version, "next" + version.slice(4));
+      await second.reload();
+      await second.waitForFunction(() => /new version/.test(document.getElementById("notice").textContent), null, { timeout: 20000 })
+        .catch(() => {});
+      const told = /new version/.test(await second.textContent("#notice"));
+      await second.close();
+      await sleepMs(500);  // the waiting worker takes over once no page of the older build is open
+      const logAtUpdate = server.log.length;
+      const third = await openPage(context);
+      const g4 = new Game(third);
+      await g4.until("the main screen of the next build", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
+      const caches = await third.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        return caches.keys();
+      });
+      const refetched = server.log.slice(logAtUpdate).filter((u) => /\.[0-9a-f]{10}\.z?pack$/.test(u));
+      check(told && caches.length === 1 && caches[0] === "quillbrook-next" + version.slice(4) && refetched.length === 0,
+            `a new build's worker says it is ready, takes over on the next visit with its packages kept and the old cache removed ` +
+            `(caches ${caches.join(", ")}; ${refetched.length} packages fetched again)`);
+      delete server.bodies["/sw.js"];
     }
     await context.close();
 
     // ---- screenshots against the desktop's
-    const desktop = desktopScreenshots();
+    const desktop = await desktopRuns.screens;
     if (check(!!desktop, "desktop offscreen screenshots")) {
       for (const name of ["main", "case", "level"]) {
         const r = await compare(browser, desktop[name], path.join(out, `web-${name}.png`), path.join(out, `diff-${name}.png`));
@@ -540,7 +587,7 @@ async function main() {
       await screenshot(p, web);
       const webText = storyText(await g.nodes());
       await ctx.close();
-      const desk = desktopStory(lang);
+      const desk = await desktopRuns[lang];
       if (!check(!!desk && !!webText, `${lang} story on both`)) continue;
       // The text's lines take the same room (a missing font or a fallback of the browser's own
       // would not), and the screen looks the same. The browser shapes with its own engine, so a

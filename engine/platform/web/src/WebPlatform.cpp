@@ -164,6 +164,26 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   return EM_TRUE;
 }
 
+// Safari sends a trackpad's pinch as gesture events (scale since the gesture began) instead of the
+// wheel; on a touch screen the fingers' own touches carry the pinch, so the gestures are left out
+// while a finger is down.
+EM_JS(void, qb_listen_gestures, (), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  var last = 1;
+  canvas.addEventListener(
+      "gesturestart", function(e) {
+        e.preventDefault();
+        last = 1;
+      });
+  canvas.addEventListener(
+      "gesturechange", function(e) {
+        e.preventDefault();
+        var r = canvas.getBoundingClientRect();
+        if (e.scale > 0 && last > 0) _qb_zoom(e.scale / last, e.clientX - r.left, e.clientY - r.top);
+        last = e.scale;
+      });
+});
+
 // The wheel zooms about the pointer: a mouse's notch (about 100 pixels) by a fifth; a trackpad's
 // pinch, which browsers send as the wheel with ctrl held and small steps, by its own amount.
 EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
@@ -267,6 +287,12 @@ EM_BOOL onContextRestored(int, const void*, void*) {
 
 }  // namespace
 
+// A zoom by `factor` about the canvas point (x, y) in CSS pixels, from the page's gesture events.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_zoom(float factor, float x, float y) {
+  if (!loop().fingers.empty()) return;
+  Director::getInstance().queueZoom(factor, Vec2(x, y));
+}
+
 // The page says the phone is held upright (its notice to turn the phone covers the game): the game
 // waits in the background meanwhile, as when the page is hidden.
 extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
@@ -346,6 +372,7 @@ bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreat
   emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, onWheel);
+  qb_listen_gestures();
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
