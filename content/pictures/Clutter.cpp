@@ -233,7 +233,7 @@ class CaseScene {
     lightScene(bg, lighting, kSceneMargin);
     look_ = std::make_unique<SceneLook>(lighting, 1024, kSceneHeight, kSceneMargin);
 
-    makeTargets(def);
+    makeTargets(def, bg);
     placeFrontPieces();
     placeLookAlikes();
     placeClutter();
@@ -488,7 +488,7 @@ class CaseScene {
     cairo_paint(cr);
   }
 
-  void makeTargets(const data::CaseDef* def) {
+  void makeTargets(const data::CaseDef* def, const Surface& room) {
     const auto* pts = ctx_.tables.points("SimpleHiddenObject", c_);
     if (def && pts) {
       for (size_t i = 0; i < def->objects.size() && i < pts->size(); ++i) {
@@ -526,8 +526,29 @@ class CaseScene {
         const double rot = r.chance(0.35) ? r.range(-9, 9) : 0;
         // The 50 x 58 picture is centred on the position; the letter stands on the bottom of its box.
         const int w = 50, h = 58, foot = h / 2 + static_cast<int>(qbdata::scene::kLetterSize / 2);
-        Surface pic = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
+        Surface lit = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
                                        foot, hashName(prefix) + i);
+        // A rim of the opposite lightness to the floor around it keeps the letter readable there.
+        const Rgba ring = ringColour(room, Box{b.x, b.y, static_cast<float>(w), static_cast<float>(h)});
+        const bool darkSpot = 0.3 * ring.r + 0.59 * ring.g + 0.11 * ring.b < 0.42;
+        Surface pic(w, h);
+        cairo_t* cr = pic.cr();
+        if (darkSpot)
+          cairo_set_source_rgba(cr, 0.97, 0.92, 0.78, 0.95);
+        else
+          cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.9);
+        for (auto [dx, dy] : {std::pair{-2.0, 0.0},
+                              {2.0, 0.0},
+                              {0.0, -2.0},
+                              {0.0, 2.0},
+                              {-1.5, -1.5},
+                              {1.5, -1.5},
+                              {-1.5, 1.5},
+                              {1.5, 1.5}})
+          cairo_mask_surface(cr, lit.get(), dx, dy);
+        cairo_set_source_surface(cr, lit.get(), 0, 0);
+        cairo_paint(cr);
+        pic.finishDrawing();
         ctx_.save(pic, "View" + std::to_string(c_) + prefix + std::to_string(i + 1) + ".png");
         targets_.push_back(b);
       }
