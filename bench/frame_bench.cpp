@@ -1,11 +1,11 @@
 // One frame of the engine over a tree of 500 nodes: actions, per-frame updates, timers and the
-// tree visit, drawn into a renderer that only counts.
+// tree visit, drawn into the renderer that draws nothing (it only counts).
 
 #include <benchmark/benchmark.h>
 
 #include "action/Actions.h"
 #include "core/Director.h"
-#include "render/Renderer.h"
+#include "render/NullRenderer.h"
 #include "render/Texture2D.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
@@ -14,26 +14,6 @@
 namespace {
 
 using namespace lumen;
-
-class NullRenderer : public Renderer {
- public:
-  void drawQuads(Texture2D*, ShaderProgram*, BlendFunc, const Quad*, size_t count) override {
-    quads += static_cast<int>(count);
-    ++calls;
-  }
-  void drawTriangleFan(Texture2D*, ShaderProgram*, BlendFunc, const Vertex*, size_t) override { ++calls; }
-  void setColorMask(ColorMask) override {}
-  void flush() override {
-    lastQuads = quads;
-    lastCalls = calls;
-    quads = calls = 0;
-  }
-  int lastFrameDrawCalls() const override { return lastCalls; }
-  int lastFrameQuads() const override { return lastQuads; }
-
- private:
-  int quads = 0, calls = 0, lastQuads = 0, lastCalls = 0;
-};
 
 class Spinner : public Sprite {
  public:

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "MainPlayarea.h"
 #include "OrlMultiLanguageString.h"
 #include "action/Actions.h"
 #include "core/Touch.h"
+#include "render/TextureCache.h"
 #include "scene/Label.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"
@@ -120,6 +120,12 @@ constexpr Screen kScreens[10] = {
 
 constexpr lumen::Size kBubbleFallback(360, 200);
 
+// Each overlay is a screen-sized picture shown for one step only: out of the cache, its GPU copy
+// goes at the end of the frame instead of staying until the scene changes.
+void releaseOverlayPicture(lumen::Texture2D* picture) {
+  if (picture) lumen::TextureCache::getInstance().removeTexture(picture);
+}
+
 }  // namespace
 
 HelpLayer* HelpLayer::create() {
@@ -217,8 +223,10 @@ void HelpLayer::Ok_Method() {
         break;
     }
     if (lumen::Sprite* next = NodeFactory::sprite(screen.overlayAfter)) {
+      lumen::RefPtr<lumen::Texture2D> shown(overlay->getTexture());
       overlay->setTexture(next->getTexture());
       overlay->setTextureRect(next->getTextureRect());
+      if (shown != next->getTexture()) releaseOverlayPicture(shown.get());
     }
     ++tutorialStep;
     return;
@@ -227,7 +235,8 @@ void HelpLayer::Ok_Method() {
   if (tutorialStep == kLastStep) {
     tutorialStep = kLastStep + 1;
     // The classic play area shows the drag and resumes play; then the tour is gone.
-    if (auto* playarea = dynamic_cast<MainPlayarea*>(currentPlayarea())) playarea->HelpObjectLayerMovement();
+    if (PopupOpener* playarea = playingOpener()) playarea->finishTutorial();
+    releaseOverlayPicture(overlay->getTexture());
     removeFromParentAndCleanup(true);
   }
 }

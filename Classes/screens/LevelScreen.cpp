@@ -1,7 +1,9 @@
 #include "LevelScreen.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "CCScrollLayer.h"
 #include "Globals.h"
@@ -67,7 +69,7 @@ LevelScreen* LevelScreen::create() {
   return NodeFactory::adoptBuilt(layer, layer->init());
 }
 
-int LevelScreen::StarsShownForTotal(int total) {
+int LevelScreen::StarsShownForTotal(int64_t total) {
   if (total >= 1 && total <= 5) return 1;
   if (total >= 6 && total <= 10) return 2;
   if (total >= 11 && total <= 15) return 3;
@@ -75,19 +77,25 @@ int LevelScreen::StarsShownForTotal(int total) {
   return 0;
 }
 
-bool LevelScreen::UnlocksNext(int total) {
+bool LevelScreen::UnlocksNext(int64_t total) {
   return total >= 1 && total <= 15;
 }
 
-int LevelScreen::CaseStarTotal(int bunch) {
+int64_t LevelScreen::CaseStarTotal(int bunch) {
   const int levels = gameConfig::noOfLevelInBunch(bunch);
-  int total = 0;
+  int64_t total = 0;
   for (int level = 1; level <= levels; ++level) {
     const int stars = gameConfig::StarsOfLevel(bunch, level);
-    // A level not yet won keeps the whole case at zero; so does a stored value that is no star
-    // count at all (which the sub-level screen shows as no stars and no unlock).
-    if (stars < 1 || stars > 3) return 0;
-    total += stars;
+    // A level not yet won keeps the whole case at zero.
+    if (stars == 0) return 0;
+    // Every stored value counts as it is; the sum stops at the ends of its range rather than wrap.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    if (stars > 0 && total > kMax - stars)
+      total = kMax;
+    else if (stars < 0 && total < kMin - stars)
+      total = kMin;
+    else
+      total += stars;
   }
   return total;
 }
@@ -240,7 +248,7 @@ void LevelScreen::buildPages() {
 
 void LevelScreen::applyStars() {
   for (int i = 0; i < caseCount; ++i) {
-    const int total = CaseStarTotal(i + 1);
+    const int64_t total = CaseStarTotal(i + 1);
     const int shown = StarsShownForTotal(total);
     for (int k = 0; k < shown; ++k) caseStars[i][k]->setVisible(true);
     if (UnlocksNext(total) && i + 1 < caseCount) caseLocks[i + 1]->setVisible(false);
@@ -320,9 +328,8 @@ void LevelScreen::tapCase(Vec2 worldPoint) {
     currentBunch = i + 1;
     NodeFactory::burst(this, "OnLevelComplete.plist", touchPoint, kTapParticleZ);
     NodeFactory::playEffect("level screen window tap.mp3");
-    // No second choice and no swiping until the popup has settled.
+    // No second choice until the popup has settled; the pages still follow a swipe.
     setTouchEnabled(false);
-    scrollLayer->SetTouchOff(true);
     scheduleOnce([this](float) { OpenSubLevel(); }, kOpenDelay, "OpenSubLevel");
     return;
   }
@@ -346,7 +353,6 @@ void LevelScreen::OpenSubLevel() {
 
 void LevelScreen::Touch_On() {
   setTouchEnabled(true);
-  if (scrollLayer) scrollLayer->SetTouchOff(false);
 }
 
 void LevelScreen::show_fullAd() {

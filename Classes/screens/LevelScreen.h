@@ -5,6 +5,7 @@
 //
 // Locks and stars come from the stored stars each time the screen is built.
 
+#include <cstdint>
 #include <vector>
 
 #include "NavigationLayer.h"
@@ -39,11 +40,11 @@ class LevelScreen : public NavigationLayer {
   static LevelScreen* create();
 
   // Stars shown on a case for its star total (the sum over its levels, 0 when any level has none).
-  static int StarsShownForTotal(int total);
+  static int StarsShownForTotal(int64_t total);
   // Whether a case with this total opens the next one.
-  static bool UnlocksNext(int total);
+  static bool UnlocksNext(int64_t total);
   // The star total of a case from the stored stars.
-  static int CaseStarTotal(int bunch);
+  static int64_t CaseStarTotal(int bunch);
 
   void BackButtonMethod();
   // Opens the story popup of currentBunch.

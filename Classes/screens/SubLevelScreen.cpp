@@ -160,9 +160,9 @@ void SubLevelScreen::OpenFromSubLevel() {
     lumen::Director::getInstance().replaceScene(playarea);
     return;
   }
-  LUMEN_WARN("level %d of case %d has no play area in this build; the level choice stays open", currentLevel,
-             currentBunch);
-  setMenusEnabled(true);
+  // The choice stays on screen with its menus off: Back still closes it.
+  LUMEN_WARN("level %d of case %d has no play area; the level choice stays open without its buttons",
+             currentLevel, currentBunch);
 }
 
 void SubLevelScreen::keyBackClicked() {

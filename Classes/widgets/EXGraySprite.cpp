@@ -61,17 +61,12 @@ bool EXGraySprite::initWithTexture(lumen::Texture2D* texture, const lumen::Rect&
   program_ = lumen::ShaderProgram::create(lumen::ShaderProgram::positionTextureColorVertexSource(),
                                           kGrayFragmentSource);
   setShaderProgram(program_.get());
-  LUMEN_CHECK_GL_ERROR();
   program_->bindAttribLocation(lumen::ShaderProgram::kAttributeNamePosition,
                                lumen::ShaderProgram::kAttribPosition);
   program_->bindAttribLocation(lumen::ShaderProgram::kAttributeNameColor, lumen::ShaderProgram::kAttribColor);
   program_->bindAttribLocation(lumen::ShaderProgram::kAttributeNameTexCoord,
                                lumen::ShaderProgram::kAttribTexCoord);
-  LUMEN_CHECK_GL_ERROR();
   program_->link();
-  LUMEN_CHECK_GL_ERROR();
-  program_->updateUniforms();
-  LUMEN_CHECK_GL_ERROR();
   return true;
 }
 

@@ -209,8 +209,25 @@ lumen::Node* VEScrollView::touchCheck(Vec2 worldPoint) {
   return nullptr;
 }
 
+bool VEScrollView::inSqueezedScreen() const {
+  const lumen::Node* parent = getParent();
+  const lumen::Node* grandparent = parent ? parent->getParent() : nullptr;
+  return grandparent && grandparent->getScaleY() != 1;
+}
+
 Rect VEScrollView::viewBoundingBox() const {
-  return nodeToWorldTransform().apply(localViewRect(viewSize));
+  Rect box = localViewRect(viewSize);
+  // In a squeezed screen the view takes touches from a band raised by the squeeze margin.
+  if (inSqueezedScreen()) box.origin.y += kSqueezeMargin * NodeFactory::scaleY();
+  return nodeToWorldTransform().apply(box);
+}
+
+Rect VEScrollView::clipRect(const lumen::AffineTransform& nodeToWorld) const {
+  Rect clip = localViewRect(viewSize);
+  // In a squeezed screen the clip is cut short at the top by the squeeze margin.
+  if (inSqueezedScreen())
+    clip.size.height = std::max(0.0f, clip.size.height - kSqueezeMargin * NodeFactory::scaleY());
+  return nodeToWorld.apply(clip);
 }
 
 Vec2 VEScrollView::inWidget(Vec2 worldPoint) const {
@@ -289,7 +306,7 @@ void VEScrollView::moveBar() {
 
 void VEScrollView::draw(lumen::Renderer& renderer, const lumen::AffineTransform& nodeToWorld,
                         uint8_t displayedOpacity) {
-  ClipRenderer clip(renderer, nodeToWorld.apply(localViewRect(viewSize)));
+  ClipRenderer clip(renderer, clipRect(nodeToWorld));
   container->setVisible(true);
   container->visit(clip, nodeToWorld, displayedOpacity);
   container->setVisible(false);
@@ -316,12 +333,12 @@ void VEScrollView::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen
   if (scrollType == kHorizontal) {
     // The far end is where the last cell meets the view's edge (the start, for a short list).
     const float far = -std::max(contentExtent.width - viewSize.width, 0.0f);
+    // Back inside the range the pull keeps its last value: the drag stays damped for the rest of
+    // this touch.
     if (p.x > 0)
       overscroll = p.x;
     else if (p.x < far)
       overscroll = std::fabs(truncated(p.x - far));
-    else
-      overscroll = 0;
     const float factor = overscroll > 0 ? 1 - 2 * overscroll / viewSize.width : 1;
     velocity = d.x;
     container->setPositionX(p.x + factor * d.x);
@@ -331,8 +348,6 @@ void VEScrollView::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen
       overscroll = std::fabs(truncated(p.y));
     else if (p.y > far)
       overscroll = p.y - far;
-    else
-      overscroll = 0;
     const float factor = overscroll > 0 ? 1 - 2 * overscroll / viewSize.height : 1;
     velocity = d.y;
     container->setPositionY(p.y + factor * d.y);

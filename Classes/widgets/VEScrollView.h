@@ -21,6 +21,9 @@ class VEScrollView : public lumen::Layer {
   enum ScrollType { kHorizontal = 1, kVertical = 2 };
   static constexpr float kTapDistance = 10;
   static constexpr float kMinBarLength = 30;
+  // Design units the view gives up at its top (clip) and bottom (touches) while the screen it is
+  // on is squeezed.
+  static constexpr float kSqueezeMargin = 60;
 
   static VEScrollView* create();
   ~VEScrollView() override;
@@ -56,6 +59,8 @@ class VEScrollView : public lumen::Layer {
 
   // The view's rectangle in window points (where it is drawn and where touches start a drag).
   lumen::Rect viewBoundingBox() const;
+  // The window rectangle the cells are drawn in, for the widget drawn with `nodeToWorld`.
+  lumen::Rect clipRect(const lumen::AffineTransform& nodeToWorld) const;
 
   void update(float dt) override;
   void draw(lumen::Renderer& renderer, const lumen::AffineTransform& nodeToWorld,
@@ -92,6 +97,8 @@ class VEScrollView : public lumen::Layer {
 
  private:
   bool checkType() const;
+  // Whether the screen holding the widget (its grandparent) is squeezed vertically.
+  bool inSqueezedScreen() const;
   lumen::Vec2 inWidget(lumen::Vec2 worldPoint) const;
   void moveBar();
 

@@ -3,18 +3,74 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "AppDelegate.h"
+#include "base/Log.h"
 #include "base/Random.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
+#include "data/PropertyList.h"
 #include "data/UserDefault.h"
+#include "demoClass.h"
 #include "platform/web/WebPlatform.h"
 #include "render/Renderer.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+
+// The browser side is the page's loader (qb-loader.js).
+extern "C" void qb_page_leave();
+
+namespace {
+
+constexpr const char* kStorePath = "/store/UserDefault.plist";
+
+// The main screen's Back asks the host to leave: the page is left when that Back was the browser's
+// own (a step back in its history), as any web page is; Escape there leaves nothing.
+class WebHostBridge : public RecordingHostBridge {
+ public:
+  void callStatic(const std::string& classPath, const std::string& method, const std::string& signature,
+                  const std::optional<std::string>& arg) override {
+    RecordingHostBridge::callStatic(classPath, method, signature, arg);
+    if (method == "getInstance" && classPath == HostClass::kActivity) qb_page_leave();
+  }
+};
+
+bool readableStore(const std::optional<std::string>& text, std::string* error) {
+  if (!text) return false;
+  auto value = lumen::PlistValue::fromString(*text, error);
+  if (value && !value->isDict()) *error = "not a dictionary";
+  return value && value->isDict();
+}
+
+// The page keeps the last good store beside the store ("<store>.good", both from localStorage): a
+// store damaged outside the game starts from that copy, and the damaged one is kept aside (the page
+// keeps it as "quillbrook.store.damaged"). Without a good copy the store's own rule holds (moved
+// aside, an empty store).
+void startFromGoodCopyIfDamaged() {
+  auto& files = lumen::FileUtils::instance();
+  const std::string good = std::string(kStorePath) + ".good";
+  if (!files.isFileExist(kStorePath)) return;  // a first visit, or a store removed: a fresh start
+  std::string error;
+  if (readableStore(lumen::FileUtils::readFile(kStorePath), &error)) return;
+  auto copy = lumen::FileUtils::readFile(good);
+  std::string copyError;
+  if (!readableStore(copy, &copyError)) return;
+  const std::string aside = std::string(kStorePath) + ".damaged";
+  if (std::rename(kStorePath, aside.c_str()) != 0 ||
+      !lumen::FileUtils::writeFileAtomically(kStorePath, *copy) || !lumen::saveStoreText(*copy))
+    return;
+  LUMEN_ERROR(
+      "UserDefault: store %s (localStorage \"quillbrook.store\") is damaged (%s); kept it aside as %s "
+      "and started from the last good copy %s (localStorage \"quillbrook.store.good\")",
+      kStorePath, error.c_str(), aside.c_str(), good.c_str());
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -39,6 +95,14 @@ EMSCRIPTEN_KEEPALIVE void qb_back() {
   lumen::Director::getInstance().queueBackKey();
 }
 
+// A touch the page held while the screen it was made on waited for its content, given now: phase 0
+// began, 1 ended, at (x, y) in the canvas's CSS pixels, by a finger or the mouse.
+EMSCRIPTEN_KEEPALIVE void qb_touch(int phase, int id, float x, float y, int finger) {
+  lumen::Director::getInstance().queueTouch(phase == 0 ? lumen::TouchPhase::Began : lumen::TouchPhase::Ended,
+                                            id, lumen::Vec2(x, y),
+                                            finger ? lumen::TouchSource::Finger : lumen::TouchSource::Mouse);
+}
+
 // Writes the store now (the page calls it before it goes away).
 EMSCRIPTEN_KEEPALIVE void qb_flush() {
   lumen::UserDefault::instance().flush();
@@ -54,8 +118,10 @@ int main(int argc, char** argv) {
     if (end && *end == '\0') lumen::Random::seed(static_cast<uint32_t>(value));
   }
   lumen::FileUtils::instance().setSearchPaths({"/content"});
-  lumen::UserDefault::instance().setStorePath("/store/UserDefault.plist");
+  lumen::UserDefault::instance().setStorePath(kStorePath);
   lumen::installWebServices();
+  HostBridge::setInstance(std::make_unique<WebHostBridge>());
+  startFromGoodCopyIfDamaged();
   if (!lumen::runInBrowser([](int width, int height) { nativeSurfaceCreated(width, height); })) return 1;
   return 0;
 }

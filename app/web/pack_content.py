@@ -1,25 +1,25 @@
 #!/usr/bin/env python3
 """Packs the generated content folder for the web page.
 
-Usage: pack_content.py CONTENT_DIR OUT_DIR FIRST_PACKAGE_LIST [CACHE_DIR]
+Usage: pack_content.py CONTENT_DIR OUT_DIR PACKAGE_LIST [CACHE_DIR]
 
-Writes OUT_DIR/<name>.pack (the files' bytes one after another) and OUT_DIR/packages.json:
-  {"packages": {"<name>": {"file": "<name>.pack", "size": N, "files": [[path, offset, size], ...]}},
-   "first": "boot", "shared": "shared", "cases": {"1": "case1", ...}, "titles": {...}, "early": "early"}
-"boot" holds the files FIRST_PACKAGE_LIST names (shell patterns): what the splash and the main
-screen show. Its lines "early FILE" name pictures the splash shows first: they form the package
-"early", which the page fetches beside the first one and has the browser decode while the game's
-code downloads. Its lines
-"title CODE FILE" name the main screen's title picture for the language CODE ("titles" in the
-manifest: CODE -> package); a title not in the first package gets a package of its own,
-"title-CODE", which the page fetches beside the first package for a player of that language.
-The pictures of the first and early packages and of the titles are recompressed losslessly with optipng
-when it is installed (kept in CACHE_DIR, by default OUT_DIR/../.optipng, keyed by the source's
-digest). A package that gzip shrinks by a tenth or more is
-also written gzipped as <name>.zpack ("zfile"/"zsize" in its entry), which the page fetches when
-the browser can inflate it. The pictures and sounds of a case's play areas and story ("View<N>_...",
-"Story_<N>_...") form that case's package; "shared" holds everything else. Unchanged content is
-not rewritten.
+Writes the packages (the files' bytes one after another) and OUT_DIR/packages.json:
+  {"packages": {"<name>": {"file": F, "size": N, "digest": D, "files": [[path, offset, size(, "webp")], ...]}},
+   "order": [names in the order a new player needs them], "first": "boot", "early": "early",
+   "shared": "shared", "cases": {"1": "case1", ...}, "titles": {CODE: package},
+   "latin": [CODE, ...], "version": V}
+PACKAGE_LIST (content-packages.txt) says which files go to which package. "boot" and "early" keep
+their names (boot.pack, early.pack: the page asks for them beside the manifest); every other
+package's file name carries its digest ("case1.3f2a9c01d4.pack"), so a cache never serves an old
+one. A package that gzip shrinks by a tenth or more is also written gzipped ("zfile"/"zsize"), which
+the page fetches when the browser can inflate it. "version" changes with any package.
+
+Pictures: those of the first, early, title and play packages are recompressed losslessly with
+optipng when it is installed; a large opaque picture (a screen's background, 256 KiB or more as a
+PNG) is stored as a WebP picture of quality 90 when cwebp is installed (its entry says "webp"), a
+fifth to a sixth of the bytes; the page has the browser decode it. Converted pictures are kept in
+CACHE_DIR (by default OUT_DIR/../.optipng), keyed by the source's digest. Unchanged content is not
+rewritten.
 """
 import fnmatch
 import gzip
@@ -28,61 +28,96 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 
-CASE_FILE = re.compile(r"^(?:View|Story_)(\d+)_")
+CASE_FILE = re.compile(r"^(?:View|Story_|SubLevel_)(\d+)_")
+WEBP_FROM = 256 * 1024
 
 
-def package_of(name, first, titles, early):
+def read_list(path):
+    """(patterns per package in file order, early patterns, titles, latin codes)"""
+    sections, early, titles, latin = [], [], {}, []
+    current = None
+    for line in open(path):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        words = line.split()
+        if words[0] == "early" and len(words) == 2:
+            early.append(words[1])
+        elif words[0] == "title" and len(words) == 3:
+            titles[words[1]] = words[2]
+        elif words[0] == "latin":
+            latin += words[1:]
+        elif words[0] == "package" and len(words) == 2:
+            current = (words[1], [])
+            sections.append(current)
+        elif current is not None:
+            current[1].append(line)
+        else:
+            sys.exit(f"pack_content: {path}: cannot read the line {line!r}")
+    return sections, early, titles, latin
+
+
+def package_of(name, sections, titles, early):
     if any(fnmatch.fnmatchcase(name, pattern) for pattern in early):
         return "early"
-    if any(fnmatch.fnmatchcase(name, pattern) for pattern in first):
-        return "boot"
+    m = CASE_FILE.match(name)
+    if m:
+        return "case" + m.group(1)
+    for package, patterns in sections:
+        if any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns):
+            return package
     for code, title in titles.items():
         if name == title:
             return "title-" + code
-    m = CASE_FILE.match(name)
-    return "case" + m.group(1) if m else "shared"
+    return "shared"
 
 
-def optimized_png(path, cache):
-    """The bytes of the PNG at path after a lossless optipng pass (or as they are without optipng)."""
-    data = open(path, "rb").read()
-    if not shutil.which("optipng"):
-        return data
+def cached_tool(data, cache, suffix, command):
+    """The output of command(src, out) on data, kept in cache by the data's digest; None on failure."""
     key = hashlib.sha256(data).hexdigest()
-    cached = os.path.join(cache, key + ".png")
+    cached = os.path.join(cache, key + suffix)
     if not os.path.exists(cached):
         os.makedirs(cache, exist_ok=True)
-        tmp = cached + ".tmp"
-        r = subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", "-out", tmp, path],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        src, tmp = cached + ".src", cached + ".tmp"
+        with open(src, "wb") as f:
+            f.write(data)
+        r = subprocess.run(command(src, tmp), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.remove(src)
         if r.returncode != 0 or not os.path.exists(tmp):
-            print(f"pack_content: optipng failed on {path}; packing it as it is: {r.stderr.decode().strip()}")
-            return data
+            print(f"pack_content: {command(src, tmp)[0]} failed: {r.stderr.decode().strip()}")
+            return None
         os.replace(tmp, cached)
-    better = open(cached, "rb").read()
-    return better if len(better) < len(data) else data
+    return open(cached, "rb").read()
+
+
+def opaque_png(data):
+    """True for a PNG without an alpha channel or transparency (colour type 0 or 2, no tRNS)."""
+    return data[:8] == b"\x89PNG\r\n\x1a\n" and data[25] in (0, 2) and b"tRNS" not in data[:4096]
+
+
+def packed_picture(path, cache, optimize):
+    """(bytes, "webp" or None) for the picture at path."""
+    data = open(path, "rb").read()
+    if len(data) >= WEBP_FROM and opaque_png(data) and shutil.which("cwebp"):
+        webp = cached_tool(data, cache, ".webp", lambda src, out: ["cwebp", "-quiet", "-q", "90", "-m", "6", src, "-o", out])
+        if webp and len(webp) < len(data):
+            return webp, "webp"
+    if optimize and shutil.which("optipng"):
+        better = cached_tool(data, cache, ".png", lambda src, out: ["optipng", "-quiet", "-o2", "-strip", "all", "-out", out, src])
+        if better and len(better) < len(data):
+            return better, None
+    return data, None
 
 
 def main():
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     src, out = sys.argv[1], sys.argv[2]
-    first, early, titles = [], [], {}
-    for line in open(sys.argv[3]):
-        words = line.split()
-        if not words or words[0].startswith("#"):
-            continue
-        if words[0] == "early" and len(words) == 2:
-            early.append(words[1])
-        elif words[0] == "title" and len(words) == 3:
-            titles[words[1]] = words[2]
-        elif len(words) == 1:
-            first.append(words[0])
-        else:
-            sys.exit(f"pack_content: {sys.argv[3]}: cannot read the line {line.strip()!r}")
+    sections, early, titles, latin = read_list(sys.argv[3])
     if not os.path.isdir(src):
         sys.exit(f"pack_content: no content folder at {src}; build the native content first")
     names = []
@@ -95,10 +130,11 @@ def main():
     names.sort()
     groups = {}
     for rel in names:
-        groups.setdefault(package_of(os.path.basename(rel), first, titles, early), []).append(rel)
+        groups.setdefault(package_of(os.path.basename(rel), sections, titles, early), []).append(rel)
 
     # Skip the work when nothing changed since the last run.
     digest = hashlib.sha256(open(sys.argv[3], "rb").read() + open(__file__, "rb").read())
+    digest.update(str(bool(shutil.which("cwebp"))).encode() + str(bool(shutil.which("optipng"))).encode())
     for rel in names:
         st = os.stat(os.path.join(src, rel))
         digest.update(f"{rel}\0{st.st_size}\0{st.st_mtime_ns}\n".encode())
@@ -108,45 +144,56 @@ def main():
     os.makedirs(out, exist_ok=True)
     cache = sys.argv[4] if len(sys.argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(out)), ".optipng")
 
-    packages = {}
+    def write(name, data):
+        with open(os.path.join(out, name + ".tmp"), "wb") as f:
+            f.write(data)
+        os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
+
+    packages, written = {}, {"packages.json", ".source-digest"}
     for name, files in sorted(groups.items()):
-        entries, offset = [], 0
-        tmp = os.path.join(out, name + ".pack.tmp")
-        chunks = []
+        entries, offset, chunks = [], 0, []
+        optimize = name in ("boot", "early", "play") or name.startswith("title-")
         for rel in files:
             full = os.path.join(src, rel)
-            if (name in ("boot", "early") or name.startswith("title-")) and rel.lower().endswith(".png"):
-                data = optimized_png(full, cache)
+            kind = None
+            if rel.lower().endswith(".png"):
+                data, kind = packed_picture(full, cache, optimize)
             else:
                 data = open(full, "rb").read()
             chunks.append(data)
-            entries.append([rel, offset, len(data)])
+            entries.append([rel, offset, len(data)] + ([kind] if kind else []))
             offset += len(data)
         raw = b"".join(chunks)
-        with open(tmp, "wb") as pack:
-            pack.write(raw)
-        os.replace(tmp, os.path.join(out, name + ".pack"))
-        packages[name] = {"file": name + ".pack", "size": offset, "files": entries}
+        package_digest = hashlib.sha256(raw).hexdigest()[:10]
+        stem = name if name in ("boot", "early") else f"{name}.{package_digest}"
+        write(stem + ".pack", raw)
+        written.add(stem + ".pack")
+        packages[name] = {"file": stem + ".pack", "size": offset, "digest": package_digest, "files": entries}
         zipped = gzip.compress(raw, compresslevel=9, mtime=0)
-        zpath = os.path.join(out, name + ".zpack")
         if len(zipped) <= 0.9 * len(raw):
-            with open(zpath + ".tmp", "wb") as pack:
-                pack.write(zipped)
-            os.replace(zpath + ".tmp", zpath)
-            packages[name].update({"zfile": name + ".zpack", "zsize": len(zipped)})
-        elif os.path.exists(zpath):
-            os.remove(zpath)
-    cases = {name[4:]: name for name in packages if name.startswith("case")}
+            write(stem + ".zpack", zipped)
+            written.add(stem + ".zpack")
+            packages[name].update({"zfile": stem + ".zpack", "zsize": len(zipped)})
+    # Packages of earlier content go.
+    for f in os.listdir(out):
+        if (f.endswith(".pack") or f.endswith(".zpack")) and f not in written:
+            os.remove(os.path.join(out, f))
+
+    cases = {name[4:]: name for name in packages if re.fullmatch(r"case\d+", name)}
+    cases = dict(sorted(cases.items(), key=lambda kv: int(kv[0])))
     title_packages = {}
     for code, title in sorted(titles.items()):
-        name = package_of(title, first, titles, early)
+        name = package_of(title, sections, titles, early)
         if any(os.path.basename(rel) == title for rel in groups.get(name, [])):
             title_packages[code] = name
         else:
             print(f"pack_content: the title picture {title} of {code} is not in the content")
-    manifest = {"packages": packages, "first": "boot", "shared": "shared",
-                "cases": dict(sorted(cases.items(), key=lambda kv: int(kv[0]))),
-                "titles": title_packages}
+    order = [n for n in ["early", "boot"] + [s[0] for s in sections if s[0] != "boot"] if n in packages]
+    order += [n for n in cases.values()] + sorted(n for n in packages if n.startswith("title-"))
+    order += [n for n in packages if n not in order]
+    version = hashlib.sha256("".join(packages[n]["digest"] for n in sorted(packages)).encode()).hexdigest()[:12]
+    manifest = {"packages": packages, "order": order, "first": "boot", "shared": "shared", "cases": cases,
+                "titles": title_packages, "latin": latin, "version": version}
     if "early" in packages:
         manifest["early"] = "early"
     tmp = os.path.join(out, "packages.json.tmp")
@@ -155,9 +202,9 @@ def main():
     os.replace(tmp, os.path.join(out, "packages.json"))
     with open(stamp, "w") as f:
         f.write(digest.hexdigest())
-    total = sum(p["size"] for p in packages.values())
-    print(f"pack_content: {len(names)} files in {len(packages)} packages, {total // 1024} KiB "
-          f"(first package {packages['boot'].get('zsize', packages['boot']['size']) // 1024} KiB, shared {packages['shared']['size'] // 1024} KiB)")
+    total = sum(p.get("zsize", p["size"]) for p in packages.values())
+    print(f"pack_content: {len(names)} files in {len(packages)} packages, {total // 1024} KiB to fetch "
+          f"(first package {packages['boot'].get('zsize', packages['boot']['size']) // 1024} KiB)")
 
 
 if __name__ == "__main__":

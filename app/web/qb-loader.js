@@ -1,30 +1,76 @@
-// Quillbrook's page: fits the canvas to the window at 4:3, downloads the content packages (the first
-// one before the game starts, with a progress bar; each case's later, the next ones ahead of time),
-// registers the game's fonts with the browser, keeps the player's store in localStorage and starts
-// the game (quillbrook.js). Opened with ?test, it exposes window.quillbrook for the browser tests.
+// Quillbrook's page: lays the game out (4:3 in the window, bands that match it, a notice to turn a
+// phone held upright), downloads the content packages in the order a new player needs them,
+// registers the game's fonts with the browser, keeps the player's store in localStorage (one tab
+// plays at a time), registers the service worker that keeps the game for later and offline visits,
+// and starts the game (quillbrook.js). Opened with ?test, it exposes window.quillbrook for the
+// browser tests; with ?verbose, the game's log lines reach the console.
 // Work the game would otherwise do before its first frame is done here while the code downloads:
 // the WebGL context and its extensions, the audio context, and the splash picture's decoding.
 "use strict";
 (function () {
   const STORE_KEY = "quillbrook.store";
+  const GOOD_KEY = STORE_KEY + ".good";
+  const DAMAGED_KEY = STORE_KEY + ".damaged";
   const STORE_DIR = "/store";
   const STORE_FILE = STORE_DIR + "/UserDefault.plist";
   const CONTENT_DIR = "/content";
   const params = new URLSearchParams(location.search);
   const testing = params.has("test");
+  const verbose = params.has("verbose");
   const timings = { start: performance.now() };
   const $ = (id) => document.getElementById(id);
-  const frame = $("frame"), canvas = $("canvas");
+  const frame = $("frame"), canvas = $("canvas"), bands = $("bands");
 
-  // ---- layout: the largest 4:3 box that fits the window
+  // ---- the player's language (as the game picks it from the browser, as the desktop from the locale)
+  const language = ((navigator.languages && navigator.languages[0]) || navigator.language || "en")
+    .toLowerCase().split(/[-_.@]/)[0];
+  const TURN = {
+    en: "Turn your phone sideways to play.", de: "Drehe dein Handy quer, um zu spielen.",
+    es: "Gira el teléfono en horizontal para jugar.", fr: "Tournez votre téléphone à l'horizontale pour jouer.",
+    nl: "Draai je telefoon een kwartslag om te spelen.", pt: "Vire o telemóvel na horizontal para jogar.",
+    it: "Ruota il telefono in orizzontale per giocare.", ru: "Поверните телефон горизонтально, чтобы играть.",
+    ar: "أدر هاتفك أفقيًا لتلعب.", hi: "खेलने के लिए अपना फ़ोन आड़ा करें।", ja: "スマートフォンを横向きにしてプレイしてください。",
+    ko: "휴대폰을 가로로 돌려 플레이하세요.", zh: "请将手机横过来玩。",
+  };
+
+  // ---- layout: the largest 4:3 box inside the safe area; the fullscreen button sits in a band
+  // beside or below it, and the box leaves room for it where no band would.
+  const fullscreenButton = $("fullscreen");
+  const canFullscreen = !!(document.fullscreenEnabled && document.documentElement.requestFullscreen);
+  fullscreenButton.hidden = !canFullscreen;
+  let turned = false;  // a phone held upright: the game waits behind the notice to turn it
   function fit() {
-    const w = window.innerWidth, h = window.innerHeight;
-    const scale = Math.min(w / 1024, h / 768);
-    frame.style.width = Math.max(1, Math.floor(1024 * scale)) + "px";
-    frame.style.height = Math.max(1, Math.floor(768 * scale)) + "px";
+    const safe = $("safe").getBoundingClientRect();
+    let w = Math.max(1, safe.width), h = Math.max(1, safe.height);
+    const button = canFullscreen ? 44 : 0;
+    let scale = Math.min(w / 1024, h / 768);
+    if (button && w - 1024 * scale < 2 * button && h - 768 * scale < button) scale = Math.min(w / 1024, (h - button) / 768);
+    const fw = Math.max(1, Math.floor(1024 * scale)), fh = Math.max(1, Math.floor(768 * scale));
+    frame.style.width = fw + "px";
+    frame.style.height = fh + "px";
+    frame.style.left = Math.round(safe.left + (w - fw) / 2) + "px";
+    frame.style.top = Math.round(safe.top + (h - fh - (h - fh >= button && w - fw < 2 * button ? button : 0)) / 2) + "px";
+    const upright = window.matchMedia("(pointer: coarse)").matches && window.innerHeight > window.innerWidth;
+    if (upright !== turned) {
+      turned = upright;
+      $("turn").hidden = !upright;
+      $("turn-text").textContent = TURN[language] || TURN.en;
+      document.body.classList.toggle("turned", upright);
+      if (Module._qb_set_turned) Module._qb_set_turned(upright ? 1 : 0);
+    }
   }
   window.addEventListener("resize", fit);
-  fit();
+  window.addEventListener("orientationchange", fit);
+
+  // The bands beside the game show it, blurred and darkened: a small copy of the canvas taken
+  // right after the game drew a frame (the drawing is still there then).
+  const bandContext = bands.getContext("2d");
+  let bandFrame = 0;
+  function drawBands() {
+    requestAnimationFrame(drawBands);
+    if (++bandFrame % 15 || !timings.firstFrame) return;
+    try { bandContext.drawImage(canvas, 0, 0, bands.width, bands.height); } catch (e) { /* not drawable yet */ }
+  }
 
   function notice(text) {
     const n = $("notice");
@@ -39,11 +85,16 @@
     m.querySelector("button").onclick = () => { m.hidden = true; canvas.focus(); };
   }
 
-  $("fullscreen").onclick = () => {
+  fullscreenButton.onclick = () => {
     const el = document.documentElement;
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (el.requestFullscreen) el.requestFullscreen().catch(() => notice("Full screen is not allowed here."));
+    else el.requestFullscreen().catch(() => notice("Full screen is not allowed here."));
   };
+  // The Escape that leaves full screen is the browser's: the game does not take it as its Back.
+  document.addEventListener("fullscreenchange", () => {
+    if (!document.fullscreenElement) Module.qbFullscreenLeftAt = performance.now();
+    fit();
+  });
 
   // ---- WebGL present? The game's own context is made here on its canvas, with the attributes the
   // game asks for, while the code and the content download: making one is slow (tens of
@@ -60,15 +111,17 @@
     $("nowebgl").hidden = false;
     console.error("Quillbrook: WebGL is not available; the game cannot start");
   }
+  const Module = (window.Module = {});
+  fit();
   if (!webglAvailable()) { showNoWebGL(); return; }
 
   // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
   // manifest says) is tried again after a growing pause, with a message, never given up.
   function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
-  async function download(url, expectedSize, onProgress, attempts = Infinity) {
+  async function download(url, expectedSize, onProgress, attempts = Infinity, priority = "auto") {
     for (let attempt = 1; ; ++attempt) {
       try {
-        const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default" });
+        const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default", priority });
         if (!response.ok) throw new Error("HTTP " + response.status);
         let bytes;
         if (response.body && response.body.getReader) {
@@ -102,10 +155,10 @@
     }
   }
 
-  // ---- content packages: the first one before the game starts; then "shared" (every other screen,
-  // the fonts, the music) and the cases, one at a time, a case the player is about to open first.
-  // Packages that gzip shrinks also come gzipped (.zpack) for a browser that can inflate them; one
-  // that fails to inflate (a server that already unpacked it, say) is fetched as it is.
+  // ---- content packages (pack_content.py): the manifest, then one package at a time in the order
+  // of need; a screen that waits for one moves it to the front. Packages that gzip shrinks also
+  // come gzipped (.zpack) for a browser that can inflate them; one that fails to inflate (a server
+  // that already unpacked it, say) is fetched as it is.
   const canInflate = typeof DecompressionStream === "function";
   async function inflate(bytes, size) {
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
@@ -113,28 +166,37 @@
     if (out.length !== size) throw new Error("inflated to " + out.length + " of " + size + " bytes");
     return out;
   }
-  async function downloadPackage(p, onProgress) {
+  const fetchSize = (p) => (canInflate && p.zfile ? p.zsize : p.size);
+  async function downloadPackage(p, onProgress, priority) {
     if (canInflate && p.zfile) {
-      const zipped = await download("content/" + p.zfile, p.zsize, onProgress);
+      const zipped = await download("content/" + p.zfile, p.zsize, onProgress, Infinity, priority);
       try { return await inflate(zipped, p.size); } catch (e) {
         console.warn("Quillbrook: content/" + p.zfile + " did not inflate (" + e.message + "); fetching " + p.file);
       }
     }
-    return download("content/" + p.file, p.size, onProgress);
+    return download("content/" + p.file, p.size, onProgress, Infinity, priority);
   }
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
+
+  // One bar, from the first byte to the game's start: the packages the game starts with.
   const bar = $("bar").firstElementChild;
-  const progress = (got, size) => { bar.style.width = (100 * Math.min(1, got / size)).toFixed(1) + "%"; };
+  let barShown = 0;
+  const progress = (fraction) => {
+    barShown = Math.max(barShown, Math.min(1, fraction));
+    bar.style.width = (100 * barShown).toFixed(1) + "%";
+  };
+  const arrived = {};  // package name -> bytes arrived (of the packages the game starts with)
+  let startBytes = 2 << 20;  // an estimate until the manifest says
+  const startProgress = (name) => (got) => {
+    arrived[name] = got;
+    progress(Object.values(arrived).reduce((a, b) => a + b, 0) / startBytes);
+  };
+
   // The first package and the early one (the splash picture) are asked for at once by their usual
   // file names, beside the manifest, once: if that fails or does not match the manifest, the
-  // manifest's file is fetched (with retries) once it is in. The bar shows both.
-  const arrived = {};
-  const firstProgress = (name) => (got) => {
-    arrived[name] = got;
-    progress(Object.values(arrived).reduce((a, b) => a + b, 0), 2.2 * (1 << 20));
-  };
+  // manifest's file is fetched (with retries) once it is in.
   function eagerPackage(nameIn, file) {
-    const early = download("content/" + file, undefined, firstProgress(file), 1);
+    const early = download("content/" + file, undefined, startProgress(file), 1);
     return Promise.all([manifestPromise, early]).then(async ([m, bytes]) => {
       const name = nameIn(m);
       const p = name && m.packages[name];
@@ -147,98 +209,139 @@
         return { p, bytes };
       }
       console.warn("Quillbrook: the package " + name + " did not arrive whole; fetching it again");
-      return { p, bytes: await downloadPackage(p, firstProgress(file)) };
+      return { p, bytes: await downloadPackage(p, startProgress(file)) };
     });
   }
   const firstPackage = eagerPackage((m) => m.first, "boot" + (canInflate ? ".zpack" : ".pack"));
   const earlyPackage = eagerPackage((m) => m.early, "early.pack");
-  // The language the game will pick from the browser (as the desktop reads it from the locale):
-  // its title picture, when it has one outside the first package, comes beside the first package.
-  const language = ((navigator.languages && navigator.languages[0]) || navigator.language || "en")
-    .toLowerCase().split(/[-_.@]/)[0];
-  const titlePackage = manifestPromise.then(async (m) => {
-    const name = (m.titles || {})[language];
-    if (!name || name === m.first) return null;
-    const p = m.packages[name];
-    return { name, pkg: { p, bytes: await downloadPackage(p) } };
-  });
-  // The pictures of the early package are decoded by the browser (off the main thread) as soon as
-  // it is in, and their pixels read out while the code still downloads; the game takes them
-  // instead of decoding the files itself (WebPlatform.js). Only an opaque picture is kept: a
-  // canvas keeps colours premultiplied, so its copy of a translucent pixel may differ from the
-  // file's, and the game decodes such a picture itself.
-  const pictures = new Map();  // content path -> {width, height, data: RGBA bytes}
-  const picturesDecoded = earlyPackage.then(async (pkg) => {
-    if (!pkg || typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return;
-    await Promise.all(pkg.p.files.filter(([path]) => /\.png$/i.test(path)).map(async ([path, offset, size]) => {
+
+  // Pictures stored as WebP (the large opaque ones) are decoded by the browser, off the main thread,
+  // when their package is installed; the game takes their pixels when it loads them (WebPlatform.js)
+  // instead of decoding the file itself, as often as it loads them.
+  const pictures = new Map();  // content path -> {width, height, bitmap}
+  async function decodePictures(pkg) {
+    if (typeof createImageBitmap !== "function") return;
+    await Promise.all(pkg.p.files.filter((f) => f[3] === "webp").map(async ([path, offset, size]) => {
       try {
-        const blob = new Blob([pkg.bytes.subarray(offset, offset + size)], { type: "image/png" });
+        const blob = new Blob([pkg.bytes.subarray(offset, offset + size)], { type: "image/webp" });
         const bitmap = await createImageBitmap(blob, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        const g = canvas.getContext("2d", { willReadFrequently: true });
-        g.drawImage(bitmap, 0, 0);
-        const data = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
-        bitmap.close();
-        for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return;
-        pictures.set(CONTENT_DIR + "/" + path, { width: canvas.width, height: canvas.height, data });
-      } catch (e) { console.warn("Quillbrook: the browser did not decode " + path + " (" + e.message + ")"); }
+        pictures.set(CONTENT_DIR + "/" + path, { width: bitmap.width, height: bitmap.height, bitmap });
+      } catch (e) { console.error("Quillbrook: the browser did not decode " + path + " (" + e.message + ")"); }
     }));
-    timings.pictures = performance.now();
-  });
-  const installed = new Set();
-  const waiters = new Map();  // content path -> call-backs waiting for it
-  let current = null;         // the package downloading now: {name, got, size}
-  const queue = [];
-  const done = new Map();     // package name -> {promise, resolve}: resolved once installed
-  function entry(name) {
-    if (!done.has(name)) {
-      let resolve;
-      const promise = new Promise((r) => (resolve = r));
-      done.set(name, { promise, resolve });
-    }
-    return done.get(name);
-  }
-  const whenInstalled = (name) => entry(name).promise;
-  const placeholderOf = new Map();  // content path of an empty stand-in -> its package
-  function prioritize(name) {
-    const i = queue.indexOf(name);
-    if (i > 0) { queue.splice(i, 1); queue.unshift(name); }
-  }
-  async function fetchRest(manifest) {
-    while (queue.length) {
-      const name = queue.shift();
-      const p = manifest.packages[name];
-      current = { name: name, got: 0, size: canInflate && p.zfile ? p.zsize : p.size };
-      const bytes = await downloadPackage(p, (got) => { current.got = got; });
-      await install(Module.FS, name, { p, bytes });
-      timings[name] = performance.now();
-    }
-    current = null;
-    timings.allContent = performance.now();
   }
 
-  function install(FS, name, pkg) {
+  let manifest = null;
+  const fetched = new Map();  // package name -> promise of {p, bytes}, resolved once downloaded
+  const ready = new Map();    // package name -> promise, resolved once installed (files, fonts, pictures)
+  const installedNames = new Set();
+  const waiters = new Map();  // content path -> call-backs waiting for it
+  const placeholderOf = new Map();  // content path of an empty stand-in -> its package
+  const queue = [];           // package names still to fetch, in the order of need
+  const wanted = new Set();   // of those, the ones a screen or the start needs: fetched before the rest
+  const urgent = [];          // of those, the ones a held tap waits for: first of all, the latest first
+  const startNames = new Set();  // the packages the start waits for (the bar shows them)
+  const downloaded = new Set();
+  let current = null;         // the package downloading now: {name, got, size}
+  let pumping = false;
+
+  function slot(name) {
+    if (!fetched.has(name)) {
+      let resolve;
+      const promise = new Promise((r) => (resolve = r));
+      promise.resolve = resolve;
+      fetched.set(name, promise);
+    }
+    return fetched.get(name);
+  }
+  // The package `name`, fetched ahead of what is not needed yet, and installed.
+  function need(name, now = false) {
+    if (!manifest || !manifest.packages[name]) return Promise.resolve();
+    if (now) {
+      const i = urgent.indexOf(name);
+      if (i >= 0) urgent.splice(i, 1);
+      urgent.unshift(name);
+    }
+    if (!ready.has(name)) {
+      wanted.add(name);
+      ready.set(name, slot(name).then((pkg) => install(name, pkg)));
+      pump();
+    }
+    return ready.get(name);
+  }
+  function next() {
+    const u = urgent.find((n) => queue.includes(n));
+    const name = u || queue.find((n) => wanted.has(n)) || queue[0];
+    queue.splice(queue.indexOf(name), 1);
+    return name;
+  }
+  async function pump() {
+    if (pumping || !manifest) return;
+    pumping = true;
+    while (queue.length) {
+      const name = next();
+      const p = manifest.packages[name];
+      const idle = !wanted.has(name);
+      current = { name, got: 0, size: fetchSize(p) };
+      const onStart = startNames.has(name) ? startProgress(name) : null;
+      const bytes = await downloadPackage(p, (got) => { current.got = got; if (onStart) onStart(got); }, idle ? "low" : "high");
+      timings[name] = performance.now();
+      slot(name).resolve({ p, bytes });
+      downloaded.add(name);
+      // Fetched ahead of need: installed now too, but for a case (its pictures wait until it opens).
+      if (idle && !/^case\d+$/.test(name)) need(name);
+    }
+    current = null;
+    pumping = false;
+    timings.allContent = performance.now();
+    keepInWorker();
+  }
+
+  // A PNG header of a picture's size: what the game's file holds for a picture the browser decoded
+  // (the game reads the size from the file and takes the pixels from the page).
+  function pngHeader(width, height) {
+    const bytes = new Uint8Array(8 + 25 + 12);
+    bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    const view = new DataView(bytes.buffer);
+    view.setUint32(8, 13);
+    bytes.set([0x49, 0x48, 0x44, 0x52], 12);  // IHDR
+    view.setUint32(16, width);
+    view.setUint32(20, height);
+    bytes.set([8, 2, 0, 0, 0], 24);  // 8-bit RGB
+    view.setUint32(29, crc32(bytes.subarray(12, 29)));
+    bytes.set([0, 0, 0, 0, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82], 33);  // IEND
+    return bytes;
+  }
+  function crc32(bytes) {
+    let c = ~0;
+    for (const b of bytes) {
+      c ^= b;
+      for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  }
+
+  async function install(name, pkg) {
+    await Promise.all([registerFonts(pkg), decodePictures(pkg)]);
+    const FS = await fileSystem;
     for (const [path, offset, size] of pkg.p.files) {
       const full = CONTENT_DIR + "/" + path;
       FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
-      FS.writeFile(full, pkg.bytes.subarray(offset, offset + size));
+      const picture = pictures.get(full);
+      FS.writeFile(full, picture ? pngHeader(picture.width, picture.height) : pkg.bytes.subarray(offset, offset + size));
     }
-    installed.add(name);
-    return registerFonts(pkg).then(() => {
-      for (const [path] of pkg.p.files) {
-        const full = CONTENT_DIR + "/" + path;
-        placeholderOf.delete(full);
-        for (const f of waiters.get(full) || []) f();
-        waiters.delete(full);
-      }
-      entry(name).resolve();
-    });
+    installedNames.add(name);
+    for (const [path] of pkg.p.files) {
+      const full = CONTENT_DIR + "/" + path;
+      placeholderOf.delete(full);
+      for (const f of waiters.get(full) || []) f();
+      waiters.delete(full);
+    }
   }
   // Sounds of packages still to come are empty files until then, so the game can ask for them
   // at once; the sound plays when its file arrives (see qbAwaitFile).
-  function placeholders(FS, manifest) {
+  function placeholders(FS) {
     for (const [name, p] of Object.entries(manifest.packages)) {
-      if (name === manifest.first) continue;
+      if (installedNames.has(name)) continue;
       for (const [path] of p.files) {
         if (!/\.mp3$/i.test(path)) continue;
         const full = CONTENT_DIR + "/" + path;
@@ -264,52 +367,109 @@
     return Promise.all(loads);
   }
 
-  // Until the shared package is in, and while the player is on the level choice of a case whose
-  // package is still coming, taps and keys wait: a bar shows the download instead.
-  let gate = "";
-  function setGate(text) {
-    gate = text;
-    $("loading").hidden = !text;
-    if (text) $("loading-text").textContent = text;
+  // ---- what each screen needs before it takes a tap. A tap made while that is still coming is
+  // held (the screen says what it waits for) and given to the game once it is in, if the same
+  // screen is still up; a tap on another screen by then is dropped with the screen it was for.
+  const latinText = () => !manifest || (manifest.latin || []).includes(language);
+  const titlePackages = () => Object.values((manifest && manifest.titles) || {});
+  function fontsFor() { return latinText() ? ["fonts"] : ["fonts", "fonts-world"]; }
+  function screenNow() {
+    if (!Module._qb_dump) return null;
+    const text = Module.UTF8ToString(Module._qb_dump());
+    let dump;
+    try { dump = JSON.parse(text); } catch (e) { return null; }
+    return { text, dump, key: (dump.children || []).map((c) => c.class).join("/") };
   }
-  for (const type of ["pointerdown", "pointerup", "mousedown", "mouseup", "mousemove", "touchstart",
-                      "touchmove", "touchend", "touchcancel", "keydown", "keyup"]) {
+  // The nodes of the dump whose box holds the design point (x, y).
+  function under(dump, x, y, list = []) {
+    const b = dump.box;
+    if (b && dump.visible !== false && x >= b[0] && x <= b[0] + b[2] && y >= b[1] && y <= b[1] + b[3]) list.push(dump);
+    for (const c of dump.children || []) under(c, x, y, list);
+    return list;
+  }
+  // [packages, what the screen waits for] for a tap at the canvas point (x, y) in CSS pixels.
+  function needsOf(screen, x, y) {
+    const r = canvas.getBoundingClientRect();
+    const dx = (x * 1024) / r.width, dy = 768 - (y * 768) / r.height;
+    const textures = under(screen.dump, dx, dy).map((n) => n.texture || "");
+    const key = screen.key;
+    if (/LanguageSelection/.test(screen.text) || textures.includes("MainScreen_Multilanguage.png"))
+      return [["fonts", "fonts-world", ...titlePackages()], "the languages"];
+    if (/Main_screen|SplashScreen/.test(key)) return [["casescreen"], "the case screen"];
+    const caseOf = screen.text.match(/"texture":"(?:SubLevel|Story)_(\d+)_/);
+    if (caseOf) return [["play", ...fontsFor(), manifest.cases[caseOf[1]]], "case " + caseOf[1]];
+    if (/LevelScreen/.test(key)) {
+      const tapped = textures.map((t) => t.match(/^LevelScreen_Level_(\d+)\.png$/)).find(Boolean);
+      return tapped ? [["play", ...fontsFor(), manifest.cases[tapped[1]]], "case " + tapped[1]]
+                    : [["play", ...fontsFor()], "the game"];
+    }
+    return [["play", ...fontsFor()], "the game"];
+  }
+  const missing = (names) => names.filter((n) => n && manifest.packages[n] && !installedNames.has(n));
+  let held = null;  // {screen, x, y, finger, names, what, ended}
+  const gestures = new Map();  // pointer key -> true when the gesture is held back
+  function canvasPoint(e) {
+    const r = canvas.getBoundingClientRect();
+    const t = e.changedTouches ? e.changedTouches[0] : e;
+    return [t.clientX - r.left, t.clientY - r.top];
+  }
+  function holdIfWaiting(e) {
+    if (!manifest || !Module._qb_dump || !timings.started) return false;
+    const touch = !!e.changedTouches;
+    const gestureKey = touch ? "t" + e.changedTouches[0].identifier : "mouse";
+    const start = e.type === "mousedown" || e.type === "touchstart";
+    if (!start) return gestures.get(gestureKey) === true;
+    if (touch && e.touches.length > 1) return gestures.get("t" + e.touches[0].identifier) === true;
+    if (!touch && e.button !== 0) return false;
+    const screen = screenNow();
+    if (!screen) return false;
+    const [x, y] = canvasPoint(e);
+    const [names, what] = needsOf(screen, x, y);
+    const absent = missing(names);
+    gestures.set(gestureKey, absent.length > 0);
+    if (!absent.length) return false;
+    held = { screen: screen.key, x, y, finger: touch, names: absent, what };
+    absent.forEach((n) => need(n, true));
+    waitForHeld();
+    return true;
+  }
+  for (const type of ["mousedown", "mouseup", "touchstart", "touchend", "touchcancel", "touchmove"]) {
     window.addEventListener(type, (e) => {
-      if (!gate || (e.target !== canvas && !/^key/.test(type))) return;
+      if (e.target !== canvas && type !== "mouseup") return;
+      const hold = holdIfWaiting(e);
+      if (/end|up|cancel/.test(type)) gestures.delete(e.changedTouches ? "t" + e.changedTouches[0].identifier : "mouse");
+      if (!hold) return;
       e.stopPropagation();
-      if (e.cancelable && type !== "keyup") e.preventDefault();
+      if (e.cancelable) e.preventDefault();
     }, { capture: true, passive: false });
   }
-  function watchDownloads(manifest) {
+  async function waitForHeld() {
+    const tap = held;
+    const total = tap.names.reduce((s, n) => s + fetchSize(manifest.packages[n]), 0);
+    $("loading-text").textContent = "Loading " + tap.what + "…";
+    $("loading").hidden = false;
+    bar.style.width = "0%";
     const timer = setInterval(() => {
-      if (current) progress(current.got, current.size);
-      if (!installed.has(manifest.shared)) { setGate("Loading the game…"); return; }
-      const caseNumber = caseOnScreen();
-      const name = caseNumber && manifest.cases[caseNumber];
-      if (name && !installed.has(name)) {
-        prioritize(name);
-        setGate("Loading case " + caseNumber + "…");
-      } else {
-        setGate("");
-        if (!queue.length && !current) clearInterval(timer);
-      }
+      const done = tap.names.filter((n) => downloaded.has(n))
+        .reduce((s, n) => s + fetchSize(manifest.packages[n]), 0);
+      const now = current && tap.names.includes(current.name) ? current.got : 0;
+      bar.style.width = (100 * Math.min(1, (done + now) / total)).toFixed(1) + "%";
     }, 200);
-  }
-  // The case whose level choice is open, from the running scene.
-  function caseOnScreen() {
-    if (!Module._qb_dump) return 0;
-    const m = Module.UTF8ToString(Module._qb_dump()).match(/"texture":"SubLevel_(\d+)_\d+\.png"/);
-    return m ? Number(m[1]) : 0;
-  }
-
-  // Languages without a title picture draw the main screen's title with the fonts of the shared
-  // package; so does a language the player chose (it may be any of them: the title packages come
-  // before the shared one, so its title is there too).
-  function needsSharedFonts(manifest, storeText) {
-    return !(manifest.titles || {})[language] || /<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || "");
+    await Promise.all(tap.names.map(need));
+    clearInterval(timer);
+    if (held !== tap) return;
+    held = null;
+    $("loading").hidden = true;
+    const screen = screenNow();
+    if (!screen || screen.key !== tap.screen) return;  // that screen has gone: the tap was for it
+    timings.heldTap = performance.now();
+    Module._qb_touch(0, 99, tap.x, tap.y, tap.finger ? 1 : 0);
+    requestAnimationFrame(() => requestAnimationFrame(() => Module._qb_touch(1, 99, tap.x, tap.y, tap.finger ? 1 : 0)));
   }
 
-  // ---- the store: one localStorage key holding the property-list text of the store file.
+  // ---- the store: one localStorage key holding the property-list text of the store file, the
+  // last good copy beside it, a damaged one kept aside. Each write is there when the game's flush
+  // returns (the page may be closed or killed at any moment).
   let storage = null;
   try {
     storage = window.localStorage;
@@ -322,41 +482,47 @@
     notice("This browser does not let the game save (private mode or storage switched off): " +
            "progress lasts only while the page is open.");
   }
-  function saveStore(FS) {
-    if (pendingSave) { clearTimeout(pendingSave); pendingSave = 0; }
-    if (!storage) return;
-    let text;
-    try { text = FS.readFile(STORE_FILE, { encoding: "utf8" }); } catch (e) { return; }
+  Module.qbSaveStore = (text) => {
+    if (!storage) return true;  // the player was told: progress lasts while the page is open
     try {
       storage.setItem(STORE_KEY, text);
     } catch (e) {
       console.error("Quillbrook: the store could not be saved (" + e.message + "); the last saved progress is kept");
       notice("The browser's storage is full: the latest progress could not be saved.");
+      return false;
     }
-  }
-  // Each finished write reaches localStorage a moment later, outside the game's frame (writing
-  // there takes milliseconds: the launch's write would hold up the splash's first frame), and at
-  // once when the page is hidden or goes away, when it may not get another moment.
-  let pendingSave = 0;
-  function saveStoreSoon(FS) {
-    if (document.hidden) saveStore(FS);
-    else if (!pendingSave) pendingSave = setTimeout(() => saveStore(FS), 100);
-  }
+    try { storage.setItem(GOOD_KEY, text); } catch (e) { /* the store itself is saved */ }
+    return true;
+  };
   function watchStore(FS) {
-    // The store is written atomically (a temporary file renamed over it): each rename onto the
-    // store file is a finished write; a rename away from it keeps a damaged store aside.
+    // A rename away from the store file keeps a damaged store aside.
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
-      if (to === STORE_FILE) saveStoreSoon(FS);
-      else if (from === STORE_FILE && storage) {
+      if (from === STORE_FILE && storage) {
         try {
-          storage.setItem(STORE_KEY + ".damaged", FS.readFile(to, { encoding: "utf8" }));
+          storage.setItem(DAMAGED_KEY, new TextDecoder().decode(FS.readFile(to)));
           storage.removeItem(STORE_KEY);
         } catch (e) { console.warn("Quillbrook: the damaged store could not be kept aside: " + e.message); }
       }
     };
   }
+  // The text as the game's file: UTF-8, a lone surrogate (which no UTF-8 can hold) read as U+FFFD.
+  const utf8 = (text) => new TextEncoder().encode(text);
+
+  // One tab plays at a time: a second tab of the game says so and starts (reading the store then)
+  // only once the first one is closed, so no tab writes over what another saved.
+  const playLock = navigator.locks && navigator.locks.request ? new Promise((resolve) => {
+    const hold = () => { $("othertab").hidden = true; resolve(); return new Promise(() => {}); };
+    navigator.locks.request("quillbrook.play", { ifAvailable: true }, (lock) => {
+      if (lock) return hold();
+      $("othertab").hidden = false;
+      $("loading").hidden = true;
+      timings.otherTab = performance.now();
+      navigator.locks.request("quillbrook.play", hold);
+      return undefined;
+    });
+  }) : Promise.resolve();
 
   // ---- the game's code: the wasm comes gzipped (quillbrook.zwasm) and is compiled now, while it
   // inflates and while quillbrook.js downloads, so that it arrives beside the first package;
@@ -379,27 +545,47 @@
     return {};
   }
 
+  // Once the manifest and the first packages are in, the rest is fetched in the order of need (the
+  // code may still be coming; what arrives is installed once the game's file system is there).
+  let fileSystemReady;
+  const fileSystem = new Promise((r) => (fileSystemReady = r));
+  const plan = Promise.all([manifestPromise, firstPackage, earlyPackage]).then(([m, pkg, early]) => {
+    manifest = m;
+    const title = (m.titles || {})[language];
+    const beforeStart = [m.early, title !== m.first && title].filter(Boolean);
+    if (!title) beforeStart.push(...fontsFor());
+    startBytes = fetchSize(m.packages[m.first]) + beforeStart.reduce((s, n) => s + fetchSize(m.packages[n]), 0);
+    ready.set(m.first, install(m.first, pkg));
+    slot(m.early).resolve(early);
+    downloaded.add(m.first).add(m.early);
+    const firstScreens = ["casescreen", "play", ...fontsFor(), m.cases["1"]];
+    beforeStart.forEach((n) => startNames.add(n));
+    queue.push(...new Set([...beforeStart, ...firstScreens, ...m.order].filter((n) => n !== m.first && n !== m.early)));
+    for (const n of [...beforeStart, ...firstScreens]) need(n);
+    // Once case 1 is in, the service worker may come: the rest of the first visit goes through it.
+    need(m.cases["1"]).then(registerWorker);
+    return beforeStart;
+  });
+
   // ---- the module
-  const Module = (window.Module = {
+  const logTo = [console.debug, console.log, console.warn, console.error];
+  Object.assign(Module, {
     instantiateWasm: instantiateWasm,
     qbPictures: pictures,
     canvas: canvas,
     arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
     showMessage: showMessage,
     showNoWebGL: showNoWebGL,
-    print: (t) => console.log(t),
-    printErr: (t) => console.warn(t),
+    // The game's log: on the console with ?verbose; errors always.
+    qbLog: (level, line) => { if (verbose || level >= 3) logTo[Math.max(0, Math.min(3, level))].call(console, line); },
+    print: (t) => { if (verbose) console.log(t); },
+    printErr: (t) => { if (verbose) console.warn(t); },
     preRun: [function () {
       timings.runtime = performance.now();
       const FS = Module.FS;
       Module.addRunDependency("qb-content");
       FS.mkdirTree(STORE_DIR);
       FS.mkdirTree(CONTENT_DIR);
-      let storeText = null;
-      if (storage) {
-        storeText = storage.getItem(STORE_KEY);
-        if (storeText !== null) FS.writeFile(STORE_FILE, storeText);
-      }
       watchStore(FS);
       // Deployment settings on the page become the game's environment, as on the desktop. The
       // runtime copies each character of an environment string as one byte: the value goes in as
@@ -407,30 +593,33 @@
       for (const meta of document.querySelectorAll('meta[name^="QUILLBROOK_"]'))
         if (meta.content)
           Module.ENV[meta.name] = String.fromCharCode(...new TextEncoder().encode(meta.content));
-      Promise.all([manifestPromise, firstPackage]).then(async ([manifest, pkg]) => {
+      fileSystemReady(FS);
+      Promise.all([manifestPromise, firstPackage, playLock, plan]).then(async ([m, pkg, , beforeStart]) => {
         timings.firstPackage = performance.now();
-        placeholders(FS, manifest);
-        await install(FS, manifest.first, pkg);
-        const early = await earlyPackage;
-        if (early) await install(FS, manifest.early, early);
-        const title = await titlePackage;
-        if (title) await install(FS, title.name, title.pkg);
-        // The splash's decoding is nearly done by now (a second at most: else the game decodes it).
-        await Promise.race([picturesDecoded, sleep(1000)]);
+        let storeText = null;
+        if (storage) {
+          storeText = storage.getItem(STORE_KEY);
+          const good = storage.getItem(GOOD_KEY);
+          if (storeText !== null) FS.writeFile(STORE_FILE, utf8(storeText));
+          if (good !== null) FS.writeFile(STORE_FILE + ".good", utf8(good));
+        }
+        placeholders(FS);
+        // A language the player chose may be any: all of them are there before the main screen.
+        if (/<key>IsLocalAppLanguage<\/key>\s*<true\/>/.test(storeText || ""))
+          beforeStart.push(...["fonts", "fonts-world", ...titlePackages()].filter((n) => !beforeStart.includes(n)));
+        await ready.get(m.first);
+        await Promise.all(beforeStart.map(need));
         timings.installed = performance.now();
-        const titles = Object.values(manifest.titles || {}).filter((n) => !installed.has(n));
-        queue.push(...new Set(titles), manifest.shared, ...Object.values(manifest.cases));
-        fetchRest(manifest);
-        if (needsSharedFonts(manifest, storeText)) await whenInstalled(manifest.shared);
+        progress(1);
         Module.removeRunDependency("qb-content");
-        watchDownloads(manifest);
       });
     }],
     postRun: [function () {
       timings.started = performance.now();
+      $("loading").hidden = true;
+      if (turned && Module._qb_set_turned) Module._qb_set_turned(1);
       requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
-      // Pictures the game did not take by then are let go.
-      setTimeout(() => pictures.clear(), 5000);
+      requestAnimationFrame(drawBands);
     }],
     // Called by the sound backend for an empty file: true when it is still downloading; `then`
     // runs once it is there.
@@ -438,22 +627,59 @@
       if (!placeholderOf.has(path)) return false;
       if (!waiters.has(path)) waiters.set(path, []);
       waiters.get(path).push(then);
+      need(placeholderOf.get(path));
       return true;
     },
     onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),
   });
 
-  // The browser's Back gesture steps back in the page's own history entry: that is the Back key.
+  // ---- the browser's Back steps back in the page's own history entry: that is the game's Back
+  // key. On the main screen the game asks to leave (qbLeave), and the page goes back as any page
+  // would; elsewhere the entry is put back for the next Back.
   history.pushState({ quillbrook: true }, "");
+  let backAt = 0, leaving = false;
   window.addEventListener("popstate", () => {
-    history.pushState({ quillbrook: true }, "");
-    if (Module._qb_back) Module._qb_back();
+    if (!Module._qb_back || !timings.started) { history.pushState({ quillbrook: true }, ""); return; }
+    backAt = performance.now();
+    Module._qb_back();
+    setTimeout(() => { if (!leaving) history.pushState({ quillbrook: true }, ""); backAt = 0; }, 400);
   });
-  // Going away: write the store now.
-  window.addEventListener("pagehide", () => {
-    if (Module._qb_flush) Module._qb_flush();
-    if (pendingSave) saveStore(Module.FS);
-  });
+  Module.qbLeave = () => {
+    if (!backAt) return;  // Escape on the main screen: a web page stays
+    leaving = true;
+    history.back();
+  };
+  // Going away: whatever the game has not flushed yet.
+  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+
+  // ---- the service worker (sw.js) keeps the page, the code and the packages of this build for
+  // the next visits and for offline play; it is registered once the content is in, so that it
+  // takes no bandwidth from a first visit, and told which packages the page fetched before it ran.
+  let worker = null;
+  function registerWorker() {
+    if (worker || !("serviceWorker" in navigator) || params.has("noworker")) return;
+    worker = navigator.serviceWorker.register("sw.js").then((registration) => {
+      registration.addEventListener("updatefound", () => {
+        const next = registration.installing;
+        next.addEventListener("statechange", () => {
+          if (next.state === "installed" && navigator.serviceWorker.controller)
+            notice("A new version of Quillbrook is ready: it starts the next time the game is opened.");
+        });
+      });
+      return navigator.serviceWorker.ready;
+    }).catch((e) => { console.warn("Quillbrook: no service worker (" + e.message + "): the next visit downloads again"); });
+    keepInWorker();
+  }
+  // Tells the worker which packages the page has fetched: it keeps those it did not see go by.
+  function keepInWorker() {
+    if (!worker) return;
+    const urls = [...downloaded].map((n) => manifest.packages[n]).map((p) => "content/" + (canInflate && p.zfile ? p.zfile : p.file));
+    worker.then((registration) => {
+      if (!registration || !registration.active) return;
+      registration.active.postMessage({ keep: urls });
+      timings.worker = performance.now();
+    });
+  }
 
   if (testing) {
     window.quillbrook = {
@@ -461,6 +687,7 @@
       dump: () => (timings.started ? Module.UTF8ToString(Module._qb_dump()) : "{}"),
       timings: timings,
       ready: () => !!timings.firstFrame,
+      installed: () => [...installedNames],
     };
   }
 

@@ -6,7 +6,11 @@
 // loader); the bytes downloaded before the main screen shows; the time from the start of the page
 // load to the first frame of the splash screen in headless chromium on 127.0.0.1 (median of
 // --loads loads); and the wasm time per frame on the classic play area of case 1 (the browser's own
-// measure around each frame) against the native driver's frame on the same level (offscreen GL).
+// measure around each frame) against the native driver's frame on the same level (offscreen GL); on
+// a 1.6 Mbit/s link with 150 ms latency (chromium's network emulation), the time from opening the
+// page to the case screen when Play is tapped as soon as the main screen shows, on a first visit
+// and on a second one (through the service worker), the bytes fetched by then and in the whole
+// first visit.
 import { chromium } from "../../tests/web/node_modules/playwright-core/index.mjs";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -81,6 +85,40 @@ async function main() {
       }
       await context.close();
     }
+
+    // A first and a second visit on a slow link.
+    const slow = await browser.newContext({ viewport: { width: 1024, height: 812 } });
+    const visit = async () => {
+      const page = await slow.newPage();
+      const cdp = await slow.newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 100000 });
+      const t0 = Date.now(), logStart = server.log.length;
+      await page.goto(server.url + "?test&seed=1");
+      await page.waitForFunction(() => /MainScreen_Play/.test(window.quillbrook.dump()), null, { timeout: 120000, polling: 50 });
+      const mainAt = Date.now() - t0;
+      const box = await page.locator("#canvas").boundingBox();
+      await page.mouse.click(box.x + 737.5 * box.width / 1024, box.y + (768 - 231) * box.height / 768);
+      await page.waitForFunction(() => /LevelScreen_Level_1/.test(window.quillbrook.dump()), null, { timeout: 120000, polling: 50 });
+      const caseAt = Date.now() - t0;
+      const bytes = () => page.evaluate(() => performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
+        .reduce((sum, e) => sum + (e.encodedBodySize || 0), 0));
+      const byTap = await bytes();
+      const asked = server.log.slice(logStart);
+      return { page, mainAt, caseAt, byTap, bytes, asked };
+    };
+    const first = await visit();
+    await first.page.waitForFunction(() => window.quillbrook.timings.allContent && window.quillbrook.timings.worker, null, { timeout: 300000 });
+    await first.page.waitForTimeout(3000);  // the worker keeps what came before it
+    const whole = await first.bytes();
+    await first.page.close();
+    const second = await visit();
+    await slow.close();
+    console.log(`slow link, first visit: main screen ${(first.mainAt / 1000).toFixed(1)} s, case screen after Play ` +
+                `${(first.caseAt / 1000).toFixed(1)} s (goal 15 s), ${kib(first.byTap)} by then, ${kib(whole)} in the whole visit`);
+    console.log(`slow link, second visit: main screen ${(second.mainAt / 1000).toFixed(1)} s, case screen after Play ` +
+                `${(second.caseAt / 1000).toFixed(1)} s (goal 4 s); requests that reached the server: ` +
+                `${second.asked.join(" ") || "none"}`);
 
     // The frame on the classic play area.
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });

@@ -179,6 +179,10 @@ TEST(ContentConfigPlist, CoinsPowersButtonsAndScrolling) {
           << "level buttons " << i + 1 << " and " << j + 1 << " overlap";
 }
 
+// The boxes of case `bunch`'s objects: each drawn at the size its support gives it (side 0 when
+// nothing holds it).
+std::vector<Box> objectBoxes(const PlistValue& positions, int bunch);
+
 // ---- ObjectPosition.plist ----------------------------------------------------------------------
 
 // What covers the scene in some play mode, in the object layer's coordinates with the layer at rest
@@ -250,9 +254,7 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
   ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
   for (int b = 1; b <= 10; ++b) {
     const auto& objects = tables().objects.at(b);
-    std::vector<Box> decoys = boxesOf(*positions, "SimpleHiddenObject", b, [&](int n) {
-      return n <= static_cast<int>(objects.size()) ? objects[static_cast<size_t>(n - 1)].size : 0.0f;
-    });
+    std::vector<Box> decoys = objectBoxes(*positions, b);
     std::vector<Box> letters =
         boxesOf(*positions, "FindByName", b, [](int) { return qbdata::scene::kLetterSize; });
     std::vector<Box> digits =
@@ -277,6 +279,31 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
       }
     }
   }
+}
+
+TEST(ContentObjectPositions, LetterAndDigitPicturesKeepApartSoATapNeverTakesANeighbour) {
+  // A letter's or digit's sprite is larger than the square it stands in; its bounding box is what a
+  // tap is tested against.
+  auto positions = loadPlist(kContent / "ObjectPosition.plist");
+  ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
+  for (int b = 1; b <= 10; ++b)
+    for (const char* table : {"FindByName", "FindByNumber"}) {
+      std::vector<Box> pics = boxesOf(*positions, table, b, [](int) { return 0.0f; });
+      for (Box& p : pics)
+        p.width = qbdata::scene::kGlyphPictureWidth, p.height = qbdata::scene::kGlyphPictureHeight;
+      for (size_t i = 0; i < pics.size(); ++i)
+        for (size_t j = i + 1; j < pics.size(); ++j)
+          EXPECT_GE(qbdata::separation(pics[i], pics[j]), qbdata::scene::kGlyphGap)
+              << "case " << b << " " << table << " " << i + 1 << " and " << j + 1 << " touch";
+    }
+}
+
+std::vector<Box> objectBoxes(const PlistValue& positions, int bunch) {
+  const auto& objects = tables().objects.at(bunch);
+  std::vector<Box> boxes = boxesOf(positions, "SimpleHiddenObject", bunch, [](int) { return 0.0f; });
+  for (size_t i = 0; i < boxes.size() && i < objects.size(); ++i)
+    boxes[i] = qbdata::heldBox(tables(), bunch, boxes[i].x, boxes[i].y, objects[i].cm, objects[i].wall);
+  return boxes;
 }
 
 // What holds a thing: a small scene with a shelf, a floor and a wall.
@@ -320,11 +347,9 @@ TEST(ContentObjectPositions, EveryTargetStandsOnSomethingOrHangsOnAWall) {
   ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
   for (int b = 1; b <= 10; ++b) {
     const auto& objects = tables().objects.at(b);
-    const std::vector<Box> decoys = boxesOf(*positions, "SimpleHiddenObject", b, [&](int n) {
-      return n <= static_cast<int>(objects.size()) ? objects[static_cast<size_t>(n - 1)].size : 0.0f;
-    });
+    const std::vector<Box> decoys = objectBoxes(*positions, b);
     for (size_t i = 0; i < decoys.size() && i < objects.size(); ++i)
-      EXPECT_TRUE(qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
+      EXPECT_TRUE(decoys[i].width > 0 && qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
           << "case " << b << " object " << i + 1 << " (" << objects[i].icon << ") at (" << decoys[i].x << ", "
           << decoys[i].y << ") floats";
     for (const char* table : {"FindByName", "FindByNumber"})
@@ -363,11 +388,18 @@ TEST(ContentCaseTables, PeopleAndIconsMatchTheGame) {
   // A ring is smaller than a hat, in every case that has both.
   for (const auto& [bunch, objects] : tables().objects) {
     std::map<std::string, float> size;
-    for (const auto& o : objects) size[o.icon] = o.size;
+    for (const auto& o : objects) size[o.icon] = o.cm;
     if (size.count("ring") && size.count("top-hat")) {
       EXPECT_LT(size["ring"], size["top-hat"]) << "case " << bunch;
     }
   }
+  // Every thing of a room theme is a thing some case's room has.
+  for (const auto& [icon, thing] : tables().things)
+    for (const std::string& theme : thing.themes) {
+      bool used = false;
+      for (const auto& [bunch, word] : tables().themes) used = used || word == theme;
+      EXPECT_TRUE(used) << icon << " belongs to an unknown room theme " << theme;
+    }
   // Icons must exist in the emoji set the pictures are drawn from (when it is installed).
   const fs::path icons =
       fs::path(QB_SOURCE_DIR) / "content/node_modules/@iconify-json/fluent-emoji-flat/icons.json";

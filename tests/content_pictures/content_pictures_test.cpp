@@ -16,6 +16,7 @@
 
 #include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
+#include "DataTables.h"
 #include "PlistLite.h"
 #include "TextArt.h"
 #include "base/Json.h"
@@ -50,10 +51,10 @@ qb::art::Surface loadPng(const std::string& name) {
 }
 
 int objectCount(const char* table, int c) {
-  static auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  static auto pos = qb::plist::readFile(kContent + "/ObjectPosition.plist");
   if (!pos) return 0;
-  const auto* px = pos->path({table, "Bunch" + std::to_string(c), "PositionX"});
-  return px ? static_cast<int>(px->dict.size()) : 0;
+  const auto* px = pos->valueAtPath({table, "Bunch" + std::to_string(c), "PositionX"});
+  return px ? static_cast<int>(px->size()) : 0;
 }
 
 // Every picture name the game asks for, with the families expanded.
@@ -217,28 +218,29 @@ TEST(ContentPictures, PictureSizesMatchTheDocumentedTable) {
     EXPECT_GT(matches[pattern], 0) << "no picture for row " << pattern;
 }
 
-TEST(ContentPictures, ObjectsKeepTheirRelativeSizesAndFitTheClientCard) {
-  std::ifstream in(std::string(QB_SOURCE_DIR) + "/content/data/objects.txt");
-  int c = 0, checked = 0;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream ss(line);
-    std::string first;
-    if (!(ss >> first)) continue;
-    if (first == "case") {
-      ss >> c;
-      continue;
+TEST(ContentPictures, ObjectsAreDrawnAtTheSizeTheirSupportGivesAndFitTheClientCard) {
+  std::string error;
+  auto tables = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
+  ASSERT_TRUE(tables) << error;
+  auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  ASSERT_TRUE(pos);
+  int checked = 0;
+  for (const auto& [c, objects] : tables->objects) {
+    const std::string v = "View" + std::to_string(c), bunch = "Bunch" + std::to_string(c);
+    for (const auto& o : objects) {
+      const auto* x = pos->path({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
+      const auto* y = pos->path({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
+      ASSERT_TRUE(x && y) << v << " object " << o.number;
+      const qbdata::Box box = qbdata::heldBox(*tables, c, static_cast<float>(x->number),
+                                              static_cast<float>(y->number), o.cm, o.wall);
+      int w = 0, h = 0;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_EQ(w, static_cast<int>(std::lround(box.width))) << v << " object " << o.number << " " << o.icon;
+      EXPECT_GE(w, qbdata::kMinSide) << v << " object " << o.number;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << o.number;
+      ++checked;
     }
-    std::string icon;
-    double size = 0;
-    ss >> icon >> size;
-    std::string v = "View" + std::to_string(c);
-    int w = 0, h = 0;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + first + ".png", w, h));
-    EXPECT_EQ(w, static_cast<int>(std::lround(size))) << v << " object " << first;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + first + ".png", w, h));
-    EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << first;
-    ++checked;
   }
   EXPECT_GT(checked, 200);
 }
@@ -332,19 +334,21 @@ TEST(ContentPictures, ParticleFilesCarryTheDocumentedKeysAndExistingTextures) {
         "OnLevelComplete.plist", "LevelScreenBackgroundStar.plist", "MagicCloud.plist"}) {
     SCOPED_TRACE(file);
     std::string error;
-    auto p = qb::plist::parseFile(kContent + "/" + file, &error);
+    auto p = qb::plist::readFile(kContent + "/" + file, &error);
     ASSERT_TRUE(p) << error;
-    for (const auto& k : common) EXPECT_TRUE(p->get(k)) << k;
+    for (const auto& k : common) EXPECT_TRUE(p->hasKey(k)) << k;
+    EXPECT_EQ(p->stringForKey("format"), "lumen-particle");
     int w = 0, h = 0;
-    EXPECT_TRUE(pngSize(kContent + "/" + p->get("texture")->text, w, h));
-    bool radial = p->get("emitterMode")->asNumber() == 1;
+    EXPECT_TRUE(pngSize(kContent + "/" + p->stringForKey("texture"), w, h));
+    bool radial = p->intForKey("emitterMode") == 1;
     for (const char* k : radial
                              ? std::vector<const char*>{"startRadius", "endRadius", "rotatePerSecond"}
                              : std::vector<const char*>{"speed", "gravity", "radialAccel", "tangentialAccel"})
-      EXPECT_TRUE(p->get(k)) << k;
-    EXPECT_EQ(p->get("startColor")->array.size(), 4u);
-    EXPECT_GT(p->get("maxParticles")->asNumber(), 0);
-    double duration = p->get("duration")->asNumber();
+      EXPECT_TRUE(p->hasKey(k)) << k;
+    ASSERT_TRUE(p->arrayForKey("startColor"));
+    EXPECT_EQ(p->arrayForKey("startColor")->size(), 4u);
+    EXPECT_GT(p->doubleForKey("maxParticles"), 0);
+    double duration = p->doubleForKey("duration");
     EXPECT_TRUE(duration == -1 || duration > 0);
   }
 }
@@ -355,28 +359,22 @@ int alphaAt(qb::art::Surface& s, double dx, double dy) {
   return static_cast<int>(s.pixel(x, y) >> 24);
 }
 
-TEST(ContentPictures, TutorialHighlightsSitOverTheHudPartsTheyExplain) {
-  struct Case {
-    const char* picture;
-    double overlayX, overlayY;  // where the tutorial puts the overlay
-    double partX, partY;        // the HUD part it explains
+TEST(ContentPictures, TutorialOverlaysDrawTheHiddenPowerMeterAndPointAtThePower) {
+  // Golden where the overlay draws something of its own (premultiplied red of a pixel).
+  auto golden = [](qb::art::Surface& s, double dx, double dy) {
+    const uint32_t v =
+        s.pixel(static_cast<int>(s.width() / 2.0 + dx), static_cast<int>(s.height() / 2.0 - dy));
+    return ((v >> 16) & 0xff) > 120;
   };
-  // Customers, power meter, counter, timer, coins, and power buttons 1 and 6 with the same picture.
-  for (const Case& c :
-       {Case{"HintOverLay_1.png", 700, 452, 113, 505}, Case{"HintOverLay_2.png", 680, 452, 92, 96},
-        Case{"HintOverLay_3.png", 684, 152, 124, 741}, Case{"HintOverLay_4.png", 684, 152, 567, 741},
-        Case{"HintOverLay_5.png", 684, 152, 877, 741}, Case{"HintOverLay_6.png", 540, 170, 50, 214},
-        Case{"HintOverLay_6.png", 680, 100, 190, 140}}) {
-    SCOPED_TRACE(c.picture);
-    auto s = loadPng(c.picture);
-    ASSERT_TRUE(s.valid());
-    EXPECT_LT(alphaAt(s, c.partX - c.overlayX, c.partY - c.overlayY), 40);
-    // The rest of the window is covered: the middle of the scene and all four corners.
-    for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
-      if (std::hypot(x - c.partX, y - c.partY) < 220) continue;
-      EXPECT_GT(alphaAt(s, x - c.overlayX, y - c.overlayY), 200) << x << "," << y;
-    }
-  }
+  // The meter's bar is hidden during the tutorial: its brass outline is in the picture at (92, 96).
+  auto meter = loadPng("HintOverLay_2.png");
+  ASSERT_TRUE(meter.valid());
+  for (double x : {92 - 83.0, 92 + 83.0}) EXPECT_TRUE(golden(meter, x - 680, 96 - 452)) << x;
+  // An arrow points at the power the step explains, from its lower right (power 4 at (50, 144)).
+  auto power = loadPng("HintOverLay_6.png");
+  ASSERT_TRUE(power.valid());
+  EXPECT_TRUE(golden(power, 50 + 65 - 540, 144 - 56 - 100));
+  EXPECT_FALSE(golden(power, 50 - 65 - 540, 144 - 56 - 100));
 }
 
 // The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
@@ -429,7 +427,7 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
                         {"Power4", 1 / 1.7, 0, 110, false},
                         {"Power5", 1 / 1.7, 0, 110, false},
                         {"Power6", 1 / 1.7, 1 / 1.5, 90, false}};
-  auto texts = qb::plist::parseFile(kContent + "/MultiLanguage.plist");
+  auto texts = qb::plist::readFile(kContent + "/MultiLanguage.plist");
   ASSERT_TRUE(texts);
   auto bubble = loadPng("HintPlayarea_popup1.png");
   int okW = 0, okH = 0;
@@ -437,12 +435,13 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
   ASSERT_TRUE(pngSize(kContent + "/HintPlayarea_ok.png", okW, okH));
   const double w = bubble.width(), h = bubble.height();
   for (const Step& st : steps) {
-    const auto* all = texts->get(st.key);
+    const auto* all = texts->arrayForKey(st.key);
     ASSERT_TRUE(all) << st.key;
-    for (size_t id = 0; id < all->array.size(); ++id) {
+    for (size_t id = 0; id < all->size(); ++id) {
       SCOPED_TRACE(std::string(st.key) + " in language " + std::to_string(id));
       double tw = 0, th = 0;
-      qb::art::measureText(all->array[id].text, labelStyle(20), tw, th, st.wrap > 0 ? w * st.wrap : w - 40);
+      qb::art::measureText(all->items()[id].asString(), labelStyle(20), tw, th,
+                           st.wrap > 0 ? w * st.wrap : w - 40);
       double bottom = h * st.textY - th / 2, top = h * st.textY + th / 2;
       EXPECT_GT(bottom, st.okAbove + okH / 2.0) << "text runs into the OK button";
       // Both ends of the text lie on the bubble's body (opaque at its centre line; y from the
@@ -456,19 +455,43 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
   }
 }
 
+TEST(ContentPictures, TheFiveLevelCardsOfACaseShowFiveDifferentModes) {
+  // Each card's thumbnail shows its mode, so no two cards of a case look alike there.
+  for (int c = 1; c <= 10; ++c) {
+    std::vector<qb::art::Surface> cards;
+    for (int l = 1; l <= 5; ++l)
+      cards.push_back(loadPng("SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png"));
+    for (size_t a = 0; a < cards.size(); ++a)
+      for (size_t b = a + 1; b < cards.size(); ++b) {
+        int differ = 0, all = 0;
+        for (int y = 40; y < 122; y += 2)
+          for (int x = 16; x < 140; x += 2) {
+            const uint32_t p = cards[a].pixel(x, y), q = cards[b].pixel(x, y);
+            int d = 0;
+            for (int k = 0; k < 24; k += 8)
+              d = std::max(d, std::abs(int((p >> k) & 0xff) - int((q >> k) & 0xff)));
+            differ += d > 40;
+            ++all;
+          }
+        EXPECT_GT(differ * 10, all) << "case " << c << ": level cards " << a + 1 << " and " << b + 1
+                                    << " look alike";
+      }
+  }
+}
+
 TEST(ContentPictures, LevelButtonsStarsAndLocksFitTheSubLevelPanel) {
   int bw = 0, bh = 0, starW = 0, starH = 0, lockW = 0, lockH = 0, pw = 0, ph = 0;
   ASSERT_TRUE(pngSize(kContent + "/SubLevel_1_1.png", bw, bh));
   ASSERT_TRUE(pngSize(kContent + "/LevelScreen_Star.png", starW, starH));
   ASSERT_TRUE(pngSize(kContent + "/Level_Lock.png", lockW, lockH));
   ASSERT_TRUE(pngSize(kContent + "/SubLevel_Popup.png", pw, ph));
-  auto config = qb::plist::parseFile(kContent + "/Config.plist");
+  auto config = qb::plist::readFile(kContent + "/Config.plist");
   ASSERT_TRUE(config);
-  const auto* xs = config->path({"SubLevelPosition", "PositionX"});
-  const auto* ys = config->path({"SubLevelPosition", "PositionY"});
+  const auto* xs = config->valueAtPath({"SubLevelPosition", "PositionX"});
+  const auto* ys = config->valueAtPath({"SubLevelPosition", "PositionY"});
   ASSERT_TRUE(xs && ys);
   std::vector<std::array<double, 2>> centres;
-  for (const auto& [level, x] : xs->dict) centres.push_back({x.asNumber(), ys->get(level)->asNumber()});
+  for (const auto& [level, x] : xs->entries()) centres.push_back({x.asDouble(), ys->doubleForKey(level)});
   ASSERT_EQ(centres.size(), 5u);
   for (size_t i = 0; i < centres.size(); ++i) {
     // Inside the panel centred on the window, and apart from every other button.
@@ -509,6 +532,35 @@ TEST(ContentPictures, SpotlightMaskIsOpaqueWhereTheWindowIs) {
   ASSERT_TRUE(grid.valid());
   EXPECT_LT(alphaAt(grid, 0, 45 / 1.2), 60);
   EXPECT_GT(alphaAt(grid, 132, 45 / 1.2), 200);
+}
+
+TEST(ContentPictures, SpotlightSurroundDimsTheRoomOutsideTheWindowWhereverItGoes) {
+  // The frame is drawn 45 points below the window centre, stretched 1.2 times vertically; the window
+  // centre stays within x 310..920, y 75..676. Outside the ring the surround must cover the whole
+  // screen and leave at most 60 % of the room's light; inside the window only a faint glint shows.
+  auto grid = loadPng("GridView_Grid.png");
+  ASSERT_TRUE(grid.valid());
+  for (auto [wx, wy] :
+       {std::pair{310.0, 75.0}, {920.0, 75.0}, {310.0, 676.0}, {920.0, 676.0}, {615.0, 380.0}}) {
+    SCOPED_TRACE("window at " + std::to_string(wx) + ", " + std::to_string(wy));
+    int dimmed = 0, clear = 0, bad = 0;
+    for (double y = 0; y <= 768; y += 16)
+      for (double x = 0; x <= 1024; x += 16) {
+        const double d = std::hypot(x - wx, y - wy);
+        const double tx = grid.width() / 2.0 + (x - wx), ty = grid.height() / 2.0 - (y - (wy - 45)) / 1.2;
+        const bool inside = tx >= 0 && ty >= 0 && tx < grid.width() && ty < grid.height();
+        const int a =
+            inside ? static_cast<int>(grid.pixel(static_cast<int>(tx), static_cast<int>(ty)) >> 24) : 0;
+        if (d > 150) {
+          ++dimmed;
+          bad += a < 0.4 * 255;
+        } else if (d < 118) {
+          ++clear;
+          bad += a > 0.35 * 255;
+        }
+      }
+    EXPECT_EQ(bad, 0) << "of " << dimmed << " points outside the window and " << clear << " inside";
+  }
 }
 
 TEST(ContentPictures, MainScreenSwitchesShowOnScreenOverTheirHitAreasAndClearOfTheirNeighbours) {

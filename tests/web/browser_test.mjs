@@ -74,6 +74,12 @@ class Game {
       await this.page.waitForTimeout(250);
     }
   }
+  // Waits until nothing on the screen moves: no visible node runs an action (screens and popups
+  // slide, pop and fade in), then for `found` too when given.
+  async settled(what, found) {
+    await this.until(what, (n) => n.length > 1 && !n.some(({ node }) => node.visible !== false && node.actions > 0));
+    return found ? this.steady(what, found) : null;
+  }
   // Taps what steady() finds with the mouse or a finger.
   async tapSteady(what, fn, via = "mouse") {
     const node = await this.steady(what, fn);
@@ -233,6 +239,10 @@ export async function compare(browser, fileA, fileB, diffFile) {
   return result;
 }
 
+// The file a package of the site is fetched as (its name carries its digest).
+const siteManifest = JSON.parse(fs.readFileSync(path.join(site, "content/packages.json"), "utf8"));
+const packageFile = (name) => siteManifest.packages[name].file;
+
 // ---------------------------------------------------------------------------------------------
 
 async function main() {
@@ -240,26 +250,34 @@ async function main() {
   const server = await serve(site, { port: 0 });
   const browser = await chromium.launch(chromiumOptions(["--autoplay-policy=no-user-gesture-required"]));
   const errors = [];
+  // Every console line of a page, but the GL driver's own performance notes (SwiftShader's).
+  const consoleOf = new Map();
   const openPage = async (context, query = "?test&seed=1") => {
     const page = await context.newPage();
+    const lines = [];
+    consoleOf.set(page, lines);
     page.on("pageerror", (e) => errors.push(e.message));
-    page.on("console", (m) => { if (m.type() === "error") console.log("  page: " + m.text()); });
+    page.on("console", (m) => {
+      if (/GL Driver Message/.test(m.text())) return;
+      lines.push(m.type() + ": " + m.text());
+      if (m.type() === "error") console.log("  page: " + m.text());
+    });
     await page.goto(server.url + query);
     return page;
   };
   try {
     // ---- a player's run through case 1
-    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true });
+    // The window leaves the 4:3 game 1024 x 768 CSS pixels and the fullscreen button a band below it.
+    const context = await browser.newContext({ viewport: { width: 1024, height: 812 }, hasTouch: true });
     const page = await openPage(context);
     const game = new Game(page);
     await game.until("the main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
     check(await page.evaluate(() => typeof window.quillbrook.dump === "function"), "?test exposes quillbrook.dump()");
-    await page.waitForTimeout(3000);
+    await game.settled("the main screen's entrance");
     await screenshot(page, path.join(out, "web-main.png"));
 
     await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-    await game.until("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-    await page.waitForTimeout(1800);
+    await game.settled("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     await screenshot(page, path.join(out, "web-case.png"));
     await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
     await game.tapSteady("the story's OK", storyOk);
@@ -314,6 +332,31 @@ async function main() {
       await page.waitForTimeout(600);  // the served client leaves and the next one steps up
     }
 
+    // The player's lens in the browser: the right button held (following hover moves) and the Z key
+    // held where the pointer is, as on the desktop.
+    {
+      const rimIn = (n) => (visibleWith(n, "Lens_Rim.png")[0] || {}).node;
+      const near = (node, [x, y]) => node && Math.hypot(centre(node)[0] - x, centre(node)[1] - y) < 40;
+      // The lens as it stands once it is near `at` (or gone, for null); what there is after 3 s.
+      const lensAt = (at) => game.until("the lens", (n) => (at ? near(rimIn(n), at) && rimIn(n) : !rimIn(n) && "gone"), 3)
+        .catch(async () => rimIn(await game.nodes()) || null);
+      const a = [400, 420], b = [560, 380];
+      await page.mouse.move(...(await game.pagePoint(...a)));
+      await page.mouse.down({ button: "right" });
+      const onButton = await lensAt(a);
+      await page.mouse.move(...(await game.pagePoint(...b)), { steps: 4 });
+      const moved = await lensAt(b);
+      await page.mouse.up({ button: "right" });
+      const afterButton = (await lensAt(null)) !== "gone";
+      await page.keyboard.down("z");
+      const onKey = await lensAt(b);
+      await page.keyboard.up("z");
+      const afterKey = (await lensAt(null)) !== "gone";
+      check(near(onButton, a) && near(moved, b) && !afterButton && near(onKey, b) && !afterKey,
+            `the lens follows the right button and hover moves, and the Z key, in the browser ` +
+            `(${onButton ? centre(onButton).map(Math.round) : "none"} -> ${moved ? centre(moved).map(Math.round) : "none"}; key ${onKey ? "shows it" : "shows none"})`);
+    }
+
     await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
     await game.tapSteady("the pause popup", (n) => visibleWith(n, "LevelComplete_Resume.png", "MenuItemImage")[0], "touch");
     await game.until("the popup to close", (n) => !n.some(({ node }) => node.class === "LevelPause"));
@@ -334,9 +377,14 @@ async function main() {
     check(keyOf(saved || "", "CoinValue")[1] === String(coins), `localStorage holds the coins (${coins})`);
     check(keyOf(saved || "", "HelpLayerFirstTime")[0] === "true", "localStorage holds the tutorial flag");
 
-    // ---- a reload keeps the coins and the tutorial flag: level 1 opens with them and no tour
+    // ---- a reload keeps the coins and the tutorial flag: level 1 opens with them and no tour. The
+    // service worker came with the first visit: the page, its code and the packages come from it.
+    const beforeReload = server.log.length;
     await page.reload();
     await game.until("the main screen after the reload", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+    const fromNetwork = server.log.slice(beforeReload).filter((u) => /^\/(content\/|quillbrook\.|qb-loader|$)/.test(u));
+    check(fromNetwork.length === 0 && await page.evaluate(() => !!navigator.serviceWorker.controller),
+          `the second visit comes from the service worker (${fromNetwork.length ? fromNetwork.join(" ") : "nothing"} from the server)`);
     // Several fingers: each touch keeps its own id, so a second finger that comes and goes while
     // the first presses Play neither ends nor moves the first one's press.
     {
@@ -408,6 +456,60 @@ async function main() {
     const loss = await compare(browser, beforeLoss, afterLoss, path.join(out, "diff-loss.png"));
     check(restored.drawCalls > 0 && loss.mean < 6,
           `after a lost WebGL context the play area is drawn again (${restored.drawCalls} draw calls, mean block difference ${loss.mean.toFixed(2)})`);
+
+    // ---- a clean console: no errors and no game log lines (those need ?verbose) in the whole run
+    const noisy = consoleOf.get(page).filter((l) => /^(error|warning|log|info|debug)/.test(l));
+    check(noisy.length === 0, `a clean console in the player's run${noisy.length ? ": " + noisy.slice(0, 5).join(" | ") : ""}`);
+
+    // ---- two tabs: the second says the game is open in another tab and writes nothing; once the
+    // first is closed it starts with everything the first saved, and a find in each keeps both.
+    {
+      const coinsFirst = await game.coins();
+      const second = await openPage(context);
+      await second.waitForSelector("#othertab:not([hidden])", { timeout: 15000 }).catch(() => {});
+      const waiting = await second.evaluate(() => !document.getElementById("othertab").hidden && !window.quillbrook.timings.started);
+      check(waiting, "a second tab says the game is open in another one and does not start");
+      // A find in the first tab meanwhile.
+      await game.tapSteady("a find in the first tab", askedObject, "touch");
+      let after = coinsFirst;
+      for (const end = Date.now() + 5000; (after = await game.coins()) <= coinsFirst && Date.now() < end;) await page.waitForTimeout(100);
+      await page.close();
+      const g2 = new Game(second);
+      await g2.until("the second tab's main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0], 20);
+      await g2.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      await g2.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      await g2.tapSteady("the story's OK", storyOk);
+      await g2.tapSteady("level 1", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0]);
+      await g2.until("the play area", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 10);
+      const start2 = await g2.coins();
+      await g2.tapSteady("a find in the second tab", askedObject);
+      // The store is in localStorage in the very frame the coins change (a tab killed then keeps it).
+      const [final, stored] = await second.waitForFunction((before) => {
+        const walk = (n, trail, out) => { out.push([trail + "/" + n.class, n]); for (const c of n.children || []) walk(c, trail + "/" + n.class, out); return out; };
+        const label = walk(JSON.parse(window.quillbrook.dump()), "", []).find(([p, n]) =>
+          p.startsWith("/Scene/MainPlayarea/HUDLayer/Sprite/Label") && /^\d+$/.test(n.text || "") && n.box[0] > 780 && n.box[1] > 690);
+        if (!label || Number(label[1].text) <= before) return null;
+        const m = (localStorage.getItem("quillbrook.store") || "").match(/<key>CoinValue<\/key>\s*<integer>(\d+)/);
+        return [Number(label[1].text), m ? m[1] : null];
+      }, start2, { polling: "raf", timeout: 5000 }).then((h) => h.jsonValue(), () => [start2, null]);
+      check(start2 === after && final > start2 && stored === String(final),
+            `a find in each of two tabs keeps both (${coinsFirst} -> ${after} in the first, ${start2} -> ${final} in the second, stored ${stored})`);
+
+      // ---- the service worker: this visit's page, code and packages come from it, also offline
+      const controlled = await second.evaluate(() => !!navigator.serviceWorker.controller);
+      await second.waitForFunction(() => window.quillbrook.timings.allContent, null, { timeout: 60000 });
+      await context.setOffline(true);
+      const logBefore = server.log.length;
+      await second.reload();
+      const g3 = new Game(second);
+      await g3.until("the main screen offline", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
+      await g3.tapSteady("Play offline", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
+      await g3.tapSteady("case 1 offline", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      await g3.until("the story offline", storyOk, 20);
+      check(controlled && server.log.length === logBefore, `offline, the service worker starts the game and opens case 1 ` +
+            `(controlled ${controlled}, ${server.log.length - logBefore} requests reached the server)`);
+      await context.setOffline(false);
+    }
     await context.close();
 
     // ---- screenshots against the desktop's
@@ -425,17 +527,15 @@ async function main() {
     // engine, against the desktop's (line breaks may fall a word apart: a looser share of blocks)
     const titles = { ar: "Arabic.png", hi: "Hindi.png", ja: "Japanese.png", ru: "Russian.png" };
     for (const lang of ["ar", "hi", "ja", "ru"]) {
-      const ctx = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: lang });
+      const ctx = await browser.newContext({ viewport: { width: 1024, height: 812 }, locale: lang });
       const p = await openPage(ctx);
       const g = new Game(p);
       const main = await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0] && n);
       // The language's title picture comes in a small package of its own, there before the game starts.
       check(main.some(({ node }) => node.texture === titles[lang]), `the ${lang} main screen shows its title ${titles[lang]} at once`);
-      await p.waitForTimeout(2500);
       await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-      await g.until("the story", storyOk);
-      await p.waitForTimeout(2500);
+      await g.settled("the story", storyOk);
       const web = path.join(out, `web-story-${lang}.png`);
       await screenshot(p, web);
       const webText = storyText(await g.nodes());
@@ -458,9 +558,12 @@ async function main() {
     // click (pressed on the canvas, released on the document) still lands where it is drawn.
     {
       const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-      const p = await openPage(ctx);
+      const p = await openPage(ctx, "icon-192.png");
+      await p.goto(server.url + "?test&seed=1&verbose");
       const g = new Game(p);
       await g.tapSteady("Play in a wide window", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const logged = consoleOf.get(p).filter((l) => /^(log|info|debug): /.test(l));
+      check(logged.length > 0, `with ?verbose the game's log reaches the console (${logged.length} lines, "${(logged[0] || "").slice(0, 60)}")`);
       await g.until("the case screen in a wide window", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
       check(true, "a click in a wide window presses the button under it");
       // The fullscreen button: full screen where the browser allows it (then the button leaves it
@@ -478,12 +581,108 @@ async function main() {
                    (Math.abs(box.width - state.w) <= 1 || Math.abs(box.height - state.h) <= 1);
       let left = true;
       if (state.full) {
+        // The Escape that leaves full screen is the browser's: the case screen stays.
+        await p.keyboard.press("Escape");
+        await p.waitForTimeout(500);
+        check((await g.nodes()).some(({ node }) => node.class === "LevelScreen"), "the Escape that leaves full screen leaves the case screen up");
+      }
+      if (state.full && await p.evaluate(() => !!document.fullscreenElement)) {
         await p.click("#fullscreen");
         left = await p.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 }).then(() => true, () => false);
       }
       check((state.full ? left : /not allowed/.test(state.notice)) && drawing && fits,
             `the fullscreen button ${state.full ? "enters and leaves full screen" : "says full screen is not allowed"} ` +
             `(canvas ${box.width.toFixed(0)} x ${box.height.toFixed(0)} in ${state.w} x ${state.h})`);
+      // The browser's Back on the case screen is the game's Back; on the main screen it leaves the page.
+      await g.until("the case screen's Back key", (n) => n.some(({ node }) => node.class === "LevelScreen" && node.keypad), 5);
+      await p.goBack();
+      await g.until("the main screen after Back", (n) => n.some(({ node }) => node.class === "Main_screen" && node.keypad), 10);
+      await p.goBack();
+      const leftPage = await p.waitForURL(/icon-192\.png$/, { timeout: 5000 }).then(() => true, () => false);
+      check(leftPage, `the browser's Back on the main screen leaves the page (${p.url()})`);
+      await ctx.close();
+    }
+
+    // ---- a first visit on a slow link (1.6 Mbit/s, 150 ms): what the splash, the main screen, the
+    // case screen and case 1 show comes first, the rest after; Play tapped as soon as the main screen
+    // shows opens the case screen, with at most FIRST_TAP_BYTES fetched by then (the seconds are
+    // measured by bench/web).
+    {
+      const FIRST_TAP_BYTES = 2 * (1 << 20);
+      const ctx = await browser.newContext({ viewport: { width: 1024, height: 812 } });
+      const p = await ctx.newPage();
+      p.on("pageerror", (e) => errors.push(e.message));
+      const cdp = await ctx.newCDPSession(p);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 100000 });
+      const logStart = server.log.length;
+      await p.goto(server.url + "?test&seed=1&noworker");
+      const g = new Game(p);
+      await g.until("the main screen on a slow link", (n) => visibleWith(n, "MainScreen_Play.png")[0], 60);
+      const play = visibleWith(await g.nodes(), "MainScreen_Play.png")[0].node;
+      await g.click(play);
+      await g.until("the case screen on a slow link", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], 60);
+      const bytes = await p.evaluate(() => {
+        const now = performance.now();
+        return performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
+          .filter((e) => e.responseEnd <= now).reduce((sum, e) => sum + (e.encodedBodySize || 0), 0);
+      });
+      check(bytes <= FIRST_TAP_BYTES, `a tap on Play made as the main screen shows opens the case screen after ${(bytes / 1048576).toFixed(2)} MiB ` +
+            `(at most ${(FIRST_TAP_BYTES / 1048576).toFixed(1)} MiB)`);
+      // The rest at full speed: the order is the page's, whatever the speed.
+      await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await p.waitForFunction(() => window.quillbrook.timings.allContent, null, { timeout: 60000 });
+      const order = server.log.slice(logStart).filter((u) => u.startsWith("/content/") && u !== "/content/packages.json")
+        .map((u) => u.slice(9).split(".")[0]);
+      const at = (name) => order.indexOf(name);
+      const firstNeeds = ["boot", "early", "casescreen", "play", "fonts", "case1"];
+      const inOrder = firstNeeds.every((n, i) => at(n) >= 0 && (i < 2 || at(n) > at(firstNeeds[i - 1])));
+      const later = order.filter((n) => !firstNeeds.includes(n));
+      const titlesLater = later.filter((n) => n.startsWith("title-")).every((n) => at(n) > at("case1"));
+      check(inOrder && later.every((n) => at(n) > at("case1")) && titlesLater && !order.includes("title-en"),
+            `a first visit fetches by need: ${order.join(", ")}`);
+      await ctx.close();
+    }
+
+    // ---- a phone (844 x 390 CSS pixels, 3 device pixels each, touch): landscape fills the screen
+    // at 4:3 with bands drawn from the game; held upright the page asks to turn it, in the player's
+    // language, and the game waits meanwhile.
+    {
+      const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true,
+                                             hasTouch: true, locale: "de" });
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.tapSteady("Play on the phone", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
+      await g.until("the case screen on the phone", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      await g.steady("case 1 on the phone", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
+      const box = await p.locator("#canvas").boundingBox();
+      const button = await p.locator("#fullscreen").boundingBox().catch(() => null);
+      const overlaps = button && button.x < box.x + box.width && button.x + button.width > box.x &&
+                       button.y < box.y + box.height && button.y + button.height > box.y;
+      await p.screenshot({ path: path.join(out, "phone-case.png") });
+      // A band's middle pixel: the blurred game, not black.
+      const band = await p.evaluate(async ([x, y]) => {
+        const shot = document.getElementById("bands");
+        const c = new OffscreenCanvas(shot.width, shot.height), ctx = c.getContext("2d");
+        ctx.drawImage(shot, 0, 0);
+        const d = ctx.getImageData(Math.floor(x * shot.width), Math.floor(y * shot.height), 1, 1).data;
+        return d[0] + d[1] + d[2];
+      }, [0.05, 0.5]);
+      check(Math.abs(box.width - 520) <= 1 && Math.abs(box.height - 390) <= 1 && !overlaps && band > 30,
+            `landscape on the phone: the game ${box.width} x ${box.height}, bands drawn from it (${band}), ` +
+            `the fullscreen button ${button ? "beside it" : "hidden"}`);
+      await p.setViewportSize({ width: 390, height: 844 });
+      await p.waitForSelector("#turn:not([hidden])", { timeout: 5000 }).catch(() => {});
+      const frameUpright = (await g.dump()).frame;
+      await p.waitForTimeout(600);
+      const turnText = await p.textContent("#turn-text");
+      await p.screenshot({ path: path.join(out, "phone-portrait.png") });
+      const stopped = (await g.dump()).frame === frameUpright;
+      await p.setViewportSize({ width: 844, height: 390 });
+      await p.waitForSelector("#turn", { state: "hidden", timeout: 5000 }).catch(() => {});
+      await p.waitForTimeout(300);
+      check(/Handy/.test(turnText || "") && stopped && (await g.dump()).frame > frameUpright,
+            `held upright the phone says "${turnText}" over the waiting game, which goes on when turned back`);
       await ctx.close();
     }
 
@@ -533,7 +732,7 @@ async function main() {
     {
       const logStart = server.log.length;
       server.faults["/content/boot.zpack"] = ["404", "cut"];
-      server.faults["/content/case1.pack"] = ["404", "cut"];
+      server.faults["/content/" + packageFile("case1")] = ["404", "cut"];
       server.faults["/quillbrook.zwasm"] = ["404"];
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
       const p = await openPage(ctx);
@@ -542,7 +741,7 @@ async function main() {
       await p.waitForFunction(() => window.quillbrook.timings.case1, null, { timeout: 20000 });
       const asked = server.log.slice(logStart).filter((u) => u === "/content/boot.zpack").length;
       check(asked === 3, `a 404 and a cut download are retried (${asked} requests of the first package)`);
-      const askedCase = server.log.slice(logStart).filter((u) => u === "/content/case1.pack").length;
+      const askedCase = server.log.slice(logStart).filter((u) => u === "/content/" + packageFile("case1")).length;
       check(askedCase === 3, `a 404 and a cut download of a case package are retried (${askedCase} requests)`);
       check(server.log.slice(logStart).includes("/quillbrook.wasm"), "without the gzipped code the plain wasm is used");
       await ctx.close();
@@ -560,6 +759,40 @@ async function main() {
       const fresh = await p.evaluate(() => localStorage.getItem("quillbrook.store"));
       check(kept && kept.includes("<key>CoinValue") && fresh && fresh.includes("</plist>"),
             "a damaged store is kept aside and the game starts afresh");
+      await ctx.close();
+    }
+    {
+      // The store's text as the game reads it: a lone UTF-16 surrogate (which localStorage can hold
+      // and UTF-8 cannot) reads as U+FFFD, the store is not taken for damaged. Then a store damaged
+      // outside the game starts from the last good copy kept beside it, with one log line naming
+      // both; the damaged one is kept aside.
+      const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      const p = await openPage(ctx, "content/packages.json");
+      const plist = (body) => `<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n${body}</dict>\n</plist>\n`;
+      await p.evaluate((text) => localStorage.setItem("quillbrook.store", text),
+                       plist("\t<key>CoinValue</key>\n\t<integer>31</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n\t<key>Note</key>\n\t<string>a\uD800b</string>\n"));
+      await p.goto(server.url + "?test&seed=1");
+      let g = new Game(p);
+      await g.until("the main screen with a lone surrogate", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      // What the game read: its in-memory store file.
+      const [text, damaged] = await p.evaluate(() => [new TextDecoder().decode(window.Module.FS.readFile("/store/UserDefault.plist")),
+                                                      localStorage.getItem("quillbrook.store.damaged")]);
+      check(/a\uFFFDb/.test(text || "") && /<integer>31</.test(text || "") && damaged === null,
+            "a lone surrogate in the stored text reads as U+FFFD and the store is kept");
+      const good = plist("\t<key>CoinValue</key>\n\t<integer>77</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n");
+      await p.goto(server.url + "content/packages.json");
+      await p.evaluate((good) => {
+        localStorage.setItem("quillbrook.store", good.slice(0, 90));
+        localStorage.setItem("quillbrook.store.good", good);
+      }, good);
+      const linesBefore = consoleOf.get(p).length;
+      await p.goto(server.url + "?test&seed=1");
+      g = new Game(p);
+      await g.until("the main screen with a damaged store and a good copy", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const [store2, aside] = await p.evaluate(() => [localStorage.getItem("quillbrook.store"), localStorage.getItem("quillbrook.store.damaged")]);
+      const logLines = consoleOf.get(p).slice(linesBefore).filter((l) => /quillbrook\.store\.good/.test(l) && /damaged/.test(l));
+      check(/<integer>77</.test(store2 || "") && aside === good.slice(0, 90) && logLines.length === 1,
+            `a damaged store starts from the last good copy, kept aside, one log line (${logLines[0] || "none"})`);
       await ctx.close();
     }
     {

@@ -1,4 +1,7 @@
-// A static file server for the web build, for scripts/play --web and the browser tests.
+// A static file server for the web build, for scripts/play --web and the browser tests. Every answer
+// carries validators (ETag, Last-Modified) and is revalidated before use ("no-cache"), but a
+// package whose name carries its digest, which never changes, is kept for a year; a request that
+// names the copy the browser holds gets "304 Not Modified" and no body.
 //
 //   node server.mjs ROOT [--port N]   serves ROOT on 127.0.0.1 (port N, default 8000, or the next
 //                                     free one) and prints "Serving http://127.0.0.1:PORT/".
@@ -14,7 +17,9 @@ import { fileURLToPath } from "node:url";
 const TYPES = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
   ".wasm": "application/wasm", ".json": "application/json", ".css": "text/css", ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
+const IMMUTABLE = /\.[0-9a-f]{10}\.z?pack$/;
 
 export function serve(siteRoot, options = {}) {
   const root = path.resolve(siteRoot);
@@ -29,15 +34,28 @@ export function serve(siteRoot, options = {}) {
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
     const fault = faults[rel] && faults[rel].shift();
     if (fault === "404") { res.writeHead(404).end("not found"); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404).end("not found"); return; }
-      res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-                           "Content-Length": data.length, "Cache-Control": "no-cache" });
-      if (fault === "cut") {
-        res.write(data.subarray(0, data.length >> 1), () => res.destroy());
+    fs.stat(file, (statErr, st) => {
+      if (statErr || !st.isFile()) { res.writeHead(404).end("not found"); return; }
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+      const modified = new Date(Math.floor(st.mtimeMs / 1000) * 1000).toUTCString();
+      const headers = { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", ETag: etag,
+                        "Last-Modified": modified,
+                        "Cache-Control": IMMUTABLE.test(rel) ? "public, max-age=31536000, immutable" : "no-cache" };
+      const since = Date.parse(req.headers["if-modified-since"] || "");
+      if (!fault && (req.headers["if-none-match"] ? req.headers["if-none-match"].split(/\s*,\s*/).includes(etag)
+                                                   : since >= Math.floor(st.mtimeMs / 1000) * 1000)) {
+        res.writeHead(304, headers).end();
         return;
       }
-      res.end(data);
+      fs.readFile(file, (err, data) => {
+        if (err) { res.writeHead(404).end("not found"); return; }
+        res.writeHead(200, { ...headers, "Content-Length": data.length });
+        if (fault === "cut") {
+          res.write(data.subarray(0, data.length >> 1), () => res.destroy());
+          return;
+        }
+        res.end(req.method === "HEAD" ? undefined : data);
+      });
     });
   });
   return new Promise((resolve, reject) => {

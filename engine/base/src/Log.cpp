@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Escape.h"
+
 namespace lumen {
 namespace {
 
@@ -103,34 +105,10 @@ void logf(LogLevel level, const char* format, ...) {
 }
 
 std::string escapeForLog(std::string_view text, size_t limit) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   const std::string_view shown = text.substr(0, limit);
   out.reserve(shown.size() + 32);
-  for (unsigned char c : shown) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c >= 0x20 && c < 0x7f) {
-          out += static_cast<char>(c);
-        } else {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        }
-    }
-  }
+  appendEscaped(out, shown, EscapeStyle::LogLine);
   if (text.size() > shown.size())
     out += "... (" + std::to_string(text.size() - shown.size()) + " more bytes)";
   return out;

@@ -118,12 +118,46 @@ void Platform::setURLHandler(URLHandler handler) {
   settings().openURL = std::move(handler);
 }
 
+namespace {
+// The heap's free bytes when its pages were last handed back, lowered as the free space is reused.
+size_t freeAtLastTrim = 0;
+
+size_t heapFreeBytes() {
+#if defined(__GLIBC__)
+  return mallinfo2().fordblks;
+#else
+  return 0;
+#endif
+}
+}  // namespace
+
 void Platform::returnFreeMemory() {
 #if defined(__GLIBC__)
   // glibc keeps the heap's free pages resident after a scene's pictures are freed; hand them back
   // once per scene change rather than on every free, so decoding keeps reusing warm pages.
   malloc_trim(0);
 #endif
+  freeAtLastTrim = heapFreeBytes();
+}
+
+void Platform::setLargeBlockSize(size_t bytes) {
+#if defined(__GLIBC__)
+  // Fixing the size also stops glibc from moving it; the heap's top is trimmed past twice that
+  // size, as glibc does for the size it picks itself.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+#else
+  (void)bytes;
+#endif
+}
+
+bool Platform::returnFreeMemoryOver(size_t bytes) {
+  const size_t free = heapFreeBytes();
+  // Free space taken into use again is resident again: growth is counted from the lowest point.
+  if (free < freeAtLastTrim) freeAtLastTrim = free;
+  if (free < freeAtLastTrim + bytes || bytes == 0) return false;
+  returnFreeMemory();
+  return true;
 }
 
 }  // namespace lumen

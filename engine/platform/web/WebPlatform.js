@@ -1,6 +1,19 @@
 // The browser side of WebPlatform: the page's message panel, the browser's language, new tabs,
-// the canvas's layout size and the pictures the page had the browser decode.
+// the canvas's layout size, the pictures the page had the browser decode, the log and full screen.
 mergeInto(LibraryManager.library, {
+  // A game log line (level 0 debug, 1 info, 2 warning, 3 error). The console shows them when the
+  // page is opened with ?verbose; otherwise only errors, so a clean run leaves a clean console.
+  qb_log: function (level, text) {
+    const line = UTF8ToString(text);
+    if (Module.qbLog) Module.qbLog(level, line);
+    else if (level >= 3) console.error(line);
+  },
+  // True when an Escape going down now is the one that leaves full screen (the browser's own use of
+  // it), or came just after full screen was left by it.
+  qb_escape_is_for_fullscreen: function () {
+    return document.fullscreenElement || (Module.qbFullscreenLeftAt && performance.now() - Module.qbFullscreenLeftAt < 500)
+      ? 1 : 0;
+  },
   qb_page_message: function (title, text) {
     if (Module.showMessage) Module.showMessage(UTF8ToString(title), UTF8ToString(text));
     else console.log(UTF8ToString(title) + ": " + UTF8ToString(text));
@@ -21,25 +34,40 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 1] = r.height || canvas.height;
     HEAPF64[(out >> 3) + 2] = window.devicePixelRatio || 1;
   },
+  // The store text into the page's storage (Module.qbSaveStore, set by the page); 1 when it is there.
+  qb_store_write: function (text, size) {
+    if (!Module.qbSaveStore) return 1;
+    return Module.qbSaveStore(new TextDecoder().decode(HEAPU8.subarray(text, text + size))) ? 1 : 0;
+  },
+  // The game asks to be left (its main screen's Back): the page decides (Module.qbLeave).
+  qb_page_leave: function () {
+    if (Module.qbLeave) Module.qbLeave();
+  },
   qb_no_webgl: function () {
     if (Module.showNoWebGL) Module.showNoWebGL();
   },
-  // Module.qbPictures maps a content path to the RGBA pixels the browser decoded from it (the page
-  // fills it in: {width, height, data}). The size of such a picture, or 0 when there is none.
+  // Module.qbPictures maps a content path to a picture the browser decoded (the page fills it in:
+  // {width, height, bitmap}, opaque). The size of such a picture, or 0 when there is none.
   qb_picture_size: function (path, width, height) {
     const picture = Module.qbPictures && Module.qbPictures.get(UTF8ToString(path));
-    if (!picture || picture.data.length !== picture.width * picture.height * 4) return 0;
+    if (!picture) return 0;
     HEAP32[width >> 2] = picture.width;
     HEAP32[height >> 2] = picture.height;
     return 1;
   },
-  // Copies its pixels to `rgba` (width * height * 4 bytes) and forgets them.
+  // Copies its pixels to `rgba` (width * height * 4 bytes); the picture stays for the next load.
   qb_picture_take: function (path, rgba) {
-    const key = UTF8ToString(path);
-    const picture = Module.qbPictures.get(key);
-    Module.qbPictures.delete(key);
+    const picture = Module.qbPictures.get(UTF8ToString(path));
     if (!picture) return 0;
-    HEAPU8.set(picture.data, rgba);
-    return 1;
+    try {
+      const canvas = new OffscreenCanvas(picture.width, picture.height);
+      const g = canvas.getContext("2d", { willReadFrequently: true });
+      g.drawImage(picture.bitmap, 0, 0);
+      HEAPU8.set(g.getImageData(0, 0, picture.width, picture.height).data, rgba);
+      return 1;
+    } catch (e) {
+      console.error("Quillbrook: the pixels of " + UTF8ToString(path) + " could not be read (" + e.message + ")");
+      return 0;
+    }
   },
 });

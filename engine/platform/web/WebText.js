@@ -14,6 +14,10 @@ mergeInto(LibraryManager.library, {
     const strongChar = /[A-Za-z\u00C0-\u024F\u0370-\u052F\u0590-\u08FF\u0900-\u0DFF\u0E00-\u0EFF\u1000-\u109F\u10A0-\u10FF\u3040-\u30FF\u3400-\u9FFF\uAC00-\uD7AF]/;
     const cjk = (c) => /[\u3000-\u30FF\u3400-\u4DBF\u4E00-\u9FFF\uF900-\uFAFF\uFF00-\uFFEF]/.test(c);
     const graphemes = (s) => T.segmenter ? Array.from(T.segmenter.segment(s), (g) => g.segment) : Array.from(s);
+    // Strict Japanese and Chinese line breaking: no line starts with closing punctuation, small kana,
+    // the prolonged sound mark or an iteration mark, and none ends with an opening bracket.
+    const noStart = /^[\u3001\u3002\u3005\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096\u309D\u309E\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6\u30FB\u30FC-\u30FE\u31F0-\u31FF\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF60\uFF61\uFF63-\uFF65\uFF67-\uFF70\u2019\u201D]/;
+    const noEnd = /[\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D\uFF08\uFF3B\uFF5B\uFF5F\uFF62\u2018\u201C][\s\u3000]*$/;
 
     const layout = (size) => {
       ctx.font = size + "px " + stack;
@@ -36,6 +40,10 @@ mergeInto(LibraryManager.library, {
             if (cjk(g)) { words.push(cur); cur = ""; }
           }
           if (cur) words.push(cur);
+        }
+        for (let i = 1; i < words.length;) {
+          if (noStart.test(words[i]) || noEnd.test(words[i - 1])) words.splice(i - 1, 2, words[i - 1] + words[i]);
+          else ++i;
         }
         const strong = paragraph.match(strongChar);
         const rtl = !!(strong && rtlChar.test(strong[0]));

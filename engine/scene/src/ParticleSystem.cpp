@@ -152,7 +152,9 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
   Reader r(*root, plistFile);
   Config c;
   std::string format = r.text("format");
-  if (!format.empty() && format != "quillbrook-particle")
+  // Files written before the format took the engine's name say "quillbrook-particle"; they are
+  // the same format.
+  if (!format.empty() && format != "lumen-particle" && format != "quillbrook-particle")
     LUMEN_WARN("%s: unknown particle format \"%s\"", plistFile.c_str(), format.c_str());
   c.texture = r.text("texture");
   c.duration = r.number("duration", kDurationInfinity);

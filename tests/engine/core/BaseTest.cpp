@@ -7,6 +7,7 @@
 
 #include "base/Geometry.h"
 #include "base/Json.h"
+#include "base/Log.h"
 #include "base/Random.h"
 #include "base/SharedLibrary.h"
 #include "base/Utf8.h"
@@ -222,6 +223,21 @@ TEST(JsonTest, StringsEscapeWhatJsonRequiresAndReadBack) {
   const std::string broken = Json(std::string("a\xff\xc3(\xed\xa0\x80")).dump();
   EXPECT_EQ(broken, "\"a\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
   EXPECT_TRUE(Json::parse(broken));
+}
+
+TEST(LogTest, OutsideTextIsEscapedToOnePrintableLineAndCut) {
+  const struct {
+    std::string text;
+    size_t limit;
+    const char* line;
+  } cases[] = {
+      {"plain \"quoted\" text", 256, "plain \"quoted\" text"},
+      {"back\\slash\n\r\t", 256, R"(back\\slash\n\r\t)"},
+      {std::string("\0\x1b[2J\x7f", 6), 256, R"(\x00\x1b[2J\x7f)"},
+      {"Gr\xc3\xbc\xff", 256, R"(Gr\xc3\xbc\xff)"},
+      {"abcdefgh", 3, "abc... (5 more bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeForLog(c.text, c.limit), c.line);
 }
 
 TEST(JsonTest, ParserFollowsTheGrammarStrictly) {

@@ -5,6 +5,8 @@
 #include "CoreTestSupport.h"
 #include "action/Actions.h"
 #include "base/EngineThread.h"
+#include "render/NullRenderer.h"
+#include "scene/Sprite.h"
 #include "scene/TransitionFade.h"
 
 namespace lumen::test {
@@ -181,6 +183,27 @@ TEST_F(DirectorTest, ResetTearsEverythingDown) {
   node->runAction(MoveBy::create(0.5f, Vec2(10, 0)));
   step(30);
   EXPECT_FLOAT_EQ(node->getPositionX(), 10);
+}
+
+// The renderer that draws nothing still reports each frame's submissions, frame by frame.
+TEST_F(DirectorTest, TheNullRendererCountsEachFrameOnItsOwn) {
+  NullRenderer renderer;
+  director().setRenderer(&renderer);
+  Scene* scene = runScene();
+  RefPtr<Texture2D> texture = Texture2D::createWithPixels(std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4);
+  Sprite* shown = Sprite::createWithTexture(texture.get());
+  Sprite* hidden = Sprite::createWithTexture(texture.get());
+  scene->addChild(shown);
+  scene->addChild(hidden);
+  step(1);
+  EXPECT_EQ(renderer.lastFrameDrawCalls(), 2);
+  EXPECT_EQ(renderer.lastFrameQuads(), 2);
+  hidden->setVisible(false);
+  step(1);
+  EXPECT_EQ(renderer.lastFrameDrawCalls(), 1);
+  EXPECT_EQ(renderer.lastFrameQuads(), 1);
+  EXPECT_EQ(renderer.currentDrawCalls(), 0);
+  director().setRenderer(nullptr);
 }
 
 }  // namespace

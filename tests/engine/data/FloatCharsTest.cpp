@@ -39,7 +39,9 @@ TEST(FloatCharsTest, ReadingAgreesWithFromChars) {
     auto got = lumen::portableFloatFromChars(s.data(), s.data() + s.size(), actual);
     EXPECT_EQ(got.ec, want.ec) << "\"" << text << "\"";
     EXPECT_EQ(got.ptr - s.data(), want.ptr - s.data()) << "\"" << text << "\"";
-    if (want.ec == std::errc() && !std::isnan(expected)) EXPECT_EQ(actual, expected) << "\"" << text << "\"";
+    if (want.ec == std::errc() && !std::isnan(expected)) {
+      EXPECT_EQ(actual, expected) << "\"" << text << "\"";
+    }
   }
 }
 

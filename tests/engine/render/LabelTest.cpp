@@ -219,20 +219,33 @@ TEST_F(LabelTest, FontsOpenOnlyWhenNeededAndFewStayOpen) {
 }
 
 TEST_F(LabelTest, CjkWrapsBetweenCharactersAndRightToLeftWrapsAtSpaces) {
+  // Thirty equal characters in a box 150 wide: every line but the last holds as many as fit.
+  const std::string one = "\u4e16";
   std::string cjk;
-  for (int i = 0; i < 30; ++i) cjk += "\u4e16";
-  Size box = ttf_->measure(cjk, style(20, Size(150, 0)));
-  Size line = ttf_->measure(cjk, style(20));
-  EXPECT_EQ(box.width, 150);
-  EXPECT_GE(box.height, 4 * line.height);
+  for (int i = 0; i < 30; ++i) cjk += one;
+  size_t perLine = 0;
+  for (std::string run = one; ttf_->measure(run, style(20)).width <= 150; run += one) ++perLine;
+  ASSERT_GT(perLine, 2u);
+  TextMetrics cjkLines = ttf_->layout(cjk, style(20, Size(150, 0)));
+  EXPECT_EQ(cjkLines.size.width, 150);
+  EXPECT_LE(cjkLines.textSize.width, 150);
+  EXPECT_FALSE(cjkLines.wordsBroken);
+  std::vector<size_t> expected;
+  for (size_t start = 0; start < 30; start += perLine) expected.push_back(start);
+  EXPECT_EQ(cjkLines.lineStarts, expected);
+  EXPECT_EQ(cjkLines.size.height, expected.size() * ttf_->measure(one, style(20)).height);
 
-  std::string arabic =
+  // Three Arabic words in a box 120 wide: lines begin only at words, and each fits.
+  const std::string arabic =
       "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
       "\u0645\u0631\u062d\u0628\u0627";
-  Size wrapped = ttf_->measure(arabic, style(24, Size(120, 0)));
-  Size single = ttf_->measure(arabic, style(24));
-  EXPECT_GT(single.width, 120);
-  EXPECT_GE(wrapped.height, 2 * single.height);
+  EXPECT_GT(ttf_->measure(arabic, style(24)).width, 120);
+  TextMetrics arabicLines = ttf_->layout(arabic, style(24, Size(120, 0)));
+  EXPECT_GE(arabicLines.lines, 2);
+  EXPECT_LE(arabicLines.textSize.width, 120);
+  EXPECT_FALSE(arabicLines.wordsBroken);
+  for (size_t start : arabicLines.lineStarts)
+    EXPECT_TRUE(start == 0 || start == 6 || start == 14) << "a line starts inside a word, at " << start;
 }
 
 // The characters of a text, one string per code point, for checking where lines begin.
@@ -256,12 +269,25 @@ TEST_F(LabelTest, LinesBreakOnlyWhereTheWritingAllows) {
   const Case cases[] = {
       {"japanese",
        "\u3053\u308c\u306f\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002\u300c\u62ec\u5f27\u306e"
-       "\u4e2d"
-       "\u300d\u3082\u6b63\u3057\u304f\u6298\u308a\u8fd4\u3057\u307e\u3059\uff01\u3053\u3053\u3067\u3001"
-       "\u7d42"
-       "\u308f\u308a\u3002",
+       "\u4e2d\u300d\u3082\u6b63"
+       "\u3057\u304f\u6298\u308a\u8fd4\u3057\u307e\u3059\uff01\u3053\u3053\u3067\u3001\u7d42\u308f\u308a"
+       "\u3002",
        {"\u3002", "\uff01", "\u3001", "\u300d"},
        {"\u300c"},
+       {}},
+      // Strict line breaking: small kana and the prolonged sound mark stay with the character before.
+      {"japanese kana",
+       "\u4eca\u65e5\u306f\u6771\u4eac\u3067\u3057\u3087\u3046\u3002\u3061\u3087\u3063\u3068\u5f85\u3063"
+       "\u3066\u304f\u3060\u3055\u3044\u3002\u3057\u3083\u3057\u3093\u3092\u64ae\u308a\u307e\u3057\u3087"
+       "\u3046\u3002\u30b3\u30fc\u30d2\u30fc\u3068\u30b8\u30e5\u30fc\u30b9\u3092\u3069\u3046\u305e\u3002",
+       {"\u3002", "\u3087", "\u3063", "\u3083", "\u30fc", "\u30e5"},
+       {},
+       {}},
+      {"chinese",
+       "\u4f60\u597d\uff0c\u4e16\u754c\uff01\u6211\u4eec\u4eca\u5929\u53bb\u516c\u56ed\u6563\u6b65\u3002"
+       "\u201c\u597d\u7684\u201d\uff0c\u4ed6\u8bf4\uff1a\u8d70\u5427\u3002",
+       {"\uff0c", "\uff01", "\u3002", "\u201d", "\uff1a"},
+       {"\u201c"},
        {}},
       {"thai",
        "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22\u0e40\u0e02\u0e35\u0e22\u0e19\u0e15\u0e34\u0e14\u0e01"

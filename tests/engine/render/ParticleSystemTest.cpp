@@ -178,6 +178,31 @@ TEST_F(ParticleSystemTest, BadFilesAndValuesAreLoggedAndSafe) {
   EXPECT_FLOAT_EQ(odd->config().life, 1);
 }
 
+// The engine's format name and the name older files carry load quietly; any other name is logged,
+// and the file is still read.
+TEST_F(ParticleSystemTest, FormatNamesOtherThanTheEnginesAreLogged) {
+  const struct {
+    const char* format;
+    bool logged;
+  } cases[] = {{"lumen-particle", false}, {"quillbrook-particle", false}, {"other-particle", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::string> warnings;
+    int sink = addLogSink([&](LogLevel level, const std::string& text) {
+      if (level >= LogLevel::Warning) warnings.push_back(text);
+    });
+    const std::string file = std::string(c.format) + ".plist";
+    write(file, std::string("<key>format</key><string>") + c.format + "</string>");
+    RefPtr<ParticleSystem> named = ParticleSystem::create(file);
+    removeLogSink(sink);
+    EXPECT_TRUE(named->isLoaded());
+    const bool logged = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+      return w.find("unknown particle format") != w.npos && w.find(c.format) != w.npos;
+    });
+    EXPECT_EQ(logged, c.logged);
+  }
+}
+
 // Numbers no effect uses (huge, infinite, NaN) keep their defaults: no count, mode or colour is
 // made from them.
 TEST_F(ParticleSystemTest, NumbersOutOfRangeKeepTheirDefaults) {

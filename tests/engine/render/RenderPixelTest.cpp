@@ -286,7 +286,9 @@ TEST_F(OffscreenTest, ConsecutiveSpritesOfOneTextureShareADrawCall) {
   EXPECT_EQ(renderer().lastFrameDrawCalls(), 150);
 }
 
-constexpr const char* kGrayFragment = R"(
+// A program of the test's own: the texture's channels turned round (red shows as green, green as
+// blue, blue as red), alpha kept, so a picture drawn through it cannot look like the default.
+constexpr const char* kRotateFragment = R"(
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -295,28 +297,23 @@ varying vec2 v_texCoord;
 uniform sampler2D u_texture;
 void main() {
   vec4 c = texture2D(u_texture, v_texCoord);
-  float gray = dot(c.rgb, vec3(0.299, 0.587, 0.114));
-  gl_FragColor = vec4(gray, gray, gray, c.a);
+  gl_FragColor = vec4(c.b, c.r, c.g, c.a);
 }
 )";
 
 TEST_F(OffscreenTest, CustomProgramDrawsAndABrokenOneIsLoggedNotFatal) {
-  RefPtr<ShaderProgram> gray =
-      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
-  gray->bindAttribLocation(ShaderProgram::kAttributeNamePosition, ShaderProgram::kAttribPosition);
-  gray->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
-  gray->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
-  ASSERT_TRUE(gray->link());
-  gray->updateUniforms();
+  RefPtr<ShaderProgram> rotate =
+      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kRotateFragment);
+  rotate->bindAttribLocation(ShaderProgram::kAttributeNamePosition, ShaderProgram::kAttribPosition);
+  rotate->bindAttribLocation(ShaderProgram::kAttributeNameColor, ShaderProgram::kAttribColor);
+  rotate->bindAttribLocation(ShaderProgram::kAttributeNameTexCoord, ShaderProgram::kAttribTexCoord);
+  ASSERT_TRUE(rotate->link());
   RefPtr<Sprite> red = block(kRed, Vec2(200, 200), Size(100, 100));
-  red->setShaderProgram(gray.get());
+  red->setShaderProgram(rotate.get());
   RefPtr<Sprite> white = block(Rgba{255, 255, 255, 255}, Vec2(600, 200), Size(100, 100));
-  white->setShaderProgram(gray.get());
+  white->setShaderProgram(rotate.get());
   std::vector<uint8_t> screen = frame({red.get(), white.get()});
-  Rgba p = at(screen, 1024, 200, 200);
-  EXPECT_NEAR(p.r, 76, 1);
-  EXPECT_EQ(p.r, p.g);
-  EXPECT_EQ(p.g, p.b);
+  EXPECT_EQ(at(screen, 1024, 200, 200), kGreen);
   EXPECT_EQ(at(screen, 1024, 600, 200), (Rgba{255, 255, 255, 255}));
 
   std::vector<std::string> errors;
@@ -356,17 +353,17 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
   RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
   rt->setPosition(512, 384);
   RefPtr<Sprite> dot = block(kGreen, Vec2(800, 600), Size(60, 60));
-  RefPtr<ShaderProgram> gray =
-      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kGrayFragment);
-  gray->link();
-  RefPtr<Sprite> grayDot = block(kRed, Vec2(800, 150), Size(60, 60));
-  grayDot->setShaderProgram(gray.get());
+  RefPtr<ShaderProgram> rotate =
+      ShaderProgram::create(ShaderProgram::positionTextureColorVertexSource(), kRotateFragment);
+  rotate->link();
+  RefPtr<Sprite> rotatedDot = block(kRed, Vec2(800, 150), Size(60, 60));
+  rotatedDot->setShaderProgram(rotate.get());
 
   auto draw = [&] {
     rt->beginWithClear(0, 0, 0, 0);
     rt->drawNode(dot.get());
     rt->end();
-    return frame({picture.get(), rt.get(), grayDot.get()});
+    return frame({picture.get(), rt.get(), rotatedDot.get()});
   };
   std::vector<uint8_t> before = draw();
   renderer().restoreGraphics();
@@ -375,6 +372,7 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
   EXPECT_TRUE(picture->getTexture()->gpuValid);
   EXPECT_TRUE(before == after);
   EXPECT_EQ(at(after, 1024, 800, 600), kGreen);
+  EXPECT_EQ(at(after, 1024, 800, 150), kGreen);  // the red dot, through the rebuilt program
   EXPECT_EQ(at(after, 1024, 300, 300), at(before, 1024, 300, 300));
   EXPECT_NE(at(after, 1024, 300, 300), (Rgba{0, 0, 0, 255}));
 

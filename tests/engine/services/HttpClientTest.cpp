@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -221,10 +223,16 @@ TEST_F(HttpTest, CallBackKeepsItsTargetAliveUntilItRan) {
 }
 
 TEST_F(HttpTest, ShutdownAbortsAndDropsUndeliveredCallBacks) {
-  std::atomic<bool> started{false};
+  // The transfer waits to be cancelled, with a generous limit against hanging: a shutdown that
+  // does not cancel it shows as a failure, not as a test that never ends.
+  std::atomic<int> transfers{0};
+  std::atomic<bool> cancelledInTime{false};
+  std::promise<void> started;
   client().setTransport([&](const HttpRequest& request, const std::function<bool()>& cancelled) {
-    started = true;
-    while (!cancelled()) std::this_thread::yield();
+    if (transfers++ == 0) started.set_value();
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!cancelled() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    cancelledInTime = cancelled();
     HttpResponse r;
     r.error = "cancelled";
     return r;
@@ -235,9 +243,11 @@ TEST_F(HttpTest, ShutdownAbortsAndDropsUndeliveredCallBacks) {
   client().get("http://example.invalid/slow", [target, &called](const HttpResponse&) { called = true; });
   client().get("http://example.invalid/queued", [target, &called](const HttpResponse&) { called = true; });
   target.reset();
-  while (!started) std::this_thread::yield();
+  ASSERT_EQ(started.get_future().wait_for(30s), std::future_status::ready);
   client().shutdown();
   runPendingEngineTasks();
+  EXPECT_TRUE(cancelledInTime);
+  EXPECT_EQ(transfers, 1) << "the queued request was sent although the client shut down";
   EXPECT_FALSE(called);
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(client().pendingCount(), 0u);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/Events.h"
 #include "platform/Platform.h"
@@ -109,3 +112,25 @@ TEST(Platform, MessageBoxAndOpenURLAreRecordedAndHandled) {
 
 }  // namespace
 }  // namespace lumen
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Freed heap space is handed back once it has grown by the step since the last time, not before
+// and not again for the same space.
+TEST(Platform, FreeMemoryIsHandedBackOnceItHasGrownByTheStep) {
+  constexpr size_t kStep = size_t{4} << 20;
+  lumen::Platform::returnFreeMemory();
+  EXPECT_FALSE(lumen::Platform::returnFreeMemoryOver(kStep));
+  // Blocks below the size that gets a mapping of its own stay in the heap when freed.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 160; ++i) {
+    blocks.emplace_back(new char[64 * 1024]);
+    std::memset(blocks.back().get(), 1, 64 * 1024);
+  }
+  auto guard = std::make_unique<char[]>(64);          // keeps the freed blocks from the heap's top
+  for (size_t i = 0; i < 40; ++i) blocks[i].reset();  // 2.5 MiB: under the step
+  EXPECT_FALSE(lumen::Platform::returnFreeMemoryOver(kStep));
+  for (size_t i = 40; i < blocks.size(); ++i) blocks[i].reset();  // 10 MiB in all
+  EXPECT_TRUE(lumen::Platform::returnFreeMemoryOver(kStep));
+  EXPECT_FALSE(lumen::Platform::returnFreeMemoryOver(kStep));
+}
+#endif

@@ -167,8 +167,8 @@ TEST_F(GameConfigTest, StoredValuesAreCheckedWhereTheyAreRead) {
 
   const struct {
     const char* what;
-    std::function<int()> read;
-    int expected;
+    std::function<int64_t()> read;
+    int64_t expected;
   } cases[] = {
       {"a 64-bit coin count", [] { return gameConfig::CurrentCoinValue(); }, 0},
       {"a date as a power", [] { return gameConfig::getPowerValue(1); }, 0},
@@ -178,8 +178,8 @@ TEST_F(GameConfigTest, StoredValuesAreCheckedWhereTheyAreRead) {
       {"the largest int as stars", [] { return gameConfig::StarsOfLevel(1, 1); }, 2147483647},
       {"the smallest int as stars", [] { return gameConfig::StarsOfLevel(9, 1); }, -2147483648},
       {"a real as stars", [] { return gameConfig::StarsOfLevel(9, 2); }, 0},
-      // Stars that are no star count keep the case at zero and cannot overflow its total.
-      {"a case of huge stars", [] { return LevelScreen::CaseStarTotal(1); }, 0},
+      // Stars that are no star count still add up, in a total that does not overflow.
+      {"a case of huge stars", [] { return LevelScreen::CaseStarTotal(1); }, int64_t{3} * 2147483647},
       {"a won case", [] { return LevelScreen::CaseStarTotal(2); }, 14},
   };
   for (const auto& c : cases) {

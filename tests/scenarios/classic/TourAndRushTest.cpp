@@ -1,8 +1,17 @@
 // The first-play tutorial and the rush warning.
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "ClassicTestSupport.h"
+#include "GridPlayarea.h"
 #include "HelpLayer.h"
 #include "TouchHandlingLayer.h"
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
 #include "scene/Label.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
@@ -36,8 +45,14 @@ HelpLayer* tourOf(MainPlayarea* area) {
   return nullptr;
 }
 
-// Presses OK on the ten screens before the last, checking each screen's places.
+std::string overlayPicture(int number) {
+  return "HintOverLay_" + std::to_string(number) + ".png";
+}
+
+// Presses OK on the ten screens before the last, checking each screen's places and that the
+// overlay picture a screen no longer shows is not kept.
 void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
+  const auto& cache = lumen::TextureCache::getInstance();
   for (int screen = 0; screen < 10; ++screen) {
     TourPlaces now = placesOf(help);
     EXPECT_EQ(now.overlay, kTour[screen].overlay) << "screen " << screen + 1;
@@ -45,6 +60,13 @@ void pressThroughTenScreens(quillbrook::Driver& driver, HelpLayer* help) {
     EXPECT_EQ(now.ok, kTour[screen].ok) << "screen " << screen + 1;
     EXPECT_EQ(help->getTutorialStep(), screen + 1);
     driver.tap(now.ok.x, now.ok.y);
+    auto* overlay = dynamic_cast<lumen::Sprite*>(help->getChildren()[1]);
+    const int shown = std::min(screen + 2, 6), before = std::min(screen + 1, 6);
+    EXPECT_EQ(overlay->getTexture(), cache.textureForKey(overlayPicture(shown))) << "screen " << screen + 2;
+    EXPECT_EQ(overlay->getOpacity(), 150);
+    if (before != shown) {
+      EXPECT_EQ(cache.textureForKey(overlayPicture(before)), nullptr) << "screen " << screen + 2;
+    }
     // Mid pop-in the OK button grows where it stands on the next screen.
     driver.frames(3);
     lumen::Node* okMenu = help->getChildren()[3];
@@ -85,6 +107,7 @@ TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
   driver->tap(ok.x, ok.y);
   driver->frames(1);
   EXPECT_EQ(tourOf(area), nullptr);
+  EXPECT_EQ(lumen::TextureCache::getInstance().textureForKey(overlayPicture(6)), nullptr);
 
   // The drag demonstration: the scene moves, the hint shows, play is still held.
   EXPECT_GT(area->objectLayer()->numberOfRunningActions(), 0u);
@@ -108,6 +131,91 @@ TEST_F(ClassicTest, TheTourRunsElevenScreensThenPlayBegins) {
   EXPECT_LT(area->hud()->secondsLeft, seconds);
 }
 
+// The overlay's picture, decoded from the content file the dump names.
+struct Picture {
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+};
+
+Picture pictureOf(const std::string& file) {
+  Picture p;
+  std::ifstream in(std::string(QB_CONTENT_DIR) + "/" + file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!lumen::decodeImage(bytes.data(), bytes.size(), p.rgba, p.width, p.height)) p = Picture();
+  return p;
+}
+
+// The alpha (0..255) the picture shown in `box` (a dump's [x, y, w, h], y up) has at a screen
+// point, or 0 outside the box.
+int alphaAt(const Picture& p, const lumen::Json& box, double x, double y) {
+  const double u = (x - box[0].asNumber()) / box[2].asNumber(),
+               v = (y - box[1].asNumber()) / box[3].asNumber();
+  if (u < 0 || u >= 1 || v < 0 || v >= 1) return 0;
+  const size_t col = static_cast<size_t>(u * p.width), row = static_cast<size_t>((1 - v) * p.height);
+  return p.rgba[(row * static_cast<size_t>(p.width) + col) * 4 + 3];
+}
+
+// The first node of the dump (depth first) whose texture or class is `name`, or null.
+const lumen::Json* nodeNamed(const lumen::Json& node, const std::string& name) {
+  if (node["texture"].asString() == name || node["class"].asString() == name) return &node;
+  const lumen::Json& children = node["children"];
+  for (size_t i = 0; i < children.size(); ++i)
+    if (const lumen::Json* found = nodeNamed(children[i], name)) return found;
+  return nullptr;
+}
+
+lumen::Vec2 centreOf(const lumen::Json& node) {
+  const lumen::Json& box = node["box"];
+  return {static_cast<float>(box[0].asNumber() + box[2].asNumber() / 2),
+          static_cast<float>(box[1].asNumber() + box[3].asNumber() / 2)};
+}
+
+TEST_F(ClassicTest, EachTourScreenLeavesTheHudPartItExplainsClearAndCoversTheRest) {
+  // What each screen explains, by the picture or class of its node in the play area: the first
+  // client, the power meter's bar, the counter, the timer, the coins and the six powers.
+  const char* parts[11] = {"SIngle_Customer_Box.png",
+                           "ProgressTimer",
+                           "CustomerNo_Bg.png",
+                           "Timer_Bg.png",
+                           "PauseButton_Coin_Bg.png",
+                           "Power_1.png",
+                           "Power_2.png",
+                           "Power_3.png",
+                           "Power_4.png",
+                           "Power_5.png",
+                           "Power_6.png"};
+  MainPlayarea* area = start(21, true);
+  driver->wait(0.6);
+  HelpLayer* help = tourOf(area);
+  ASSERT_NE(help, nullptr);
+  for (int screen = 0; screen < 11; ++screen) {
+    SCOPED_TRACE("screen " + std::to_string(screen + 1));
+    const lumen::Json tree = driver->dump();
+    const lumen::Json* tour = nodeNamed(tree, "HelpLayer");
+    ASSERT_NE(tour, nullptr);
+    const lumen::Json* overlay = nullptr;
+    for (const lumen::Json& child : (*tour)["children"].items())
+      if (child["texture"].asString().starts_with("HintOverLay_")) overlay = &child;
+    ASSERT_NE(overlay, nullptr);
+    const Picture picture = pictureOf((*overlay)["texture"].asString());
+    ASSERT_GT(picture.width, 0) << (*overlay)["texture"].asString();
+    const lumen::Json& box = (*overlay)["box"];
+    const lumen::Json* part = nodeNamed(tree, parts[screen]);
+    ASSERT_NE(part, nullptr) << parts[screen];
+    const lumen::Vec2 at = centreOf(*part);
+    EXPECT_LT(alphaAt(picture, box, at.x, at.y), 40) << parts[screen] << " at " << at.x << "," << at.y;
+    // The rest of the window is covered: the middle of the scene and the four corners.
+    for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
+      if (std::hypot(x - at.x, y - at.y) < 220) continue;
+      EXPECT_GT(alphaAt(picture, box, x, y), 200) << x << "," << y;
+    }
+    if (screen == 10) break;
+    const lumen::Vec2 ok = placesOf(help).ok;
+    driver->tap(ok.x, ok.y);
+    driver->wait(0.3);
+  }
+}
+
 TEST_F(ClassicTest, TheTourShowsOncePerInstallation) {
   start(21, true);
   driver->wait(0.2);
@@ -118,6 +226,46 @@ TEST_F(ClassicTest, TheTourShowsOncePerInstallation) {
   driver->wait(1.0);
   EXPECT_EQ(tourOf(area), nullptr);
   EXPECT_FALSE(stopTimer);
+}
+
+TEST_F(ClassicTest, TheTourHandsOverOnlyToAClassicPlayareaThatIsRunning) {
+  // The last OK starts the drag demonstration only in the classic play area that opened the tour
+  // while it is the running scene's play area; otherwise the tour just goes.
+  enum class Opener { ClassicRetagged, Grid };
+  for (Opener opener : {Opener::Grid, Opener::ClassicRetagged}) {
+    PlayareaFrame* area = nullptr;
+    HelpLayer* help = nullptr;
+    if (opener == Opener::ClassicRetagged) {
+      area = start(21, true);
+      driver->wait(0.55);
+      help = tourOf(playarea());
+    } else {
+      store().setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
+      currentBunch = 21;
+      currentLevel = 2;
+      lumen::Director::getInstance().replaceScene(GridPlayarea::scene());
+      driver->frames(1);
+      area = runningPlayarea<GridPlayarea>();
+      ASSERT_NE(area, nullptr);
+      help = HelpLayer::create();
+      help->setOpener(area, area);
+      area->addChild(help, PlayareaFrame::kPopupZ);
+    }
+    ASSERT_NE(help, nullptr) << static_cast<int>(opener);
+    const lumen::RefPtr<HelpLayer> kept(help);
+    for (int screen = 1; screen < HelpLayer::kLastStep; ++screen) help->Ok_Method();
+    if (opener == Opener::ClassicRetagged) area->setTag(7);
+    help->Ok_Method();
+    driver->frames(1);
+    EXPECT_EQ(help->getParent(), nullptr) << static_cast<int>(opener);
+    EXPECT_EQ(area->objectLayer()->numberOfRunningActions(), 0u) << static_cast<int>(opener);
+    if (opener == Opener::ClassicRetagged) {
+      // Nothing resumes the paused play.
+      driver->wait(4.5);
+      EXPECT_TRUE(stopTimer);
+      EXPECT_TRUE(area->isPaused());
+    }
+  }
 }
 
 class ClassicFixedViewTest : public ClassicTest {

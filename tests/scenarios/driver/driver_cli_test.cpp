@@ -202,16 +202,49 @@ TEST_F(DriverCli, BadOptionsAreRefused) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(DriverCli, TouchesBackAndLifecycleRunWithoutErrors) {
+// Whether `tree` or a node below it is of class `cls`.
+bool holdsClass(const lumen::Json& tree, const std::string& cls) {
+  if (tree["class"].asString() == cls) return true;
+  const lumen::Json& children = tree["children"];
+  for (size_t i = 0; i < children.size(); ++i)
+    if (holdsClass(children[i], cls)) return true;
+  return false;
+}
+
+// Whether the events hold an audio event with the operation `op`.
+bool hasAudio(const lumen::Json& events, const std::string& op) {
+  for (const auto& e : events.items())
+    if (e["kind"].asString() == "audio" && e["op"].asString() == op) return true;
+  return false;
+}
+
+TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
   Outcome r =
-      run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\n"
-          "back\nbackground\nwait 1\nforeground\nsurface 1024 768\nseed 42\nwait 0.1\nlens 300 200\n"
-          "lens 310 220\nlens off\nlens off\n"
+      run("tap 512 384\ndown 100 100\nmove 120 110\nup 120 110\ndrag 500 300 520 500 0.2\nback\nwait 0.5\n"
+          "events\ndump\n"                                                // 0, 1
+          "background\nwait 1\ndump\n"                                    // 2
+          "foreground\nevents\n"                                          // 3
+          "surface 1024 768\nseed 42\nwait 0.1\ndump\nevents\n"           // 4, 5
+          "lens 300 200\nlens 310 220\ndump\nlens off\nlens off\ndump\n"  // 6, 7
           // Far off the screen: clamped, never an overflow.
-          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");
+          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");  // 8
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("line "), std::string::npos) << r.err;
   auto docs = jsonLines(r.out);
-  ASSERT_EQ(docs.size(), 1u);
+  ASSERT_EQ(docs.size(), 9u) << r.out;
+  const lumen::Json &beforeBackground = docs[1], &inBackground = docs[2], &resumed = docs[4];
+  // In the background time passes and no frame is stepped; the music pauses and then resumes.
+  EXPECT_EQ(inBackground["frame"].asNumber(), beforeBackground["frame"].asNumber());
+  EXPECT_NEAR(inBackground["time"].asNumber() - beforeBackground["time"].asNumber(), 1.0, 1e-6);
+  EXPECT_TRUE(hasAudio(docs[3], "pauseBackgroundMusic")) << docs[3].dump();
+  EXPECT_TRUE(hasAudio(docs[3], "resumeBackgroundMusic")) << docs[3].dump();
+  // A new surface relaunches nothing: the same screen goes on, the launch's music is not started.
+  EXPECT_EQ(resumed["children"][0]["class"].asString(), inBackground["children"][0]["class"].asString());
+  EXPECT_GT(resumed["frame"].asNumber(), inBackground["frame"].asNumber());
+  EXPECT_FALSE(hasAudio(docs[5], "playBackgroundMusic")) << docs[5].dump();
+  // Outside a play area the lens shows nothing, held or let go.
+  EXPECT_FALSE(holdsClass(docs[6], "CMagnifier"));
+  EXPECT_FALSE(holdsClass(docs[7], "CMagnifier"));
 }
 
 }  // namespace

@@ -250,18 +250,27 @@ TEST_F(GridCoverTest, TheMaskNodeKeepsItsPartsAndSwapsItsPicture) {
 }
 
 TEST_F(GridCoverTest, TheCaseFigureShowsOnlyThroughTheWindow) {
-  GridPlayarea* area = start(1);
+  // Case 5's figure lies at its point (other cases draw theirs offset in a larger picture).
+  GridPlayarea* area = start(5);
   driver->frames(2);
   const Vec2 figure = area->caseFigure()->getPosition();
   const std::vector<uint8_t> background = backgroundAlone();
-  // The window starts 135 above the figure: there the screen shows the cover.
+  // The window starts away from the figure: there the screen shows the cover, dimmed by the frame's
+  // surround to at most 60 % of the room's light.
   std::vector<uint8_t> shown = screen();
-  EXPECT_EQ(at(shown, figure.x, figure.y), at(background, figure.x, figure.y));
+  const Rgba dim = at(shown, figure.x, figure.y), room = at(background, figure.x, figure.y);
+  for (auto [s, r] : {std::pair{dim.r, room.r}, {dim.g, room.g}, {dim.b, room.b}}) EXPECT_LE(s, r * 0.6 + 2);
+  EXPECT_GT(dim.r + dim.g + dim.b, 0) << "the room still shows outside the window";
 
   dragWindowTo(figure);
   driver->frames(1);
   shown = screen();
-  EXPECT_NE(at(shown, figure.x, figure.y), at(background, figure.x, figure.y));
+  // Through the window the chalk outline shows over the room.
+  int drawn = 0;
+  for (int y = -30; y <= 30; y += 2)
+    for (int x = -60; x <= 60; x += 2)
+      drawn += at(shown, figure.x + x, figure.y + y) != at(background, figure.x + x, figure.y + y);
+  EXPECT_GT(drawn, 50);
   if (const char* file = std::getenv("QB_GRID_SCREENSHOT")) {
     std::string error;
     EXPECT_TRUE(graphics->screenshot(file, &error)) << error;

@@ -5,6 +5,7 @@
 //
 // Fixture store "progress": stars of cases 1 to 4 (levels 1 to 5)
 //   case 1: 3 3 3 3 3 (15)   case 2: 1 2 3 0 0 (0)   case 3: 1 1 1 1 1 (5)   case 4: 4 3 3 3 3 (16)
+//   case 5: 1 1 1 1 4 (8)
 
 #include <filesystem>
 #include <string>

@@ -158,16 +158,18 @@ TEST_F(NavigationTest, LocksAndStarsFollowTheStoredStars) {
     int stars;
     bool locked;
   };
-  // Totals 15, 0, 5, 16, 0...: case 3 stays locked behind case 2's unfinished levels, case 4 opens
-  // behind case 3 although case 3 itself is locked, and case 4's 16 shows nothing and opens nothing.
-  const Row expected[] = {{3, false}, {0, false}, {1, true}, {0, false}, {0, true}, {0, true}};
-  for (int c = 0; c < 6; ++c) {
+  // Totals 15, 0, 5, 16, 8, 0...: case 3 stays locked behind case 2's unfinished levels, case 4 opens
+  // behind case 3 although case 3 itself is locked, case 4's 16 shows nothing and opens nothing, and
+  // case 5 counts its stored 4 like any other value: two stars, and case 6 opens.
+  const Row expected[] = {{3, false}, {0, false}, {1, true}, {0, false}, {2, true}, {0, false}, {0, true}};
+  for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(visibleStars(levels->caseStars[c]), expected[c].stars) << "case " << c + 1;
     EXPECT_EQ(levels->caseLocks[c]->isVisible(), expected[c].locked) << "case " << c + 1;
   }
   EXPECT_EQ(LevelScreen::StarsShownForTotal(10), 2);
   EXPECT_EQ(LevelScreen::StarsShownForTotal(11), 3);
   EXPECT_EQ(LevelScreen::CaseStarTotal(2), 0);
+  EXPECT_EQ(LevelScreen::CaseStarTotal(5), 8);
 }
 
 TEST_F(NavigationTest, CaseTapOpensStoryThenLevelChoiceThenTheClassicLevel) {
@@ -253,14 +255,51 @@ TEST_F(NavigationTest, LaterLevelsOpenTheirModeOrKeepTheChoiceOpen) {
       levels = screen<LevelScreen>();
       ASSERT_NE(levels, nullptr);
     } else {
-      // Not yet: the choice stays open and takes another choice.
+      // Not yet: the choice stays open with its buttons off, and Back closes it.
       ASSERT_EQ(screen<LevelScreen>(), levels) << "level " << level;
       ASSERT_EQ(levels->getChildByTag(LevelScreen::kPopupTag), choice);
-      for (lumen::Menu* menu : choice->levelMenus) EXPECT_TRUE(menu->isEnabled());
+      for (lumen::Menu* menu : choice->levelMenus) EXPECT_FALSE(menu->isEnabled());
       driver->back();
       ASSERT_EQ(levels->getChildByTag(LevelScreen::kPopupTag), nullptr);
     }
   }
+}
+
+TEST_F(NavigationTest, ALevelWithoutAPlayAreaLeavesTheChoiceOpenWithItsButtonsOff) {
+  boot({}, "progress");
+  LevelScreen* levels = openCaseScreen();
+  ASSERT_NE(levels, nullptr);
+  openCase(levels, 1);
+  tapNode(childOf<StoryScene>(levels, LevelScreen::kPopupTag)->okButton);
+  SubLevelScreen* choice = childOf<SubLevelScreen>(levels, LevelScreen::kPopupTag);
+  ASSERT_NE(choice, nullptr);
+  tapNode(choice->levelButtons[0]);
+  currentLevel = 9;  // a level number no mode answers
+  driver->wait(0.85);
+  ASSERT_EQ(screen<LevelScreen>(), levels);
+  ASSERT_EQ(levels->getChildByTag(LevelScreen::kPopupTag), choice);
+  for (lumen::Menu* menu : choice->levelMenus) EXPECT_FALSE(menu->isEnabled());
+  EXPECT_FALSE(choice->closeMenu->isEnabled());
+  tapNode(choice->levelButtons[1]);
+  driver->wait(0.85);
+  EXPECT_EQ(screen<LevelScreen>(), levels);
+  driver->back();
+  EXPECT_EQ(levels->getChildByTag(LevelScreen::kPopupTag), nullptr);
+}
+
+TEST_F(NavigationTest, ACaseTapStopsTheScreensTouchesButNotThePagesSwipes) {
+  boot({"pages25"});
+  LevelScreen* levels = openCaseScreen();
+  ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->pageLayers.size(), 3u);
+  tapNode(levels->casePictures[0]);
+  EXPECT_EQ(currentBunch, 1);
+  EXPECT_FALSE(levels->isTouchEnabled());
+  driver->drag(900, 500, 300, 500, 0.3);  // before the story opens
+  EXPECT_LT(levels->scrollLayer->getPositionX(), -300);
+  driver->wait(0.6);
+  EXPECT_NE(childOf<StoryScene>(levels, LevelScreen::kPopupTag), nullptr);
+  EXPECT_EQ(currentBunch, 1);  // the swipe chose nothing
 }
 
 TEST_F(NavigationTest, BackClosesEachPopupBeforeLeavingTheCaseScreen) {

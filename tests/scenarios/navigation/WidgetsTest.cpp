@@ -160,6 +160,49 @@ TEST_F(WidgetTest, PullsPastTheEndsAreDampedAndSpringBack) {
   EXPECT_EQ(offset(view), 100);
 }
 
+TEST_F(WidgetTest, APullStaysDampedAfterComingBackInsideTheRange) {
+  VEScrollView* view = list(5);
+  driver->down(512, 384);
+  driver->move(512, 354);
+  EXPECT_FLOAT_EQ(offset(view), -30);  // from the start: undamped
+  driver->move(512, 384);
+  EXPECT_FLOAT_EQ(offset(view), -18);  // 30 past the top: factor 0.4
+  driver->move(512, 414);
+  EXPECT_NEAR(offset(view), 1.2f, 1e-4);  // 18 past: factor 0.64, back inside
+  driver->move(512, 424);
+  EXPECT_NEAR(offset(view), 7.6f, 1e-4);  // still 0.64 for the rest of the touch
+  driver->up(512, 424);
+  // The next touch starts undamped.
+  driver->wait(1.5);
+  const float rest = offset(view);
+  driver->down(512, 384);
+  driver->move(512, 394);
+  EXPECT_FLOAT_EQ(offset(view) - rest, 10);
+  driver->up(512, 394);
+}
+
+TEST_F(WidgetTest, ASqueezedScreenCutsTheClipAtTheTopAndRaisesTheTouchBand) {
+  VEScrollView* view = list(5);
+  lumen::Node* screen = view->getParent()->getParent();
+  const lumen::AffineTransform plain = view->nodeToWorldTransform();
+  EXPECT_EQ(view->viewBoundingBox(), plain.apply(lumen::Rect(-100, -50, 200, 100)));
+  EXPECT_EQ(view->clipRect(plain), plain.apply(lumen::Rect(-100, -50, 200, 100)));
+
+  screen->setScaleY(0.89f);
+  const lumen::AffineTransform squeezed = view->nodeToWorldTransform();
+  EXPECT_EQ(view->viewBoundingBox(), squeezed.apply(lumen::Rect(-100, 10, 200, 100)));
+  EXPECT_EQ(view->clipRect(squeezed), squeezed.apply(lumen::Rect(-100, -50, 200, 40)));
+  // A touch in the band given up at the bottom starts no drag; one above it does.
+  const lumen::Vec2 low = squeezed.apply(lumen::Vec2(0, -40));
+  driver->down(low.x, low.y);
+  EXPECT_FALSE(view->dragging);
+  driver->up(low.x, low.y);
+  const lumen::Vec2 high = squeezed.apply(lumen::Vec2(0, 20));
+  driver->down(high.x, high.y);
+  EXPECT_TRUE(view->dragging);
+  driver->up(high.x, high.y);
+}
+
 TEST_F(WidgetTest, ShortListsShowNoBarYetFollowTheFingerAndSpringBack) {
   VEScrollView* view = list(2);
   driver->down(512, 384);

@@ -26,6 +26,7 @@
 #include "data/UserDefault.h"
 #include "demoClass.h"
 #include "gameConfig.h"
+#include "net/HttpClient.h"
 #include "platform/Platform.h"
 #include "scene/Scene.h"
 
@@ -115,6 +116,9 @@ class ScenarioTest : public ::testing::Test {
   void TearDown() override {
     driver.reset();
     shutdownApplication();
+    // As the game does before it exits: a transfer thread still starting libcurl when the process
+    // exits would find the TLS library already torn down by its exit handler.
+    lumen::HttpClient::instance().shutdown();
     HostBridge::setInstance(nullptr);
     lumen::Director::getInstance().reset();
     lumen::runPendingEngineTasks();

@@ -1,7 +1,9 @@
 #pragma once
 // UTF-8 encoding and decoding of code points (through the utfcpp library).
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumen {
@@ -17,5 +19,9 @@ std::vector<char32_t> decodeUtf8(const std::string& text);
 
 // `text` with every malformed sequence replaced by U+FFFD (unchanged when it is well formed).
 std::string sanitizeUtf8(const std::string& text);
+
+// Length of the well-formed UTF-8 sequence at s[i] (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t utf8SequenceLength(std::string_view s, size_t i);
 
 }  // namespace lumen

@@ -3,6 +3,7 @@
 // opening a web address. Platform back ends (desktop window, browser, Android host) install their
 // own handlers; without them every call is recorded and logged, which is what headless runs see.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ class Platform {
   // driver's texture storage); called once per scene change. Does nothing where the C library has
   // no such call.
   static void returnFreeMemory();
+  // The same, between scene changes: hands the free pages back once the heap's free space has
+  // grown by `bytes` since it was last handed back or last smaller (a large picture decoded and
+  // uploaded, a screen-sized texture let go). Cheap enough to call after every frame; returns
+  // whether it trimmed.
+  static bool returnFreeMemoryOver(size_t bytes = size_t{8} << 20);
+  // Heap blocks of `bytes` and more (screen-sized decoded pictures and their GL copies) get a
+  // mapping of their own, handed back to the system when freed. Left alone, glibc raises that size
+  // to the largest block freed so far (up to 32 MiB) and keeps later ones of that size as resident
+  // holes in the heap. Call once at start, before the large allocations.
+  static void setLargeBlockSize(size_t bytes = size_t{4} << 20);
 };
 
 }  // namespace lumen

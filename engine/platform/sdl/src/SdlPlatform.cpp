@@ -310,6 +310,7 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
 
   int w = 0, h = 0;
   SDL_GetWindowSize(surface->window(), &w, &h);
+  Platform::setLargeBlockSize();
   launch(w, h);
   // The design size is known once the application has launched.
   renderer->setDesignSize(director.getWinSize());
@@ -344,7 +345,10 @@ int runWindow(const std::function<void(int width, int height)>& launch, const Wi
     Scene* before = director.getRunningScene();
     director.stepFrame(dt);
     surface->swapBuffers();
-    if (director.getRunningScene() != before) Platform::returnFreeMemory();
+    if (director.getRunningScene() != before)
+      Platform::returnFreeMemory();
+    else
+      Platform::returnFreeMemoryOver();
     if (options.quitAfterFirstFrame) {
       std::fputs("first frame\n", stdout);
       std::fflush(stdout);

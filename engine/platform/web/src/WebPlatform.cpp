@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,10 +17,12 @@
 #include "base/Log.h"
 #include "core/Application.h"
 #include "core/Director.h"
+#include "data/FileUtils.h"
 #include "data/UserDefault.h"
 #include "platform/Platform.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
+#include "scene/Scene.h"
 
 // The browser side is WebPlatform.js.
 extern "C" {
@@ -30,6 +33,9 @@ void qb_canvas_metrics(double* out);
 void qb_no_webgl();
 int qb_picture_size(const char* path, int* width, int* height);
 int qb_picture_take(const char* path, uint8_t* rgba);
+void qb_log(int level, const char* text);
+int qb_store_write(const char* text, int size);
+int qb_escape_is_for_fullscreen();
 }
 
 namespace lumen {
@@ -42,24 +48,29 @@ struct BrowserLoop {
   std::function<void(int, int)> surfaceCreated;
   double last = 0;
   bool inBackground = false;
+  bool pageHidden = false, turned = false;  // the two reasons the game is in the background
   bool contextLost = false;
   bool mouseDown = false;
+  bool rightDown = false;
+  Vec2 pointer;                 // where the mouse was last, in canvas CSS pixels
   std::map<long, int> fingers;  // browser touch identifier -> game touch id
   int cssW = 0, cssH = 0, pixelW = 0, pixelH = 0;
   std::array<double, 120> costs{};
   size_t costCount = 0;
 
-  void updateSizes() {
+  // True when the canvas changed its size (which clears what it showed).
+  bool updateSizes() {
     double m[3];
     qb_canvas_metrics(m);
     int w = std::max(1, static_cast<int>(m[0] + 0.5)), h = std::max(1, static_cast<int>(m[1] + 0.5));
     int pw = std::max(1, static_cast<int>(m[0] * m[2] + 0.5)),
         ph = std::max(1, static_cast<int>(m[1] * m[2] + 0.5));
-    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return;
+    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return false;
     cssW = w, cssH = h, pixelW = pw, pixelH = ph;
     emscripten_set_canvas_element_size("#canvas", pw, ph);
     Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
     if (renderer) renderer->setDrawableSize(pw, ph);
+    return true;
   }
 
   void enterBackground() {
@@ -91,9 +102,18 @@ struct BrowserLoop {
     const double start = emscripten_get_now();
     double elapsed = (start - last) / 1000.0;
     last = start;
-    updateSizes();
+    const bool resized = updateSizes();
     Director& director = Director::getInstance();
-    if (contextLost || !director.isAnimating()) return;
+    if (contextLost) return;
+    if (!director.isAnimating()) {
+      // In the background the game stands still, but a resized canvas (a phone turned upright,
+      // where the page dims the game behind its notice) shows the same frame again.
+      if (resized && director.getRunningScene()) {
+        director.getRunningScene()->visit(*renderer, AffineTransform::identity(), 255);
+        renderer->flush();
+      }
+      return;
+    }
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
     director.stepFrame(static_cast<float>(std::clamp(elapsed, 0.0, 0.25)));
     costs[costCount++ % costs.size()] = emscripten_get_now() - start;
@@ -120,18 +140,44 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   double left = 0, top = 0;
   qb_canvas_origin(&left, &top);
   Vec2 point(static_cast<float>(e->clientX - left), static_cast<float>(e->clientY - top));
+  // The left button presses and drags as a touch, the right one is the secondary button, and every
+  // move (pressed or not) is a hover move, as on the desktop.
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0) {
     l.mouseDown = true;
     director.queueTouch(TouchPhase::Began, 0, point);
-  } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && l.mouseDown) {
-    director.queueTouch(TouchPhase::Moved, 0, point);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 2) {
+    l.rightDown = true;
+    director.queueSecondaryButton(true, point);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    l.pointer = point;
+    director.queuePointerMoved(point);
+    if (l.mouseDown) director.queueTouch(TouchPhase::Moved, 0, point);
   } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && l.mouseDown && e->button == 0) {
     l.mouseDown = false;
     director.queueTouch(TouchPhase::Ended, 0, point);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && l.rightDown && e->button == 2) {
+    l.rightDown = false;
+    director.queueSecondaryButton(false, point);
   } else {
     return EM_FALSE;
   }
   return EM_TRUE;
+}
+
+// The wheel zooms about the pointer: a mouse's notch (about 100 pixels) by a fifth; a trackpad's
+// pinch, which browsers send as the wheel with ctrl held and small steps, by its own amount.
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
+  double left = 0, top = 0;
+  qb_canvas_origin(&left, &top);
+  double dy = e->deltaY;
+  if (e->deltaMode == DOM_DELTA_LINE) dy *= 33;
+  if (e->deltaMode == DOM_DELTA_PAGE) dy *= 400;
+  double perPixel = e->mouse.ctrlKey ? 0.01 : 0.0018;
+  auto factor = static_cast<float>(std::exp(std::clamp(-dy * perPixel, -0.7, 0.7)));
+  if (factor == 1.0f) return EM_TRUE;
+  Director::getInstance().queueZoom(
+      factor, Vec2(static_cast<float>(e->mouse.clientX - left), static_cast<float>(e->mouse.clientY - top)));
+  return EM_TRUE;  // no page scroll or browser zoom
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
@@ -155,21 +201,52 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
   return EM_TRUE;
 }
 
-EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void*) {
+// A key the game takes: a letter or digit by its lower-case ASCII character, '+' and '-' (with or
+// without shift, and on the keypad); 0 for any other.
+int gameKey(const EmscriptenKeyboardEvent* e) {
+  std::string_view key(e->key), code(e->code);
+  if (code == "NumpadAdd" || key == "+" || key == "=") return '+';
+  if (code == "NumpadSubtract" || key == "-" || key == "_") return '-';
+  if (key.size() != 1) return 0;
+  char c = key[0];
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : 0;
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+  Director& director = Director::getInstance();
+  // Shortcuts of the browser (ctrl, alt or meta held) stay the browser's.
+  if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+  if (type == EMSCRIPTEN_EVENT_KEYUP) {
+    int key = gameKey(e);
+    if (key) director.queueKey(key, false);
+    return key ? EM_TRUE : EM_FALSE;
+  }
   if (e->repeat) return EM_FALSE;
-  if (std::string_view(e->key) == "Escape" || std::string_view(e->key) == "GoBack" ||
-      std::string_view(e->key) == "BrowserBack") {
-    Director::getInstance().queueBackKey();
+  if (std::string_view(e->key) == "Escape") {
+    // The Escape that leaves full screen is the browser's, not the game's Back.
+    if (!qb_escape_is_for_fullscreen()) director.queueBackKey();
     return EM_TRUE;
   }
-  return EM_FALSE;
+  int key = gameKey(e);
+  if (!key) return EM_FALSE;
+  // Where the pointer is, for aids that follow it from the moment the key goes down.
+  director.queuePointerMoved(loop().pointer);
+  director.queueKey(key, true);
+  return EM_TRUE;
+}
+
+void updateBackground() {
+  auto& l = loop();
+  if (l.pageHidden || l.turned)
+    l.enterBackground();
+  else
+    l.enterForeground();
 }
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  if (e->hidden)
-    loop().enterBackground();
-  else
-    loop().enterForeground();
+  loop().pageHidden = e->hidden;
+  updateBackground();
   return EM_FALSE;
 }
 
@@ -190,7 +267,21 @@ EM_BOOL onContextRestored(int, const void*, void*) {
 
 }  // namespace
 
+// The page says the phone is held upright (its notice to turn the phone covers the game): the game
+// waits in the background meanwhile, as when the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
+  loop().turned = turned != 0;
+  updateBackground();
+}
+
+bool saveStoreText(const std::string& text) {
+  return qb_store_write(text.data(), static_cast<int>(text.size())) != 0;
+}
+
 void installWebServices() {
+  // Log lines go to the page (its console shows them only when asked: see WebPlatform.js).
+  setStderrLogging(false);
+  addLogSink([](LogLevel level, const std::string& text) { qb_log(static_cast<int>(level), text.c_str()); });
   TextRasterizer::setInstance(std::make_unique<WebTextRasterizer>());
   AudioEngine::setInstance(std::make_unique<RecordingAudioEngine>(std::make_unique<WebAudioEngine>()));
   Platform::setMessageBoxHandler([](const std::string& title, const std::string& text) {
@@ -205,6 +296,15 @@ void installWebServices() {
     return Platform::languageFromLocale(locale);
   });
   Platform::setURLHandler([](const std::string& url) { qb_page_open(url.c_str()); });
+  // Each store write reaches the page's storage before flush() returns (a tab may be closed or
+  // killed at any moment after), then the in-memory file the game reads back.
+  UserDefault::instance().setWriter([](const std::string& path, const std::string& text, std::string* error) {
+    if (!saveStoreText(text)) {
+      if (error) *error = "the browser's storage refused it (full, or switched off meanwhile)";
+      return false;
+    }
+    return FileUtils::writeFileAtomically(path, text, error);
+  });
   // The first pictures, decoded by the browser while the code downloaded.
   Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!qb_picture_size(path.c_str(), &width, &height) || !pictureSizeAllowed(width, height)) return false;
@@ -245,7 +345,9 @@ bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreat
   emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, onTouch);
+  emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, onWheel);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
   emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, onContextLost);
   emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, onContextRestored);

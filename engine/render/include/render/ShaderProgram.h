@@ -1,31 +1,23 @@
 #pragma once
-// GLSL ES shader programs and the program cache.
+// Shader programs and the program cache.
 //
-// A program keeps its sources and attribute bindings, so it can be built whenever a GL context
-// exists: programs made in a logic-only run (no context) are compiled on first use, and after a
-// context loss restoreGraphics() compiles them again. No GL header is needed to use this class:
-// nodes and the game choose their shading with it; the renderer backend (render/gl) implements it.
+// A program is a description: GLSL ES sources and attribute bindings. The live graphics backend
+// builds it (compiles and links it, looks up its uniforms): at once when it is linked while a
+// backend is live, otherwise on first use, and again after a context loss. No graphics header is
+// needed to use this class: nodes and the game choose their shading with it, and logic-only runs
+// keep programs that are never built.
 //
 // Vertex layout every program receives (see Vertex in render/Renderer.h): a_position (index 0,
 // 2 floats), a_color (index 1, 4 normalised bytes), a_texCoord (index 2, 2 floats).
 // Built-in uniforms: u_MVPMatrix (mat4, design space to clip space) and u_texture (sampler, unit 0).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/Ref.h"
-
-namespace lumen {
-
-// Logs a pending GL error as "OpenGL error 0x%04X in <file> <function> <line>". Does nothing
-// when no GL context is current.
-void checkGLError(const char* file, const char* function, int line);
-
-}  // namespace lumen
-
-#define LUMEN_CHECK_GL_ERROR() ::lumen::checkGLError(__FILE__, __func__, __LINE__)
 
 namespace lumen {
 
@@ -45,7 +37,7 @@ class ShaderProgram : public Ref {
 
   // An autoreleased program with the given sources (not yet linked).
   static ShaderProgram* create(const std::string& vertexSource, const std::string& fragmentSource);
-  // The standard program, attributes bound, linked and with its uniforms looked up.
+  // The standard program, attributes bound and linked.
   static ShaderProgram* createPositionTextureColor();
   // The texture alone, for quads whose vertices are all white and opaque.
   static ShaderProgram* createPositionTexture();
@@ -53,48 +45,48 @@ class ShaderProgram : public Ref {
   ShaderProgram();
   ~ShaderProgram() override;
 
-  // Stores the sources and compiles them when a context is current. False when a compile fails
-  // (the GL info log is logged).
+  // Stores the sources; what was built from earlier ones is dropped.
   bool initWithSources(const std::string& vertexSource, const std::string& fragmentSource);
-  // Attribute name -> index; applied before linking.
+  // Attribute name -> index; applied when the program is linked.
   void bindAttribLocation(const std::string& name, uint32_t index);
-  // Links the program (compiling first if that was deferred). False on failure (logged).
+  // Asks for the program to be linked: built at once when a backend is live (false when that
+  // fails; the backend logs why), otherwise on first use.
   bool link();
-  // Looks up the built-in uniform locations.
-  void updateUniforms();
 
-  // Makes the program current and sets its built-in uniforms; compiles and links on demand.
-  // A non-zero mvpSerial that matches the last upload skips sending the matrix again.
-  // False when the program cannot be used (no context, or it failed to build).
-  bool use(const float mvp[16], uint64_t mvpSerial = 0);
-
-  // Forgets every GL name (the context was lost) and builds the program again if it was linked.
+  // Forgets what the backend built (the context was lost) and builds the program again if it was
+  // linked.
   void restore();
 
-  bool isLinked() const { return linked_; }
-  uint32_t glName() const { return program_; }
+  // Built and linked by the live backend.
+  bool isLinked() const { return built_ != nullptr; }
   // True when building the program failed; it is then never retried until restore().
   bool failed() const { return failed_; }
 
- private:
-  bool compile();
-  bool linkNow();
-  void destroyGL();
+  // What the backend works from.
+  const std::string& vertexSource() const { return vertexSource_; }
+  const std::string& fragmentSource() const { return fragmentSource_; }
+  const std::vector<std::pair<std::string, uint32_t>>& attributes() const { return attributes_; }
+  bool linkRequested() const { return linkRequested_; }
+  // A program used without link(): it is linked with the standard attribute indices.
+  void requestStandardLink();
 
+  // What the backend built from this description (its GPU objects); owned by the program and
+  // dropped when the sources change, on restore() and with the program.
+  class Built {
+   public:
+    virtual ~Built() = default;
+  };
+  Built* built() const { return built_.get(); }
+  void setBuilt(std::unique_ptr<Built> built) { built_ = std::move(built); }
+  void markFailed() { failed_ = true; }
+
+ private:
   std::string vertexSource_;
   std::string fragmentSource_;
   std::vector<std::pair<std::string, uint32_t>> attributes_;
-  bool wantLinked_ = false;
-  bool linked_ = false;
+  bool linkRequested_ = false;
   bool failed_ = false;
-  bool uniformsKnown_ = false;
-  uint32_t program_ = 0;
-  uint32_t vertexShader_ = 0;
-  uint32_t fragmentShader_ = 0;
-  int mvpLocation_ = -1;
-  int textureLocation_ = -1;
-  uint64_t mvpSerial_ = 0;
-  uint64_t generation_ = 0;  // the GL context generation the names belong to (0: none)
+  std::unique_ptr<Built> built_;
 };
 
 // Shared programs by name. Holds a reference on each.

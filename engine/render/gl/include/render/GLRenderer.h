@@ -36,7 +36,6 @@
 // which nobody else holds the texture any more (so purging the texture cache frees GPU memory).
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -44,14 +43,19 @@
 #include "base/Color.h"
 #include "base/Geometry.h"
 #include "base/Ref.h"
-#include "render/AtlasPacker.h"
+#include "render/FrameRecorder.h"
+#include "render/Graphics.h"
+#include "render/PagePool.h"
 #include "render/Renderer.h"
 
 namespace lumen {
 
 class Texture2D;
 
-class GLRenderer : public Renderer {
+// The CPU work is done by GL-free parts: picture analysis (render/PictureAnalysis.h), quad cutting
+// (render/QuadCutting.h), the frame recorder (render/FrameRecorder.h) and the page pool
+// (render/PagePool.h); the renderer keeps the GL state cache, uploads and draw calls.
+class GLRenderer : public Renderer, public GraphicsBackend, private PageStorage {
  public:
   // Needs a current GL ES 2 context. Design size: the area of points mapped to the drawable.
   explicit GLRenderer(Size designSize = Size(1024, 768));
@@ -106,7 +110,7 @@ class GLRenderer : public Renderer {
   // lets textures (re-uploaded from their pixels), render textures (re-allocated) and shader
   // programs (recompiled) rebuild on next use. With a context recreator installed (the SDL
   // surfaces install one), it first throws the old context away and makes a new one current.
-  void restoreGraphics();
+  void restoreGraphics() override;
   void setContextRecreator(std::function<bool()> recreate) { recreateContext_ = std::move(recreate); }
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
@@ -124,27 +128,29 @@ class GLRenderer : public Renderer {
   // On a scene change: what the old scene alone showed leaves, and a page whose pictures fit in
   // the room left on the pages before it is emptied into them and goes.
   void releaseUnusedTextures() override {
-    if (!recorded_.empty() || !vertices_.empty()) return;  // nothing queued may still use them
+    if (!recorder_.empty() || !vertices_.empty()) return;  // nothing queued may still use them
     collectTextures();
-    repackPages();
+    pages_.repack(*this, uploaded_);
     collectTextures();  // hands the old pages' memory back
   }
   size_t uploadedTextureCount() const { return uploaded_.size(); }
   // Shared GL textures holding packable pictures and labels now.
-  size_t pageCount() const;
+  size_t pageCount() const { return pages_.count(); }
   // Side of a full page in texels: as large as the GL allows up to kMaxPageSize, so that a
   // scene's pictures share one page (kMinPageSize where the GL allows less, which GL ES 2 never
   // does). A page starts small, doubles its width up to this, then its height up to half of it.
-  int pageSize() const { return pageSize_; }
-  static constexpr int kMaxPageSize = 2048;
-  static constexpr int kMinPageSize = 1024;
+  int pageSize() const { return pages_.pageSize(); }
+  static constexpr int kMaxPageSize = PagePool::kMaxPageSize;
+  static constexpr int kMinPageSize = PagePool::kMinPageSize;
   // Side a page starts with, each way; it doubles in width or height while a picture does not fit.
-  static constexpr int kStartPageSize = 256;
+  static constexpr int kStartPageSize = PagePool::kStartPageSize;
   // The largest picture side packed onto pages (larger ones, such as full-screen pictures, keep a
   // GL texture of their own).
   static constexpr int kMaxPackedSide = 1022;
 
-  // The bound program changed behind the renderer's back (a program updated its uniforms).
+  // Builds a program for this context (see render/ShaderProgram.h).
+  bool buildProgram(ShaderProgram& program) override;
+  // The bound program changed behind the renderer's back (a program was built).
   void forgetBoundProgram();
 
  private:
@@ -157,23 +163,10 @@ class GLRenderer : public Renderer {
     RefPtr<Texture2D> texture;
     uint32_t fbo = 0;
   };
-  // What a batch samples: a page, or a texture with a GL texture of its own.
   // Pictures covering at least this many pixels keep their cheaper drawing (nearest sampling at
   // 1:1, no blending when opaque) rather than join a batch that would cost them it: on a software
   // rasteriser those pixels cost more than a draw call.
   static constexpr double kLargePixels = 128.0 * 128.0;
-  struct Source {
-    const void* key = nullptr;
-    RefPtr<Texture2D> texture;  // on that page, or that texture (held until the batch is drawn)
-    bool exact = true;          // every quad of the batch maps its texels 1:1 onto whole pixels
-  };
-  // One shared GL texture with the packable textures placed on it.
-  struct Page {
-    uint32_t name = 0;
-    bool nearest = false;       // the filter now set on it
-    int width = 0, height = 0;  // texels, powers of two up to pageSize_
-    AtlasPacker packer{kMinPageSize};
-  };
 
   void startFrameIfNeeded();
   void clearScreen();
@@ -181,41 +174,27 @@ class GLRenderer : public Renderer {
   void resetStateCache();
   uint32_t textureName(Texture2D* texture);
   bool upload(Texture2D* texture);
-  // Sets the texture's inked squares from its pixels (see Texture2D::inkTiles), after the visible box.
-  static void findInkTiles(Texture2D& texture, const uint8_t* rgba);
-  // Copies the texture's texels (one texel of a flat picture) onto a page with a one-texel rim
-  // repeating its edges, so filtering at the edges samples as from a texture of its own.
-  bool placeOnPage(Texture2D* texture, const uint8_t* rgba, int width, int height);
-  void releaseFromPage(Texture2D* texture);
-  // Doubles a page's width (while below full width, unless the page is shorter than `needHeight` and
-  // at least `needWidth` wide) or else its height (up to half the full size), its texels copied over
-  // and what is queued for it moved along; false when it is as large as it gets or the GL cannot copy it.
-  bool growPage(Page& page, int needWidth, int needHeight);
-  // The next size growPage would give a page of width x height; false when it cannot grow.
-  bool grownSize(int& width, int& height, int needWidth, int needHeight) const;
-  // Empties later pages into the free room of earlier ones, copying texels on the GL side.
-  void repackPages();
   // A new GL texture of that size, transparent, linear, edges clamped, bound on unit 0.
   uint32_t newTexture(int width, int height);
-  // Page texture coordinates of a texture's own (u, v).
-  void toPage(const Texture2D& texture, Vertex& v) const;
   void forgetBound(uint32_t name);
   // Sets the bound texture's filter: nearest for pictures drawn at 1:1 (the same result, less work).
   void applyFilter(Texture2D* texture, bool exact);
-  bool exactPixels(const Texture2D* texture, const Quad* quads, size_t count) const;
   TargetObjects* targetFor(Texture2D* texture);
   // Ends the pending batch: drawn at once inside a render target, recorded for the window.
   void flushQuads();
-  void drawBatch(const Source& source, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
+  void drawBatch(const BatchSource& source, ShaderProgram* program, BlendFunc blendFunc, bool untinted,
                  const Vertex* vertices, size_t vertexCount);
   // Draws the window's recorded batches.
   void drawRecorded();
-  // Joins recorded batches of one state that other batches split, where nothing between overlaps.
-  void mergeRecorded();
-  void mergeRecorded(bool towardLater);
-  // Leaves out of the recorded batches what lies within `hidden` (design points): quads wholly
-  // inside go, upright ones across its edge are cut around it.
+  // Leaves out of the recorded batches what lies within `hidden` (design points).
   void hideUnder(const Rect& hidden);
+  // Cuts the quads down to what of their picture can show (into trimmed_); false when nothing can.
+  bool trimQuads(const Texture2D& texture, const Quad*& quads, size_t& count);
+  // What an opaque quad about to be drawn on the window covers, less a pixel's margin (a small
+  // quad is not worth it).
+  void hideUnderOpaque(const Quad& opaque);
+  // What the opaque bodies of the texture's quads cover.
+  void hideUnderBody(const Texture2D& texture, const Quad* quads, size_t count);
   // Draws quads of a render target known to be opaque around a see-through box on the window: the
   // opaque part unblended, hiding what lies under it, the box as given.
   void drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, const Quad* quads, size_t count);
@@ -226,6 +205,19 @@ class GLRenderer : public Renderer {
   void bindFramebufferState();
   void pointAttributes(size_t byteOffset);
   void addFill(const Vertex* polygon, size_t count);
+  // Hands the C heap's free pages back (page textures were let go).
+  static void trimHeap();
+
+  // PageStorage: the GPU side of the page pool.
+  uint32_t newPage(int width, int height) override { return newTexture(width, height); }
+  void writePage(uint32_t page, int x, int y, int width, int height, const uint8_t* rgba) override;
+  uint32_t growPage(uint32_t page, int width, int height, int newWidth, int newHeight) override;
+  bool beginCopiesFrom(uint32_t from) override;
+  void copyTo(uint32_t to, int toX, int toY, int fromX, int fromY, int width, int height) override;
+  void endCopiesFrom(uint32_t from) override;
+  void finishCopies() override;
+  void deletePage(uint32_t page) override;
+  void pageGrew(const void* key, float scaleU, float scaleV) override;
 
   std::function<bool()> recreateContext_;
   Size designSize_;
@@ -241,20 +233,11 @@ class GLRenderer : public Renderer {
   bool cuttingSeeThrough_ = false;  // within drawAroundSeeThrough: its parts are drawn as given
 
   // The window's batches of this frame, drawn at its end (or when something needs the screen).
-  struct Recorded {
-    Source source;
-    ShaderProgram* program;
-    BlendFunc blend;
-    ColorMask mask;
-    size_t first, count;  // vertices in frameVertices_
-    bool untinted;
-  };
-  std::vector<Recorded> recorded_;
-  std::vector<Vertex> frameVertices_;
+  FrameRecorder recorder_;
 
   // Pending quads and the state they share.
   std::vector<Vertex> vertices_;
-  Source pendingSource_;
+  BatchSource pendingSource_;
   ShaderProgram* pendingProgram_ = nullptr;
   BlendFunc pendingBlend_;
   bool pendingUntinted_ = true;  // every pending vertex is white and opaque
@@ -275,9 +258,8 @@ class GLRenderer : public Renderer {
   std::vector<Target> targetStack_;
   std::unordered_map<Texture2D*, TargetObjects> targets_;
   std::vector<RefPtr<Texture2D>> uploaded_;
-  int pageSize_ = kMaxPageSize;
-  std::deque<Page> pages_;   // a deque: batches keep pointers to pages
-  bool pagesFreed_ = false;  // a page texture was let go since the heap was last trimmed
+  PagePool pages_;
+  uint32_t copyFbo_ = 0;  // reads a page while the pool copies out of it
 
   Color4F clearColor_{0, 0, 0, 1};
   bool frameStarted_ = false;

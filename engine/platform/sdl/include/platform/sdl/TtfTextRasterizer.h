@@ -17,7 +17,8 @@
 //
 // Layout: paragraphs end at mandatory breaks (newlines). Lines wrap at the break opportunities of
 // the Unicode line-breaking rules (spaces; between CJK characters, but never before closing
-// punctuation nor after an opening bracket; between Thai words), a word wider than the box is
+// punctuation, small kana or the prolonged sound mark (strict line breaking) nor after an opening
+// bracket; between Thai words), a word wider than the box is
 // broken between its characters, and each line's runs are put in visual order from their bidi
 // levels (Arabic and Hebrew lines with numbers and Latin names inside). The paragraph's direction
 // is that of its first strong character.

@@ -1,0 +1,57 @@
+# Runs the balance report and checks what it gives.
+#   -DBALANCE=qb_balance -DOUT=folder -DMODE=fair|unfair -DSAMPLE=options
+# fair: the report with SAMPLE's options (--check: every level of the shipped content is completable
+# by the median player within 80 % of its clock) succeeds, the JSON names every figure and the
+# picture is a PNG.
+# unfair: a copy of the configuration with a clock too short for case 1's classic level must make
+# the check fail and name that level.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+if(MODE STREQUAL "fair")
+  execute_process(COMMAND "${BALANCE}" --json ${SAMPLE} --plot "${OUT}/balance.png"
+                  OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "qb_balance ${SAMPLE} failed (${status}):\n${errors}")
+  endif()
+  string(JSON levels LENGTH "${report}")
+  if(levels EQUAL 0)
+    message(FATAL_ERROR "the report holds no level:\n${report}")
+  endif()
+  math(EXPR last "${levels} - 1")
+  foreach(i RANGE ${last})
+    foreach(key case level mode objects clock_seconds median_seconds p90_seconds stars_median stars_best completable)
+      string(JSON value ERROR_VARIABLE missing GET "${report}" ${i} ${key})
+      if(missing)
+        message(FATAL_ERROR "level ${i} of the report has no ${key}:\n${report}")
+      endif()
+    endforeach()
+    string(JSON median GET "${report}" ${i} median_seconds)
+    string(JSON clock GET "${report}" ${i} clock_seconds)
+    if(SAMPLE MATCHES "--check" AND (median STREQUAL "null" OR median GREATER clock))
+      message(FATAL_ERROR "level ${i}: a median of ${median} s against ${clock} s passed the check")
+    endif()
+  endforeach()
+  file(READ "${OUT}/balance.png" magic LIMIT 8 HEX)
+  if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "the picture is not a PNG (${magic})")
+  endif()
+else()
+  get_filename_component(bin "${BALANCE}" DIRECTORY)
+  file(READ "${bin}/content/Config.plist" config)
+  # The first clock of the file is case 1's classic level.
+  string(FIND "${config}" "<integer>" at)
+  string(FIND "${config}" "Timer_Value_In_Seconds" timer)
+  string(SUBSTRING "${config}" ${timer} -1 rest)
+  string(REGEX REPLACE "^(Timer_Value_In_Seconds</key>[ \t\r\n]*<integer>)[0-9]+" "\\140" rest "${rest}")
+  string(SUBSTRING "${config}" 0 ${timer} head)
+  file(WRITE "${OUT}/Config.plist" "${head}${rest}")
+  execute_process(COMMAND "${BALANCE}" --check --case 1 --runs 5 --content "${OUT}"
+                  OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "a 40 s clock on case 1's classic level passed the check (${status}):\n${report}${errors}")
+  endif()
+  if(NOT errors MATCHES "case 1 level 1 \\(classic\\)")
+    message(FATAL_ERROR "the check did not name case 1's classic level:\n${errors}")
+  endif()
+endif()
+file(REMOVE_RECURSE "${OUT}")
