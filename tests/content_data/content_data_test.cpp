@@ -253,7 +253,6 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
   auto positions = loadPlist(kContent / "ObjectPosition.plist");
   ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
   for (int b = 1; b <= 10; ++b) {
-    const auto& objects = tables().objects.at(b);
     std::vector<Box> decoys = objectBoxes(*positions, b);
     std::vector<Box> letters =
         boxesOf(*positions, "FindByName", b, [](int) { return qbdata::scene::kLetterSize; });

@@ -222,17 +222,16 @@ TEST(ContentPictures, ObjectsAreDrawnAtTheSizeTheirSupportGivesAndFitTheClientCa
   std::string error;
   auto tables = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
   ASSERT_TRUE(tables) << error;
-  auto pos = qb::plist::parseFile(kContent + "/ObjectPosition.plist");
+  auto pos = qb::plist::readFile(kContent + "/ObjectPosition.plist");
   ASSERT_TRUE(pos);
   int checked = 0;
   for (const auto& [c, objects] : tables->objects) {
     const std::string v = "View" + std::to_string(c), bunch = "Bunch" + std::to_string(c);
     for (const auto& o : objects) {
-      const auto* x = pos->path({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
-      const auto* y = pos->path({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
+      const auto* x = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
+      const auto* y = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
       ASSERT_TRUE(x && y) << v << " object " << o.number;
-      const qbdata::Box box = qbdata::heldBox(*tables, c, static_cast<float>(x->number),
-                                              static_cast<float>(y->number), o.cm, o.wall);
+      const qbdata::Box box = qbdata::heldBox(*tables, c, x->asFloat(), y->asFloat(), o.cm, o.wall);
       int w = 0, h = 0;
       ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + std::to_string(o.number) + ".png", w, h));
       EXPECT_EQ(w, static_cast<int>(std::lround(box.width))) << v << " object " << o.number << " " << o.icon;

@@ -211,7 +211,9 @@ TEST_F(UserDefaultTest, WhatIsNotAStoreFileIsLeftAloneAndNothingIsSaved) {
     EXPECT_EQ(errors_.size(), 2u) << "one more line for the run, not one a flush";
     EXPECT_EQ(fs::symlink_status(path_).type(), kindBefore);
     EXPECT_TRUE(asideFiles().empty());
-    if (fs::exists(target)) EXPECT_EQ(readFile(target), PlistValue::makeDict().toXml());
+    if (fs::exists(target)) {
+      EXPECT_EQ(readFile(target), PlistValue::makeDict().toXml());
+    }
   }
   fs::remove_all(path_);
 }

@@ -164,6 +164,16 @@ const lumen::Json* nodeNamed(const lumen::Json& node, const std::string& name) {
   return nullptr;
 }
 
+// Whether `target`, a node of the tree under `node`, and all its ancestors are visible.
+bool shown(const lumen::Json& node, const lumen::Json* target) {
+  if (&node == target) return node["visible"].asBool();
+  if (!node["visible"].asBool()) return false;
+  const lumen::Json& children = node["children"];
+  for (size_t i = 0; i < children.size(); ++i)
+    if (shown(children[i], target)) return true;
+  return false;
+}
+
 lumen::Vec2 centreOf(const lumen::Json& node) {
   const lumen::Json& box = node["box"];
   return {static_cast<float>(box[0].asNumber() + box[2].asNumber() / 2),
@@ -203,7 +213,13 @@ TEST_F(ClassicTest, EachTourScreenLeavesTheHudPartItExplainsClearAndCoversTheRes
     const lumen::Json* part = nodeNamed(tree, parts[screen]);
     ASSERT_NE(part, nullptr) << parts[screen];
     const lumen::Vec2 at = centreOf(*part);
-    EXPECT_LT(alphaAt(picture, box, at.x, at.y), 40) << parts[screen] << " at " << at.x << "," << at.y;
+    // A part shown on the screen shows through a clear hole; one hidden during the tour (the power
+    // meter's bar) is drawn by the overlay itself, so the screen names something there too.
+    if (shown(tree, part))
+      EXPECT_LT(alphaAt(picture, box, at.x, at.y), 40) << parts[screen] << " at " << at.x << "," << at.y;
+    else
+      EXPECT_GT(alphaAt(picture, box, at.x, at.y), 200)
+          << parts[screen] << " drawn at " << at.x << "," << at.y;
     // The rest of the window is covered: the middle of the scene and the four corners.
     for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
       if (std::hypot(x - at.x, y - at.y) < 220) continue;
