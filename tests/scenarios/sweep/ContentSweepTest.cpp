@@ -274,7 +274,9 @@ TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
       const fs::path aside = original.string() + ".aside";
       if (replacesTheFile(fault)) {
         fs::rename(original, aside);
-        if (fault == Fault::Fifo) EXPECT_EQ(mkfifo(original.c_str(), 0600), 0);
+        if (fault == Fault::Fifo) {
+          EXPECT_EQ(mkfifo(original.c_str(), 0600), 0);
+        }
         if (fault == Fault::Directory) fs::create_directories(original / "inside");
         if (fault == Fault::LinkToZero) fs::create_symlink("/dev/zero", original);
       } else {
