@@ -66,6 +66,20 @@ TEST_F(ZoomTest, APinchZoomsAboutItsMidpointAndItsTouchesEndAsNeitherTapNorPress
   }
 }
 
+TEST_F(ZoomTest, ASecondFingerThatTapsWhileTheFirstRestsFindsAsATapDoes) {
+  MainPlayarea* area = start(21);
+  driver->wait(1.1);
+  const int n = idleAskedObject();
+  ASSERT_NE(n, 0);
+  finger(lumen::TouchPhase::Began, 1, Vec2(900, 100));
+  finger(lumen::TouchPhase::Began, 2, seen(n));
+  finger(lumen::TouchPhase::Moved, 2, seen(n) + Vec2(3, 2));
+  finger(lumen::TouchPhase::Ended, 2, seen(n) + Vec2(3, 2));
+  EXPECT_EQ(area->getFoundCount(), 1);
+  EXPECT_FLOAT_EQ(area->viewZoom(), 1);
+  finger(lumen::TouchPhase::Ended, 1, Vec2(900, 100));
+}
+
 TEST_F(ZoomTest, AZoomedTapFindsTheObjectUnderItAndItsCoinStartsUnderTheFinger) {
   MainPlayarea* area = start(21);
   driver->wait(1.1);
