@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "AppDelegate.h"
+#include "PlayareaFrame.h"
 #include "base/Events.h"
 #include "base/Log.h"
 #include "base/Random.h"
@@ -214,6 +215,21 @@ void Driver::lensOff() {
   step();
 }
 
+void Driver::zoom(float factor, float x, float y) {
+  auto& director = Director::getInstance();
+  director.queueZoom(factor, director.convertToUI({x, y}));
+  step();
+}
+
+void Driver::hold(float x, float y, double seconds) {
+  auto& director = Director::getInstance();
+  const lumen::Vec2 at = director.convertToUI({x, y});
+  director.queueTouch(lumen::TouchPhase::Began, kFingerId, at, lumen::TouchSource::Finger);
+  wait(seconds);
+  director.queueTouch(lumen::TouchPhase::Ended, kFingerId, at, lumen::TouchSource::Finger);
+  step();
+}
+
 void Driver::background() {
   if (auto* app = lumen::Application::getInstance()) app->applicationDidEnterBackground();
 }
@@ -242,6 +258,17 @@ Json Driver::dump() const {
   out.set("drawCalls", renderer ? renderer->lastFrameDrawCalls() : 0);
   out.set("quads", renderer ? renderer->lastFrameQuads() : 0);
   out.set("fill", renderer ? renderer->lastFrameFill() : 0.0);
+  // The play area's zoom, and the part of the scene it shows (1x design coordinates).
+  double zoom = 1;
+  if (lumen::Scene* running = director.getRunningScene())
+    if (auto* playarea = dynamic_cast<PlayareaFrame*>(running->getChildByTag(PlayareaFrame::kSceneTag))) {
+      zoom = playarea->viewZoom();
+      const lumen::Rect view = playarea->visibleView();
+      Json box = Json::array();
+      for (float v : {view.origin.x, view.origin.y, view.size.width, view.size.height}) box.push(Json(v));
+      out.set("view", std::move(box));
+    }
+  out.set("zoom", zoom);
   out.set("time", time_.load());
   out.set("frame", static_cast<double>(director.getTotalFrames()));
   return out;
@@ -333,6 +360,18 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
       if (auto e = numbers(2)) return e;
       lens(coordinate(0), coordinate(1));
     }
+  } else if (cmd == "zoom") {
+    if (args.size() != 2 && args.size() != 4) return std::string("zoom takes a factor, and optionally X Y");
+    if (auto e = numbers(args.size() - 1)) return e;
+    if (nums[0] <= 0 || nums[0] > 100) return std::string("zoom needs a factor above 0, up to 100");
+    const lumen::Vec2 centre = args.size() == 4
+                                   ? lumen::Vec2(static_cast<float>(nums[1]), static_cast<float>(nums[2]))
+                                   : lumen::Vec2(512, 384);
+    zoom(static_cast<float>(nums[0]), centre.x, centre.y);
+  } else if (cmd == "hold") {
+    if (auto e = numbers(3)) return e;
+    if (nums[2] < 0 || nums[2] > 1e5) return std::string("hold needs 0 to 100000 seconds");
+    hold(static_cast<float>(nums[0]), static_cast<float>(nums[1]), nums[2]);
   } else if (cmd == "background") {
     if (auto e = noArgs()) return e;
     background();

@@ -44,6 +44,8 @@ using ScreenshotFunction = std::function<bool(const std::string& file, std::stri
 class Driver {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
+  // The touch id of the finger of `hold` (the plain presses are touch 0).
+  static constexpr int kFingerId = 1;
 
   explicit Driver(DriverOptions options);
   ~Driver();
@@ -66,6 +68,10 @@ class Driver {
   // releases it, then one frame.
   void lens(float x, float y);
   void lensOff();
+  // The wheel (or a trackpad pinch) zooming by `factor` about (x, y), then one frame.
+  void zoom(float factor, float x, float y);
+  // A finger pressed at (x, y) and held `seconds` (frames step meanwhile), then lifted, one frame.
+  void hold(float x, float y, double seconds);
   void background();
   void foreground();
   // The host creating its surface again: graphics are restored, nothing relaunches.

@@ -11,6 +11,7 @@
 
 #include "DesktopRunner.h"
 #include "Driver.h"
+#include "data/UserDefault.h"
 
 namespace {
 
@@ -128,6 +129,13 @@ int main(int argc, char** argv) {
   }
   quillbrook::installHeadlessGraphics(!logicOnly);
   quillbrook::Driver driver(options);
+  // A run whose progress cannot be saved (something other than a store file at the store path) is
+  // not what a script expects: it stops here, naming the path.
+  if (auto unsaved = lumen::UserDefault::instance().unsavedReason()) {
+    std::cerr << "quillbrook: " << *unsaved << "\n";
+    quillbrook::shutdownHeadless();
+    return 2;
+  }
   int status = driver.runScript(*in, std::cout, interactive);
   quillbrook::shutdownHeadless();
   return status;

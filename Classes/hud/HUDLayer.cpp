@@ -191,3 +191,18 @@ void HUDLayer::update(float) {
     powerButtons[i - 1]->setOpacity(count > 0 ? 255 : 150);
   }
 }
+
+bool HUDLayer::covers(lumen::Vec2 location) const {
+  const lumen::Vec2 p = convertToNodeSpace(location);
+  const auto on = [&p](const lumen::Node* node) {
+    return node && node->isVisible() && node->getBoundingBox().containsPoint(p);
+  };
+  for (const lumen::Node* node :
+       {static_cast<const lumen::Node*>(bottomPanel), static_cast<const lumen::Node*>(bottomPanel2),
+        static_cast<const lumen::Node*>(coinPanel), static_cast<const lumen::Node*>(pauseButton),
+        static_cast<const lumen::Node*>(timerBox), static_cast<const lumen::Node*>(clientsBox)})
+    if (on(node)) return true;
+  for (const lumen::Sprite* button : powerButtons)
+    if (on(button)) return true;
+  return false;
+}

@@ -35,6 +35,9 @@ class HUDLayer : public lumen::Layer {
   void ChangeClientStatus(int served);
   // Rewrites the clock label from secondsLeft.
   void showClock();
+  // Whether design location `location` lies on the HUD's panels, boxes or buttons (the frame
+  // around the scene does not count).
+  bool covers(lumen::Vec2 location) const;
 
   void update(float dt) override;
 

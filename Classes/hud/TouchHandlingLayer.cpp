@@ -2,7 +2,6 @@
 
 #include "NodeFactory.h"
 #include "OrlMultiLanguageString.h"
-#include "PlayareaFrame.h"
 #include "action/Actions.h"
 #include "core/Touch.h"
 #include "scene/Label.h"
@@ -62,7 +61,7 @@ void TouchHandlingLayer::HideImage() {
 void TouchHandlingLayer::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty()) return;
   // Taps that a popup of the play area keeps from the scene are not the player rushing.
-  if (auto* frame = dynamic_cast<PlayareaFrame*>(getParent()); frame && frame->hasModalPopup()) return;
+  if (popupOpen_ && popupOpen_()) return;
   const lumen::Vec2 p = convertTouchToNodeSpace(touches.front());
   if (p.y < NodeFactory::point(0, kBandBottom).y || p.y > NodeFactory::point(0, kBandTop).y) return;
 

@@ -3,6 +3,7 @@
 // a row, each less than 0.3 s after the last, show a "don't rush" warning over a full-screen backdrop
 // that swallows every touch for about 2.3 s.
 
+#include <functional>
 #include <vector>
 
 #include "scene/Layer.h"
@@ -26,6 +27,9 @@ class TouchHandlingLayer : public lumen::Layer {
   void HideImage();
   int getTapCount() const { return tapCount; }
   bool isWarningShown() const;
+  // Asked for every tap: true while a popup of the play area keeps the taps from the scene, so they
+  // are not the player rushing. Unset, every tap in the band counts.
+  void setPopupOpen(std::function<bool()> popupOpen) { popupOpen_ = std::move(popupOpen); }
 
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
@@ -36,4 +40,5 @@ class TouchHandlingLayer : public lumen::Layer {
   lumen::MenuItem* backdropItem = nullptr;
   lumen::Menu* backdropMenu = nullptr;
   int tapCount = 0;
+  std::function<bool()> popupOpen_;
 };

@@ -16,45 +16,32 @@
 using lumen::Node;
 using lumen::Vec2;
 
-namespace {
-
-constexpr const char* kLevelCompleted = "level_completed_called";
-
-}  // namespace
-
-void CoinFlights::fly(Vec2 worldStart, float touchY, int amount) {
-  HUDLayer* hud = frame_.hud();
-  if (!hud) return;
+void CoinFlights::fly(HUDLayer& hud, Vec2 worldStart, float touchY, std::function<void(Node*)> landed) {
   lumen::ParticleSystem* coin = NodeFactory::particle("CoinFollow.plist");
-  coin->setPosition(hud->convertToNodeSpace(worldStart));
+  coin->setPosition(hud.convertToNodeSpace(worldStart));
   NodeFactory::setStandardScale(coin);
-  hud->addChild(coin, PlayareaFrame::kCoinZ);
+  hud.addChild(coin, PlayareaFrame::kCoinZ);
   // A tap at the bottom edge flies one second, one at the top edge arrives at once.
   const float height = NodeFactory::windowSize().height;
   const float duration = std::clamp(1.0f - touchY / height, 0.0f, 1.0f);
-  const Vec2 panel = hud->coinPanel->getPosition();
-  PlayareaFrame* frame = &frame_;
+  const Vec2 panel = hud.coinPanel->getPosition();
   coin->runAction(lumen::Sequence::create({
       lumen::MoveTo::create(duration, Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y)),
       lumen::Hide::create(),
-      lumen::CallFuncN::create([frame, amount](Node* node) { frame->Add_Coin(node, amount); }),
+      lumen::CallFuncN::create(std::move(landed)),
   }));
 }
 
-void CoinFlights::land(int amount) {
+bool CoinFlights::land(HUDLayer* hud, int amount, int toComplete) {
   NodeFactory::playEffect("Coin collect.mp3");
   gameConfig::AddCoinValue(amount);
   coins_ += amount;
-  if (HUDLayer* hud = frame_.hud()) {
+  if (hud) {
     const Vec2 panel = hud->coinPanel->getPosition();
     NodeFactory::burst(hud, "CoinRealExplosion.plist", Vec2(panel.x - NodeFactory::point(100, 0).x, panel.y),
                        PlayareaFrame::kCoinZ);
   }
-  if (finds_ == frame_.objectsToComplete()) {
-    frame_.setTouchEnabled(false);
-    PlayareaFrame* frame = &frame_;
-    frame_.scheduleOnce([frame](float) { frame->level_completed_called(); }, 1.0f, kLevelCompleted);
-  }
+  return finds_ == toComplete;
 }
 
 int CoinFlights::starsForCoins(int coins, int count) {
@@ -66,13 +53,9 @@ int CoinFlights::starsForCoins(int coins, int count) {
   return 1;
 }
 
-void CoinFlights::complete() {
-  frame_.PauseAllActionsAndScheduler();
-  LevelCompleted* popup = LevelCompleted::create();
-  frame_.openPopup(popup);
-  const int stars = starsForCoins(coins_, frame_.gradingCount());
-  popup->displayStar(stars);
+void CoinFlights::complete(LevelCompleted& popup, int count, HUDLayer* hud) const {
+  const int stars = starsForCoins(coins_, count);
+  popup.displayStar(stars);
   gameConfig::SetStarsOfLevel(currentBunch, currentLevel, stars);
-  if (HUDLayer* hud = frame_.hud())
-    NodeFactory::setText(hud->coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
+  if (hud) NodeFactory::setText(hud->coinLabel, std::to_string(gameConfig::CurrentCoinValue()));
 }

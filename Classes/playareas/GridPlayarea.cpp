@@ -131,7 +131,7 @@ void GridPlayarea::openHelpCardIfDue() {
   PauseAllActionsAndScheduler();
   store.setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
   store.flush();
-  if (PlayareaHelp* card = PlayareaHelp::create(2)) addChild(card, kPopupZ, kHelpCardTag);
+  if (PlayareaHelp* card = PlayareaHelp::create(2)) addPopup(card, kHelpCardTag);
 }
 
 // The spotlight -------------------------------------------------------------------------------------
@@ -150,9 +150,7 @@ void GridPlayarea::update(float dt) {
   PlayareaFrame::update(dt);
 }
 
-void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
-  PlayareaFrame::touchesBegan(touches, event);
-  if (touches.empty() || hasModalPopup()) return;
+void GridPlayarea::touchStarted() {
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   if (grabArea_->getBoundingBox().containsPoint(p)) {
     diff = grabArea_->getPosition() - p;
@@ -160,13 +158,23 @@ void GridPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen
   }
 }
 
+bool GridPlayarea::isOnScene(Vec2 location) const {
+  if (grabArea_->getBoundingBox().containsPoint(objectLayer()->convertToNodeSpace(location))) return false;
+  return PlayareaFrame::isOnScene(location);
+}
+
 void GridPlayarea::dragScene() {
-  if (!grabbing_) return;
+  if (!grabbing_) {
+    // At 1x nothing moves: the scene of this mode is not dragged.
+    if (isViewZoomed()) panView();
+    return;
+  }
   const Vec2 p = objectLayer()->convertToNodeSpace(touchLocation());
   movediff = diff + p;
   movediff.x = std::clamp(movediff.x, kMinX, kMaxX);
   movediff.y = std::clamp(movediff.y, kMinY, kMaxY);
   moveSpotlightTo(movediff);
+  if (isViewZoomed()) keepInView(objectLayer()->convertToWorldSpace(movediff));
 }
 
 void GridPlayarea::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
@@ -189,15 +197,8 @@ void GridPlayarea::markServedObject(Node* hidden) {
 // Powers --------------------------------------------------------------------------------------------
 
 void GridPlayarea::PowerParticleOfObject(Vec2 point, int type) {
-  if (type != 1 && type != 2) return;
-  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
-                                                                    : "RoundParticleWhenPowerApply2.plist");
-  if (!particle) return;
-  particle->setPosition(point);
-  NodeFactory::setStandardScale(particle);
   // Above the cover, so a highlight shows wherever the window is.
-  objectLayer()->addChild(particle, kPowerParticleZ);
-  if (type == 2) particle->setTag(highlightTag(point));
+  addPowerParticle(point, type, kPowerParticleZ);
 }
 
 // Pausing and leaving -------------------------------------------------------------------------------

@@ -32,7 +32,6 @@ class GridPlayarea : public ObjectHuntPlayarea {
   void PowerParticleOfObject(lumen::Vec2 point, int type) override;
 
   void update(float dt) override;
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
   // The copy of the background and the window picture the cover is cut from: drawn only by the mask
@@ -56,7 +55,12 @@ class GridPlayarea : public ObjectHuntPlayarea {
   void createSpotlight();
   void openHelpCardIfDue();
 
-  // The window drag replaces the vertical drag of the scene.
+  // A touch begun in the grab area holds the window.
+  void touchStarted() override;
+  // Not in the grab area: a long press there is the window's drag.
+  bool isOnScene(lumen::Vec2 location) const override;
+  // The window drag replaces the vertical drag of the scene; a zoomed view follows the window, and
+  // a drag begun elsewhere pans it.
   void dragScene() override;
   void findAt(lumen::Vec2 scenePoint) override;
   // The window jumps to the object the automatic find serves.

@@ -160,7 +160,7 @@ void LettersPlayarea::openHelpCard() {
   // card only stopTimer holds the clock, and the reward keeps falling.
   PauseAllActionsAndScheduler();
   if (PlayareaHelp* card = PlayareaHelp::create(mode_.level)) {
-    addChild(card, kPopupZ, kHelpCardTag);
+    addPopup(card, kHelpCardTag);
   } else {
     LUMEN_WARN("no help card for level %d; the clock runs", mode_.level);
     stopTimer = false;
@@ -197,14 +197,14 @@ void LettersPlayarea::findAt(Vec2 scenePoint) {
     SoundOffPower();
     NodeFactory::playEffect("object tap sparkle.mp3");
     NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", letter->getPosition());
-    markFound(i, touchLocation());
+    markFound(i, touchLocation(), touchPoint.y);
     return;
   }
 }
 
-void LettersPlayarea::markFound(int letter, Vec2 coinStart) {
+void LettersPlayarea::markFound(int letter, Vec2 coinStart, float touchY) {
   lumen::Sprite* object = letterObjects_[static_cast<size_t>(letter - 1)];
-  flyCoin(coinStart, touchPoint().y, reward_);
+  flyCoin(coinStart, touchY, reward_);
   if (Node* highlight = objectLayer()->getChildByTag(highlightTag(object->getPosition())))
     highlight->removeFromParentAndCleanup(true);
   if (mode_.stopsActionsOnFind) object->stopAllActions();
@@ -284,8 +284,8 @@ void LettersPlayarea::serveSuperNovaObject(int letter) {
   if (!mode_.soundBeforeLookup) NodeFactory::playEffect("object tap sparkle.mp3");
   lumen::Sprite* object = letterObjects_[static_cast<size_t>(letter - 1)];
   NodeFactory::burst(objectLayer(), "ObjectFindSuccess.plist", object->getPosition());
-  // The coin starts where the letter is on the screen.
-  markFound(letter, objectLayer()->convertToWorldSpace(object->getPosition()));
+  // The coin starts where the letter is on the screen; the touch that started the power times it.
+  markFound(letter, objectLayer()->convertToWorldSpace(object->getPosition()), powers().superNovaTouch.y);
   if (getFoundCount() == objectsToComplete()) {
     // The last letter: the remaining steps have nothing to do.
     setTouchEnabled(false);

@@ -92,8 +92,9 @@ class LettersPlayarea : public PlayareaFrame {
   void placeLetters();
   void createLetterLabels();
   void openHelpCard();
-  // The find effects shared by a tap and the automatic find, from the coin on.
-  void markFound(int letter, lumen::Vec2 coinStart);
+  // The find effects shared by a tap and the automatic find, from the coin on: it starts at design
+  // point `coinStart` and flies as long as a touch at `touchY` (play area space) says.
+  void markFound(int letter, lumen::Vec2 coinStart, float touchY);
   void pauseTouches();
 
   Mode mode_;

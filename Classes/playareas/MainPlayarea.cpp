@@ -67,7 +67,7 @@ void MainPlayarea::OpenHelpLayer() {
   setKeypadEnabled(false);
   stopTimer = true;
   PauseAllActionsAndScheduler();
-  if (HelpLayer* help = HelpLayer::create()) addChild(help, kPopupZ);
+  if (HelpLayer* help = HelpLayer::create()) addPopup(help);
 }
 
 void MainPlayarea::HelpObjectLayerMovement() {

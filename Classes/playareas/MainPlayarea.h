@@ -20,6 +20,8 @@ class MainPlayarea : public ObjectHuntPlayarea {
 
   // Thaws, with the Back key back after a second, the clock running and touches on.
   void ResumeAllActionsAndScheduler() override;
+  // The tutorial's last step: the drag demonstration.
+  void finishTutorial() override { HelpObjectLayerMovement(); }
 
  protected:
   MainPlayarea();

@@ -211,7 +211,7 @@ void ObjectHuntPlayarea::findObject(int object, Node* hidden, Customer* client) 
     highlight->removeFromParentAndCleanup(true);
 
   // The reward read now, even if it drops while the coin flies.
-  flyCoin(touchLocation(), touchPoint().y, client->getCoin());
+  flyCoin(touchLocation(), touchPoint.y, client->getCoin());
   hidden->runAction(lumen::Sequence::create({lumen::FadeOut::create(0.8f), lumen::Hide::create()}));
 
   if (askForNext(object, client))
@@ -293,8 +293,10 @@ void ObjectHuntPlayarea::serveSuperNovaObject(int object) {
   found_.insert(object);
   NodeFactory::playEffect("object tap sparkle.mp3");
   markServedObject(hidden);
-  // The coin starts where the object is on the screen.
-  flyCoin(objectLayer()->convertToWorldSpace(hidden->getPosition()), touchPoint().y, client->getCoin());
+  // The coin starts where the object is on the screen and flies as long as the touch that started
+  // the power says.
+  flyCoin(objectLayer()->convertToWorldSpace(hidden->getPosition()), powers().superNovaTouch.y,
+          client->getCoin());
   if (timing.stopObjectOnServe) hidden->stopAllActions();
   hidden->runAction(
       lumen::Sequence::create({lumen::FadeOut::create(timing.objectFadeOnServe), lumen::Hide::create()}));

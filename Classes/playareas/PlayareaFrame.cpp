@@ -1,7 +1,9 @@
 #include "PlayareaFrame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "AmbientAnimations.h"
 #include "CaseFigure.h"
@@ -39,6 +41,14 @@ namespace {
 
 constexpr const char* kScaleMyView = "ScaleMyView";
 constexpr const char* kKeypadEnable = "setKeypad_enable";
+constexpr const char* kLevelCompleted = "level_completed_called";
+constexpr const char* kSuperNova = "SuperNova";
+constexpr const char* kEaseZoom = "easeZoom";
+constexpr const char* kLongPress = "longPress";
+// The zoomed view keeps a dragged spotlight this far inside the window.
+constexpr float kFollowMargin = 160;
+// Power 5's steps after the first, 2 s apart.
+constexpr unsigned kSuperNovaRepeats = 3;
 
 }  // namespace
 
@@ -128,13 +138,14 @@ HUDLayer* PlayareaFrame::createHud(WeakNodeRef<HUDLayer>& global) {
 
 void PlayareaFrame::createRushOverlay() {
   rushOverlay_ = TouchHandlingLayer::create();
+  rushOverlay_->setPopupOpen([this] { return hasModalPopup(); });
   rushOverlay_->setPosition(0, 0);
   addChild(rushOverlay_, kRushZ);
 }
 
 void PlayareaFrame::createObjectLayer() {
   objectLayer_ = lumen::Layer::create();
-  addChild(objectLayer_);
+  drag_.createZoomNode(*this, NodeFactory::windowSize())->addChild(objectLayer_);
 }
 
 void PlayareaFrame::createBackground() {
@@ -147,7 +158,7 @@ void PlayareaFrame::createBackground() {
 }
 
 void PlayareaFrame::createPowerBar() {
-  powers_.createBar();
+  powers_.createBar(*this);
 }
 
 void PlayareaFrame::createAmbientAnimations() {
@@ -180,11 +191,11 @@ void PlayareaFrame::ScaleMyView() {
 // Pausing ------------------------------------------------------------------------------------------
 
 void PlayareaFrame::PauseAllActionsAndScheduler() {
-  popups_.pauseAll();
+  PopupHost::setFrozen(true, *this, hudLayer_, powerBar(), objectLayer_);
 }
 
 void PlayareaFrame::ResumeAllActionsAndScheduler() {
-  popups_.resumeAll();
+  PopupHost::setFrozen(false, *this, hudLayer_, powerBar(), objectLayer_);
 }
 
 void PlayareaFrame::Touch_On() {
@@ -192,31 +203,138 @@ void PlayareaFrame::Touch_On() {
 }
 
 bool PlayareaFrame::hasModalPopup() const {
-  return popups_.hasModal();
+  return PopupHost::hasModal(*this);
 }
 
 // Touches ------------------------------------------------------------------------------------------
 
+void PlayareaFrame::takeTouch(Vec2 location) {
+  touchLocation_ = location;
+  touchPoint = convertToNodeSpace(location);
+}
+
 void PlayareaFrame::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
-  drag_.began(touches.front()->getLocation());
+  for (lumen::Touch* touch : touches) drag_.fingerDown(touch, convertToNodeSpace(touch->getLocation()));
+  // A second finger makes the touches a pinch: no tap, drag, lens or button press comes of them.
+  if (drag_.inGesture()) {
+    endLongPress();
+    return;
+  }
+  const lumen::Touch& touch = *touches.front();
+  takeTouch(touch.getLocation());
+  touchStart = touchPoint;
+  previousTouch = touchPoint;
+  touchStarted();
+  if (touch.isFinger() && !hasModalPopup() && isOnScene(touchLocation_)) startLongPress();
 }
 
 void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
-  drag_.moved(touches.front()->getLocation());
+  bool pinch = false;
+  for (lumen::Touch* touch : touches)
+    pinch = drag_.fingerMoved(touch->getID(), convertToNodeSpace(touch->getLocation())) || pinch;
+  if (pinch || drag_.inGesture()) return;
+  takeTouch(touches.front()->getLocation());
+  if (fingerLens_) {
+    // The lens follows the finger; the scene stays.
+    showFingerLens();
+    return;
+  }
+  if (longPressPending_ && !isTap()) endLongPress();
   dragScene();
 }
 
 void PlayareaFrame::dragScene() {
-  drag_.dragScene();
+  if (drag_.isZoomed())
+    panView();
+  else
+    SceneDrag::dragScene(objectLayer_, touchPoint, previousTouch);
+}
+
+void PlayareaFrame::panView() {
+  drag_.pan(touchPoint - previousTouch);
+  previousTouch = touchPoint;
+}
+
+void PlayareaFrame::keepInView(Vec2 location) {
+  drag_.keepInView(convertToNodeSpace(location), kFollowMargin);
 }
 
 void PlayareaFrame::touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
-  // While a popup is open nothing below it may react.
-  if (touches.empty() || hasModalPopup()) return;
-  drag_.ended(touches.front()->getLocation());
+  const bool gesture = drag_.inGesture();
+  for (lumen::Touch* touch : touches) drag_.fingerUp(touch->getID());
+  const bool lens = fingerLens_;
+  endLongPress();
+  // While a popup is open nothing below it may react; a pinch's fingers end as nothing.
+  if (touches.empty() || hasModalPopup() || gesture) return;
+  takeTouch(touches.front()->getLocation());
+  // A lens moved about is not a tap; held still, the touch is the tap it would have been.
+  if (lens && !isTap()) return;
   handleTouchEnded();
+}
+
+void PlayareaFrame::touchesCancelled(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
+  for (lumen::Touch* touch : touches) drag_.fingerUp(touch->getID());
+  endLongPress();
+}
+
+bool PlayareaFrame::isOnScene(Vec2 location) const {
+  return !hudLayer_ || !hudLayer_->covers(location);
+}
+
+// The lens under a finger --------------------------------------------------------------------------
+
+void PlayareaFrame::startLongPress() {
+  if (!lens_) return;
+  longPressPending_ = true;
+  scheduleOnce(
+      [this](float) {
+        if (!longPressPending_) return;
+        longPressPending_ = false;
+        fingerLens_ = true;
+        showFingerLens();
+      },
+      kLongPressSeconds, kLongPress);
+}
+
+void PlayareaFrame::showFingerLens() {
+  if (!lens_) return;
+  // Above the finger, so the finger hides none of it; below it where the top edge is too close.
+  const float top = NodeFactory::windowSize().height - PlayerLens::kLensSize / 2;
+  const float lift = kFingerLensLift * NodeFactory::scaleY();
+  const Vec2 at =
+      touchLocation_.y + lift <= top ? touchLocation_ + Vec2(0, lift) : touchLocation_ - Vec2(0, lift);
+  lens_->showAt(at, touchLocation_);
+}
+
+void PlayareaFrame::endLongPress() {
+  if (longPressPending_) unschedule(kLongPress);
+  longPressPending_ = false;
+  if (fingerLens_ && lens_) lens_->hide();
+  fingerLens_ = false;
+}
+
+// The zoom -----------------------------------------------------------------------------------------
+
+void PlayareaFrame::zoomBy(float factor, Vec2 location) {
+  if (!drag_.zoomNode() || hasModalPopup()) return;
+  drag_.aimZoom(factor, convertToNodeSpace(location));
+  if (!isScheduled(kEaseZoom))
+    schedule(
+        [this](float dt) {
+          if (!drag_.ease(dt)) unschedule(kEaseZoom);
+        },
+        kEaseZoom);
+}
+
+void PlayareaFrame::zoomGesture(float factor, Vec2 location) {
+  zoomBy(factor, location);
+}
+
+void PlayareaFrame::keyChanged(lumen::KeyCode key, bool pressed) {
+  if (!pressed || (key != '+' && key != '-')) return;
+  zoomBy(key == '+' ? kKeyZoomStep : 1 / kKeyZoomStep, NodeFactory::windowCentre());
 }
 
 bool PlayareaFrame::touchOnPauseButton() const {
@@ -233,22 +351,33 @@ void PlayareaFrame::handleTouchEnded() {
   if (touchOnPauseButton() && !hasModalPopup()) openPausePopup();
 }
 
-// Popups (the work is PopupHost's) -----------------------------------------------------------------
+// Popups (with PopupHost) -------------------------------------------------------------------------
 
 void PlayareaFrame::openPopup(PopupLayer* popup, int tag) {
-  popups_.open(popup, tag);
+  PopupHost::open(*this, *this, popup, hudLayer_ ? hudLayer_->secondsLeft : 0, tag);
+}
+
+void PlayareaFrame::addPopup(PopupLayer* popup, int tag) {
+  PopupHost::add(*this, *this, popup, tag);
 }
 
 void PlayareaFrame::openPausePopup() {
-  popups_.openPause();
+  openPopup(LevelPause::create(), pausePopupTag());
+  NodeFactory::pauseAllEffects();
+  NodeFactory::playEffect("Other button.mp3");
+  PauseAllActionsAndScheduler();
 }
 
 void PlayareaFrame::openShop(int power) {
-  popups_.openShop(power);
+  PauseAllActionsAndScheduler();
+  PopupHost::openShop(*this, *this, power);
 }
 
 void PlayareaFrame::levelFailed() {
-  clock_.fail();
+  clock_.end();
+  openPopup(LevelFailed::create());
+  PauseAllActionsAndScheduler();
+  unscheduleUpdate();
 }
 
 // The player's lens -------------------------------------------------------------------------------
@@ -261,16 +390,20 @@ void PlayareaFrame::onEnter() {
     lens_->setAllowed([this] { return !hasModalPopup(); });
   }
   if (lens_) lens_->attach();
+  Director::getInstance().getDeviceInputDispatcher()->addDelegate(this);
   Layer::onEnter();
 }
 
 void PlayareaFrame::onExit() {
+  Director::getInstance().getDeviceInputDispatcher()->removeDelegate(this);
+  endLongPress();
+  drag_.forgetFingers();
   if (lens_) lens_->detach();
   Layer::onExit();
 }
 
 void PlayareaFrame::update(float) {
-  clock_.tick();
+  if (clock_.runOut(hudLayer_)) levelFailed();
 }
 
 void PlayareaFrame::leavePlayarea() {
@@ -280,17 +413,37 @@ void PlayareaFrame::leavePlayarea() {
 }
 
 void PlayareaFrame::keyBackClicked() {
-  popups_.back();
+  switch (PopupHost::backKey(*this, helpCardTag(), pausePopupTag())) {
+    case PopupHost::BackKey::CloseShop:
+      ResumeAllActionsAndScheduler();
+      getChildByTag(kShopTag)->removeFromParentAndCleanup(true);
+      return;
+    case PopupHost::BackKey::LeaveFromHelpCard:
+      stopTimer = false;
+      leavePlayarea();
+      return;
+    case PopupHost::BackKey::ClosePause:
+      NodeFactory::resumeAllEffects();
+      ResumeAllActionsAndScheduler();
+      getChildByTag(pausePopupTag())->removeFromParentAndCleanup(true);
+      return;
+    case PopupHost::BackKey::Leave:
+      leavePlayarea();
+      return;
+  }
 }
 
-// Coins and completion (the work is CoinFlights') --------------------------------------------------
+// Coins and completion (with CoinFlights) ---------------------------------------------------------
 
 void PlayareaFrame::flyCoin(Vec2 worldStart, float touchY, int amount) {
-  coins_.fly(worldStart, touchY, amount);
+  if (!hudLayer_) return;
+  CoinFlights::fly(*hudLayer_, worldStart, touchY, [this, amount](Node* coin) { Add_Coin(coin, amount); });
 }
 
 void PlayareaFrame::Add_Coin(Node*, int amount) {
-  coins_.land(amount);
+  if (!coins_.land(hudLayer_, amount, objectsToComplete())) return;
+  setTouchEnabled(false);
+  scheduleOnce([this](float) { level_completed_called(); }, 1.0f, kLevelCompleted);
 }
 
 int PlayareaFrame::StarsForCoins(int coins, int count) {
@@ -301,10 +454,13 @@ void PlayareaFrame::level_completed_called() {
   // A level that failed or was completed already ends no second time.
   if (clock_.ended()) return;
   clock_.end();
-  coins_.complete();
+  PauseAllActionsAndScheduler();
+  LevelCompleted* popup = LevelCompleted::create();
+  openPopup(popup);
+  coins_.complete(*popup, gradingCount(), hudLayer_);
 }
 
-// Powers (the work is PlayareaPowers') ------------------------------------------------------------
+// Powers (with PlayareaPowers) --------------------------------------------------------------------
 
 bool PlayareaFrame::isPowerRunning() const {
   return powers_.isRunning();
@@ -315,53 +471,128 @@ int PlayareaFrame::highlightTag(Vec2 point) const {
 }
 
 void PlayareaFrame::StartPowerEffect() {
-  powers_.startFromTouch();
+  if (!hudLayer_ || isPowerRunning()) return;
+  const Vec2 p = hudLayer_->convertToNodeSpace(touchLocation_);
+  for (int id = 1; id <= HUDLayer::kPowerCount; ++id) {
+    if (!isPowerOffered(id)) continue;
+    if (hudLayer_->powerButtons[id - 1]->getBoundingBox().containsPoint(p)) {
+      usePower(id);
+      return;
+    }
+  }
 }
 
 bool PlayareaFrame::openShopIfEmpty(int id) {
-  return powers_.openShopIfEmpty(id);
+  if (gameConfig::getPowerValue(id) >= 1) return false;
+  openShop(id);
+  return true;
 }
 
 void PlayareaFrame::usePower(int id) {
-  powers_.use(id);
+  if (id == 1) {
+    // The hint checks its stock before any sound.
+    if (gameConfig::getPowerValue(1) < 1) {
+      NodeFactory::playEffect("Other button.mp3");
+      openShop(1);
+      return;
+    }
+    powerHint();
+    return;
+  }
+  NodeFactory::playEffect("Other button.mp3");
+  if (openShopIfEmpty(id)) return;
+  switch (id) {
+    case 2:
+      highlightAskedFor(2, 2);
+      break;
+    case 3:
+      highlightAskedFor(3, SIZE_MAX);
+      break;
+    case 4:
+      startPowerBar(4);
+      PlayareaPowers::freeze(*hudLayer_);
+      break;
+    case 5: {
+      startPowerBar(5);
+      std::vector<int> objects;
+      for (Node* object : objectsAskedFor()) objects.push_back(object->getTag());
+      runSuperNova(objects, kSuperNova, kSuperNovaRepeats);
+      break;
+    }
+    case 6:
+      PlayareaPowers::extraTime(*hudLayer_);
+      break;
+    default:
+      break;
+  }
 }
 
 void PlayareaFrame::startPowerBar(int id) {
-  powers_.startBar(id);
+  const Node* button = hudLayer_->powerButtons[id - 1];
+  powers_.startBar(convertToNodeSpace(hudLayer_->convertToWorldSpace(button->getPosition())),
+                   [this, id](Node* bar) { StopPowerEffect(bar, id); });
 }
 
 void PlayareaFrame::powerHint() {
-  powers_.hint();
+  NodeFactory::playEffect("sparkleshort.mp3");
+  const std::vector<Node*> asked = objectsAskedFor();
+  if (!asked.empty()) PowerParticleOfObject(asked.front()->getPosition(), 1);
+  gameConfig::AddPower(1, -1);
 }
 
-void PlayareaFrame::powerHighlight(int id, size_t limit, float pulse) {
-  powers_.highlight(id, limit, pulse);
+void PlayareaFrame::highlightAskedFor(int id, size_t limit) {
+  NodeFactory::playEffect("1 to 6 buttons effect sparkle.mp3");
+  for (Node* object : PlayareaPowers::pulse(objectsAskedFor(), limit, 1.1f))
+    PowerParticleOfObject(object->getPosition(), 2);
+  startPowerBar(id);
+  gameConfig::AddPower(id, -1);
 }
 
-void PlayareaFrame::powerFreeze() {
-  powers_.freeze();
-}
-
-void PlayareaFrame::powerSuperNova() {
-  powers_.superNova();
+void PlayareaFrame::runSuperNova(const std::vector<int>& objects, const char* key, unsigned repeats) {
+  // The coins of every step fly as long as the touch that started the power says.
+  powers_.recordSuperNova(objects, touchPoint);
+  SuperNova();
+  schedule([this](float) { SuperNova(); }, key, 2.0f, repeats, 2.0f);
+  gameConfig::AddPower(5, -1);
+  setTouchEnabled(false);
 }
 
 void PlayareaFrame::SuperNova() {
-  powers_.superNovaStep();
-}
-
-void PlayareaFrame::powerExtraTime() {
-  powers_.extraTime();
+  const int step = powers_.superNovaStepNumber;
+  if (const std::optional<int> object = powers_.superNovaObject(step)) serveSuperNovaObject(*object);
+  if (powers_.endSuperNovaStep(step)) {
+    unschedule(kSuperNova);
+    setTouchEnabled(true);
+  }
 }
 
 void PlayareaFrame::StopPowerEffect(Node*, int power) {
-  powers_.stop(power);
+  PlayareaPowers::endEffect(power, power == 2 || power == 3 ? objectsAskedFor() : std::vector<Node*>(),
+                            hudLayer_);
+  for (Node* object : enteredObjects())
+    if (Node* highlight = objectLayer_->getChildByTag(highlightTag(object->getPosition())))
+      highlight->removeFromParentAndCleanup(true);
+  powers_.hideBar();
 }
 
 void PlayareaFrame::PowerParticleOfObject(Vec2 point, int type) {
-  powers_.sparkleAt(point, type);
+  addPowerParticle(point, type, 0);
+}
+
+void PlayareaFrame::addPowerParticle(Vec2 point, int type, int z) {
+  if (type != 1 && type != 2) return;
+  lumen::ParticleSystem* particle = NodeFactory::particle(type == 1 ? "RoundParticleWhenPowerApply.plist"
+                                                                    : "RoundParticleWhenPowerApply2.plist");
+  if (!particle) return;
+  particle->setPosition(point);
+  NodeFactory::setStandardScale(particle);
+  if (type == 2) particle->setTag(highlightTag(point));
+  objectLayer_->addChild(particle, z);
 }
 
 void PlayareaFrame::SoundOffPower() {
-  powers_.soundOff();
+  int highlighted = 0;
+  for (Node* object : placedObjects())
+    if (objectLayer_->getChildByTag(highlightTag(object->getPosition()))) ++highlighted;
+  if (highlighted == 1) NodeFactory::stopAllEffects();
 }

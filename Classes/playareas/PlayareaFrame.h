@@ -2,9 +2,10 @@
 // The frame every play area is built on. It builds the HUD and the rush warning, the object layer,
 // the background, the decorations, the case figure and the view squeeze, and owns the parts that do
 // the shared work: the six powers (PlayareaPowers), the coins and grading (CoinFlights), the popups
-// over the play area (PopupHost), the touches and the scene drag (SceneDrag), the clock's failure
-// (LevelClock) and the player's lens. Its operations keep the names the rest of the game calls;
-// where a part holds the work they forward to it.
+// over the play area (PopupHost), the scene drag (SceneDrag), the clock's failure (LevelClock) and
+// the player's lens. Its operations keep the names the rest of the game calls and do the work with
+// the parts: a part holds no way back to the frame, and gets what it needs with each call (the
+// current touch among it).
 //
 // Two shared play areas write the object hooks below for their modes: ObjectHuntPlayarea (classic,
 // grid, single object) and LettersPlayarea (find by name, find by number); a mode of either states
@@ -20,7 +21,9 @@
 #include "PlayareaPowers.h"
 #include "PlayerLens.h"
 #include "PopupHost.h"
+#include "PopupLayer.h"
 #include "SceneDrag.h"
+#include "core/DeviceInputDispatcher.h"
 #include "scene/Layer.h"
 
 namespace lumen {
@@ -31,10 +34,9 @@ class Sprite;
 }  // namespace lumen
 
 class HUDLayer;
-class PopupLayer;
 class TouchHandlingLayer;
 
-class PlayareaFrame : public lumen::Layer {
+class PlayareaFrame : public lumen::Layer, public PopupOpener, public lumen::DeviceInputDelegate {
  public:
   // Tags and z-orders inside a play area.
   static constexpr int kSceneTag = 151617;
@@ -47,6 +49,12 @@ class PlayareaFrame : public lumen::Layer {
   static constexpr int kCoinZ = 15;
   // Seconds a timed power (2 to 5) runs.
   static constexpr float kPowerSeconds = 10;
+  // A finger held this long without moving a tap's distance, on the scene, shows the lens this far
+  // above it.
+  static constexpr float kLongPressSeconds = 0.35f;
+  static constexpr float kFingerLensLift = 150;
+  // One wheel-like step of the + and - keys.
+  static constexpr float kKeyZoomStep = 1.25f;
 
   // A new scene with the play area of `level` (1 classic ... 5 single object); null for any other
   // level.
@@ -63,7 +71,7 @@ class PlayareaFrame : public lumen::Layer {
   // play area (popups already added included) and every child of the object layer.
   void PauseAllActionsAndScheduler();
   // Thaws what PauseAllActionsAndScheduler froze. Popups call it when they close.
-  virtual void ResumeAllActionsAndScheduler();
+  void ResumeAllActionsAndScheduler() override;
 
   void setKeypad_enable() { setKeypadEnabled(true); }
   // Touches back on (after the pause that follows a find); not while an automatic find that keeps
@@ -72,7 +80,7 @@ class PlayareaFrame : public lumen::Layer {
   void ScaleMyView_Init();
   void ScaleMyView();
 
-  // Starts the power whose button the current touch ended on.
+  // Starts the power whose button the current touch (touchPoint, at touchLocation) ended on.
   void StartPowerEffect();
   // End of a timed power.
   void StopPowerEffect(lumen::Node* node, int power);
@@ -101,6 +109,15 @@ class PlayareaFrame : public lumen::Layer {
   int getLevelCoins() const { return coins_.coins(); }
   // The layer of the scene (background, objects, decorations); the scene drag moves it.
   lumen::Layer* objectLayer() const { return objectLayer_; }
+  // The zoom: the node between the play area and the scene layer, the zoom it shows (1 to
+  // SceneDrag::kMaxZoom), and the part of the play area's space at 1x that the view shows.
+  lumen::Node* zoomNode() const { return drag_.zoomNode(); }
+  float viewZoom() const { return drag_.zoom(); }
+  lumen::Rect visibleView() const { return drag_.visibleRect(); }
+  // Zooms the view by `factor` about design location `location`, eased (the wheel, the keys).
+  void zoomBy(float factor, lumen::Vec2 location);
+  // Whether a finger's long press shows the lens now.
+  bool isFingerLensShown() const { return fingerLens_; }
   lumen::Sprite* background() const { return background_; }
   // The looping decorations of the scene (null where the case has none).
   lumen::Sprite* ambientSprite1() const { return ambientSprite1_; }
@@ -118,6 +135,11 @@ class PlayareaFrame : public lumen::Layer {
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  void touchesCancelled(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+
+  // The wheel, a trackpad's pinch and the + and - keys zoom the view.
+  void zoomGesture(float factor, lumen::Vec2 location) override;
+  void keyChanged(lumen::KeyCode key, bool pressed) override;
 
  protected:
   PlayareaFrame() = default;
@@ -142,21 +164,36 @@ class PlayareaFrame : public lumen::Layer {
   void startViewSqueeze();
   void scheduleKeypadEnable();
 
+  // A single touch began (not a finger of a pinch): `touchPoint`, `touchStart`, `previousTouch`
+  // and the design location are set. The default does nothing.
+  virtual void touchStarted() {}
+  // Whether a finger's long press at design location `location` may show the lens: it lies on the
+  // scene, not on the HUD's panels and buttons.
+  virtual bool isOnScene(lumen::Vec2 location) const;
   // Touch ended: `touchPoint` and the touch's design location are set. The default is the classic
   // order: powers, the find (findAt), the pause button.
   virtual void handleTouchEnded();
   // Looks for a find at a point of the object layer; the default finds nothing.
   virtual void findAt(lumen::Vec2 scenePoint) {}
-  // The vertical drag of the scene.
+  // The vertical drag of the scene, or the pan of the view while it is zoomed.
   virtual void dragScene();
-  bool isTap() const { return drag_.isTap(); }
-  // The design location of the current touch, and the same point in the play area's space.
-  const lumen::Vec2& touchLocation() const { return drag_.location(); }
-  const lumen::Vec2& touchPoint() const { return drag_.point(); }
+  bool isViewZoomed() const { return drag_.isZoomed(); }
+  // Pans the zoomed view by the current touch's move since `previousTouch`.
+  void panView();
+  // Pans the zoomed view so that a design location stays well inside the window.
+  void keepInView(lumen::Vec2 location);
+  // Whether the current touch moved less than a tap may since it began.
+  bool isTap() const { return SceneDrag::isTap(touchStart, touchPoint); }
+  // The design location of the current touch (touchPoint is the same point in the play area's
+  // space).
+  const lumen::Vec2& touchLocation() const { return touchLocation_; }
   bool touchOnPauseButton() const;
 
   // Adds a popup at z-order 50 with the clock's time and the narrow-screen squeeze.
   void openPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
+  // Adds a popup at z-order 50 as it is (a tutorial or help card), tagged `tag` unless that is
+  // kNodeTagInvalid.
+  void addPopup(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
   virtual void openPausePopup();
   void openShop(int power);
   // The clock ran out.
@@ -190,11 +227,13 @@ class PlayareaFrame : public lumen::Layer {
   // Spends nothing and opens the shop when the stock of `id` is empty.
   bool openShopIfEmpty(int id);
   void powerHint();
-  void powerHighlight(int id, size_t limit, float pulse = 1.1f);
-  void powerFreeze();
-  void powerSuperNova();
-  void powerExtraTime();
   void startPowerBar(int id);
+  // The automatic find of `objects`, a step now and `repeats` more every 2 s (scheduled under
+  // `key`); one unit used, touches off.
+  void runSuperNova(const std::vector<int>& objects, const char* key, unsigned repeats);
+  // A power particle (type 1 hint, 2 highlight) at a point of the object layer at z-order `z`;
+  // highlights carry the highlight tag of the point.
+  void addPowerParticle(lumen::Vec2 point, int type, int z);
   // The tag of the highlight on an object at `point`.
   virtual int highlightTag(lumen::Vec2 point) const;
 
@@ -205,12 +244,25 @@ class PlayareaFrame : public lumen::Layer {
   // The six powers; a mode reaches the automatic find's state here.
   PlayareaPowers& powers() { return powers_; }
 
- private:
-  friend class CoinFlights;
-  friend class LevelClock;
-  friend class PlayareaPowers;
-  friend class PopupHost;
+  // The current touch in the play area's space: where it is, where it began, and where the last
+  // drag step was applied.
+  lumen::Vec2 touchPoint;
+  lumen::Vec2 touchStart;
+  lumen::Vec2 previousTouch;
 
+ private:
+  // Takes a touch phase's design location: touchLocation and touchPoint.
+  void takeTouch(lumen::Vec2 location);
+  // The finger's long press: waits, shows the lens above the finger, ends it.
+  void startLongPress();
+  void showFingerLens();
+  void endLongPress();
+  // Up to `limit` objects asked for pulse, each with a highlight (powers 2 and 3).
+  void highlightAskedFor(int id, size_t limit);
+
+  lumen::Vec2 touchLocation_;
+  bool longPressPending_ = false;
+  bool fingerLens_ = false;
   lumen::Layer* objectLayer_ = nullptr;
   lumen::Sprite* background_ = nullptr;
   lumen::Sprite* ambientSprite1_ = nullptr;
@@ -218,10 +270,9 @@ class PlayareaFrame : public lumen::Layer {
   lumen::Sprite* caseFigure_ = nullptr;
   HUDLayer* hudLayer_ = nullptr;
   TouchHandlingLayer* rushOverlay_ = nullptr;
-  PlayareaPowers powers_{*this};
-  CoinFlights coins_{*this};
-  PopupHost popups_{*this};
-  SceneDrag drag_{*this};
-  LevelClock clock_{*this};
+  PlayareaPowers powers_;
+  CoinFlights coins_;
+  LevelClock clock_;
+  SceneDrag drag_;
   lumen::RefPtr<PlayerLens> lens_;
 };

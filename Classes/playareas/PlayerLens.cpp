@@ -97,8 +97,9 @@ void PlayerLens::followHeldInput() {
 
 // Showing -------------------------------------------------------------------------------------------
 
-void PlayerLens::showAt(lumen::Vec2 location) {
+void PlayerLens::showAt(lumen::Vec2 location, lumen::Vec2 lookAt) {
   centre_ = location;
+  look_ = lookAt;
   if (isOpen()) {
     place();
     return;
@@ -130,16 +131,10 @@ void PlayerLens::buildMagnifier() {
   magnifier_->setSize(lumen::Size(kLensSize, kLensSize));
   magnifier_->setScaleFactor(kScaleFactor);
   magnifier_->setRound(true);
-  // Gives the magnifier its content size (the lens size over the factor) before the rim is placed.
+  // Gives the magnifier its content size (the lens size over the factor).
   magnifier_->showAround(lumen::Vec2());
-  if (lumen::Sprite* rim = NodeFactory::sprite(kRimPicture)) {
-    const lumen::Size inner = magnifier_->getContentSize();
-    const float width = rim->getContentSize().width;
-    rim->setPosition(inner.width / 2, inner.height / 2);
-    // The rim's picture is as wide as the lens; the magnifier's own scale is undone.
-    if (width > 0) rim->setScale(kLensSize / width / kScaleFactor);
-    magnifier_->addChild(rim);
-  }
+  rim_ = NodeFactory::sprite(kRimPicture);
+  if (rim_) magnifier_->addChild(rim_);
 }
 
 void PlayerLens::takePicture() {
@@ -149,11 +144,24 @@ void PlayerLens::takePicture() {
 }
 
 void PlayerLens::place() {
-  // The picture is of the scene as its parent sees it; the lens itself sits in the scene.
+  // The picture is of the scene as its parent sees it; the lens itself sits in the scene. A parent
+  // that zooms the scene enlarges the lens with it: the lens shows a region that much smaller, and
+  // its own scale is set so that it keeps its size on the screen.
   const lumen::Node* space = scene_->getParent();
-  const lumen::Vec2 picturePoint = space ? space->convertToNodeSpace(centre_) : centre_;
+  const float zoom = space && space->getScaleX() > 0 ? space->getScaleX() : 1;
+  const float factor = kScaleFactor * zoom;
+  if (magnifier_->getScaleFactor() != factor) magnifier_->setScaleFactor(factor);
+  const lumen::Vec2 picturePoint = space ? space->convertToNodeSpace(look_) : look_;
   magnifier_->setPosition(scene_->convertToNodeSpace(centre_));
   magnifier_->showAround(picturePoint);
+  magnifier_->setScale(kScaleFactor);
+  if (rim_) {
+    // The rim's picture is as wide as the lens; the magnifier's own scale and the zoom are undone.
+    const lumen::Size inner = magnifier_->getContentSize();
+    const float width = rim_->getContentSize().width;
+    rim_->setPosition(inner.width / 2, inner.height / 2);
+    if (width > 0) rim_->setScale(kLensSize / width / factor);
+  }
 }
 
 void PlayerLens::tick() {

@@ -2,7 +2,8 @@
 // The player's magnifying lens over a play area's scene: while the right mouse button or the Z key
 // is held, a round 2x lens of 240 points follows the pointer over the scene; releasing hides it.
 // The HUD and the panels, which lie above the scene layer, stay as they are, and the lens takes no
-// touches: it finds nothing and changes nothing in the game.
+// touches: it finds nothing and changes nothing in the game. In a zoomed view the lens keeps its
+// size on the screen and magnifies twice what the screen shows.
 //
 // The lens is a CMagnifier added to the scene layer above everything in it while it shows, and
 // taken out of the tree when it hides. Its picture of the scene is taken when it opens and again
@@ -22,6 +23,7 @@
 
 namespace lumen {
 class Node;
+class Sprite;
 }  // namespace lumen
 
 class CMagnifier;
@@ -48,8 +50,10 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   void attach();
   void detach();
 
-  // Shows the lens centred on a design point of the window (opening it when it is hidden).
-  void showAt(lumen::Vec2 location);
+  // Shows the lens centred on a design point of the window (opening it when it is hidden),
+  // magnifying what lies under `lookAt` (a finger's lens stands above the finger it magnifies).
+  void showAt(lumen::Vec2 location) { showAt(location, location); }
+  void showAt(lumen::Vec2 location, lumen::Vec2 lookAt);
   void hide();
   bool isOpen() const;
   CMagnifier* magnifier() const { return magnifier_.get(); }
@@ -76,6 +80,8 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   std::function<bool()> allowed_;
   lumen::Vec2 pointer_;
   lumen::Vec2 centre_;
+  lumen::Vec2 look_;
+  lumen::Sprite* rim_ = nullptr;
   bool buttonHeld_ = false;
   bool keyHeld_ = false;
   bool attached_ = false;

@@ -1,37 +1,35 @@
 #pragma once
-// The popups of a play area, a part its frame owns: opening one over the play area (the clock's time,
-// the narrow-screen placement), the shop and the pause popup, whether one blocks the touches below
-// it, freezing the play area under a popup and thawing it when the popup closes, and the Back key
-// that closes the popup on top or leaves the level.
+// The popups of a play area, a part its frame owns: adding one over the play area (and handing it
+// the play area as the popup may talk to it, a PopupOpener), opening one with the clock's time and
+// the narrow-screen placement, the shop, whether a popup blocks the touches below it, freezing the
+// play area under a popup and thawing it, and what the Back key closes. The frame hands over the
+// play area's nodes with each call.
 
 #include "scene/Node.h"
 
-class PlayareaFrame;
 class PopupLayer;
+class PopupOpener;
 
 class PopupHost {
  public:
-  explicit PopupHost(PlayareaFrame& frame) : frame_(frame) {}
+  // What the Back key does in a play area.
+  enum class BackKey { CloseShop, LeaveFromHelpCard, ClosePause, Leave };
 
-  // Adds a popup at PlayareaFrame::kPopupZ with the clock's time and the narrow-screen squeeze.
-  void open(PopupLayer* popup, int tag = lumen::kNodeTagInvalid);
-  // The pause popup under the mode's tag; effects paused, play frozen.
-  void openPause();
-  // Play frozen, then the shop of power `power` at PlayareaFrame::kShopTag.
-  void openShop(int power);
-  // Whether a popup that keeps touches from the play area is open.
-  bool hasModal() const;
-  // Freezes the HUD (and its clock), the play area, the power bar, every child of the play area and
-  // every child of the object layer.
-  void pauseAll();
-  // Thaws what pauseAll froze.
-  void resumeAll();
-  // The Back key: closes the shop, leaves from the mode's help card, closes the pause popup, or
-  // leaves the level.
-  void back();
-
- private:
-  void setFrozen(bool frozen);
-
-  PlayareaFrame& frame_;
+  // Adds `popup` to `playarea` at PlayareaFrame::kPopupZ, tagged `tag` unless that is
+  // kNodeTagInvalid, with `opener` as the play area it talks to.
+  static void add(lumen::Node& playarea, PopupOpener& opener, PopupLayer* popup, int tag);
+  // Opens `popup`: placed at (0, 0), showing `secondsLeft`, added as above, then squeezed for the
+  // narrow screen.
+  static void open(lumen::Node& playarea, PopupOpener& opener, PopupLayer* popup, int secondsLeft, int tag);
+  // The shop of power `power` at PlayareaFrame::kShopTag (play already frozen).
+  static void openShop(lumen::Node& playarea, PopupOpener& opener, int power);
+  // Whether a popup of `playarea` keeps touches from the play area.
+  static bool hasModal(const lumen::Node& playarea);
+  // Freezes (or thaws) `hud` with its clock, `playarea`, `powerBar`, every child of the play area,
+  // `objectLayer` and every child of it.
+  static void setFrozen(bool frozen, lumen::Node& playarea, lumen::Node* hud, lumen::Node* powerBar,
+                        lumen::Node* objectLayer);
+  // What the Back key does: close the shop, leave from the mode's help card (`helpCardTag`), close
+  // the pause popup (`pauseTag`), or leave the level.
+  static BackKey backKey(const lumen::Node& playarea, int helpCardTag, int pauseTag);
 };

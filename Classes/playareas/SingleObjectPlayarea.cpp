@@ -4,7 +4,6 @@
 
 #include "HUDLayer.h"
 #include "NodeFactory.h"
-#include "data/UserDefault.h"
 #include "gameConfig.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -75,9 +74,7 @@ void SingleObjectPlayarea::update(float dt) {
 
 // Touches --------------------------------------------------------------------------------------------
 
-void SingleObjectPlayarea::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) {
-  if (touches.empty() || hasModalPopup()) return;
-  ObjectHuntPlayarea::touchesBegan(touches, event);
+void SingleObjectPlayarea::touchStarted() {
   if (touchOnPauseButton()) openPausePopup();
 }
 
@@ -98,27 +95,19 @@ void SingleObjectPlayarea::usePower(int id) {
   NodeFactory::playEffect("Other button.mp3");
   if (openShopIfEmpty(5)) return;
   startPowerBar(5);
-  recordSuperNovaObjects();
-  powers().superNovaStepNumber = 1;
-  powers().superNovaRunning = true;
-  // One step now and three more, two seconds apart; the fourth step ends the sequence.
-  SuperNova();
-  schedule([this](float) { SuperNova(); }, "SingleSuperNova", 2.0f, kSuperNovaFinds - 2, 2.0f);
-  gameConfig::AddPower(5, -1);
-  setTouchEnabled(false);
+  // One step now and more, two seconds apart; the fourth step ends the sequence.
+  runSuperNova(superNovaObjects(), "SingleSuperNova", kSuperNovaFinds - 2);
 }
 
-void SingleObjectPlayarea::recordSuperNovaObjects() {
-  powers().superNovaObjects.clear();
-  auto& store = lumen::UserDefault::instance();
+std::vector<int> SingleObjectPlayarea::superNovaObjects() const {
+  std::vector<int> objects;
   const int entries = std::min(static_cast<int>(objectOrder().size()), levelObjectCount());
-  for (int i = 0; i < entries && static_cast<int>(powers().superNovaObjects.size()) < kSuperNovaFinds; ++i) {
+  for (int i = 0; i < entries && static_cast<int>(objects.size()) < kSuperNovaFinds; ++i) {
     const int n = objectOrder()[static_cast<size_t>(i)];
     Node* hidden = hiddenObject(n);
     // An object found a moment ago is still fading out; it is not served again.
     if (!hidden || !hidden->isVisible() || isFound(n)) continue;
-    powers().superNovaObjects.push_back(n);
-    store.setIntegerForKey(StoreKey::superNova(static_cast<int>(powers().superNovaObjects.size())), n);
-    store.flush();
+    objects.push_back(n);
   }
+  return objects;
 }

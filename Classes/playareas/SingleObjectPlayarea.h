@@ -16,20 +16,21 @@ class SingleObjectPlayarea : public ObjectHuntPlayarea {
   static SingleObjectPlayarea* create();
 
   void update(float dt) override;
-  void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
 
  protected:
   SingleObjectPlayarea();
   bool init();
 
-  // Powers, then the find; the pause button reacts as the finger comes down instead.
+  // The pause button reacts as the finger comes down.
+  void touchStarted() override;
+  // Powers, then the find; the pause button has reacted when the touch began.
   void handleTouchEnded() override;
 
   bool isPowerOffered(int id) const override { return id == 1 || (id >= 4 && id <= 6); }
   void usePower(int id) override;
 
  private:
-  // Records the objects power 5 will serve: the first four still to be found among the level's
-  // objects, in the order they are asked for.
-  void recordSuperNovaObjects();
+  // The objects power 5 serves: the first four still to be found among the level's objects, in the
+  // order they are asked for.
+  std::vector<int> superNovaObjects() const;
 };

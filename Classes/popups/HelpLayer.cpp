@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "MainPlayarea.h"
 #include "OrlMultiLanguageString.h"
 #include "action/Actions.h"
 #include "core/Touch.h"
@@ -236,7 +235,7 @@ void HelpLayer::Ok_Method() {
   if (tutorialStep == kLastStep) {
     tutorialStep = kLastStep + 1;
     // The classic play area shows the drag and resumes play; then the tour is gone.
-    if (auto* playarea = dynamic_cast<MainPlayarea*>(currentPlayarea())) playarea->HelpObjectLayerMovement();
+    if (PopupOpener* playarea = playingOpener()) playarea->finishTutorial();
     releaseOverlayPicture(overlay->getTexture());
     removeFromParentAndCleanup(true);
   }

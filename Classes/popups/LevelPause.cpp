@@ -1,7 +1,6 @@
 #include "LevelPause.h"
 
 #include "Globals.h"
-#include "PlayareaFrame.h"
 #include "core/Director.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"
@@ -50,7 +49,7 @@ void LevelPause::Resume_Method() {
   NodeFactory::resumeAllEffects();
   NodeFactory::playEffect("Other button.mp3");
   disableButtons();
-  if (PlayareaFrame* playarea = currentPlayarea()) playarea->ResumeAllActionsAndScheduler();
+  if (PopupOpener* playarea = playingOpener()) playarea->ResumeAllActionsAndScheduler();
   removeFromParentAndCleanup(true);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Globals.h"
 #include "OrlMultiLanguageString.h"
-#include "PlayareaFrame.h"
 #include "base/Log.h"
 #include "core/Touch.h"
 #include "demoClass.h"
@@ -95,7 +94,7 @@ void PlayareaHelp::Ok_Method() {
   NodeFactory::stopAllEffects();
   NodeFactory::playEffect("Other button.mp3");
   disableButtons();
-  if (PlayareaFrame* playarea = currentPlayarea()) playarea->ResumeAllActionsAndScheduler();
+  if (PopupOpener* playarea = playingOpener()) playarea->ResumeAllActionsAndScheduler();
   removeFromParentAndCleanup(true);
 }
 

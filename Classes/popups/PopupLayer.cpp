@@ -20,10 +20,16 @@ lumen::Sprite* PopupLayer::createSprite(lumen::Node* parent, const std::string& 
   return NodeFactory::placed(parent, name, x, y);
 }
 
-PlayareaFrame* PopupLayer::currentPlayarea() {
+void PopupLayer::setOpener(lumen::Node* playarea, PopupOpener* opener) {
+  openerNode_ = playarea;
+  opener_ = playarea ? opener : nullptr;
+}
+
+PopupOpener* PopupLayer::playingOpener() const {
+  lumen::Node* playarea = openerNode_.get();
   lumen::Scene* running = Director::getInstance().getRunningScene();
-  if (!running) return nullptr;
-  return dynamic_cast<PlayareaFrame*>(running->getChildByTag(kPlayareaTag));
+  if (!playarea || !opener_ || !running || running->getChildByTag(kPlayareaTag) != playarea) return nullptr;
+  return opener_;
 }
 
 lumen::MenuItem* PopupLayer::addBackdrop() {

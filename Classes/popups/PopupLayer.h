@@ -1,12 +1,13 @@
 #pragma once
 // The common frame of the layers opened inside a play area: the modal backdrop that swallows every
 // touch, the panel picture, image buttons alone in their own menus, plates with a label, and the
-// look-up of the play area the popup belongs to.
+// play area that opened the popup.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Globals.h"
 #include "NodeFactory.h"
 #include "base/Geometry.h"
 #include "scene/Layer.h"
@@ -19,7 +20,18 @@ class Scene;
 class Sprite;
 }  // namespace lumen
 
-class PlayareaFrame;
+// The play area a popup was opened over, as the popup sees it. The play area hands it over when it
+// adds the popup (PopupHost); a popup added any other way has none.
+class PopupOpener {
+ public:
+  // Play resumes under the popup that closes.
+  virtual void ResumeAllActionsAndScheduler() = 0;
+  // The first-play tutorial's last step; only the classic play area acts on it.
+  virtual void finishTutorial() {}
+
+ protected:
+  ~PopupOpener() = default;
+};
 
 class PopupLayer : public lumen::Layer {
  public:
@@ -36,8 +48,8 @@ class PopupLayer : public lumen::Layer {
   // Whether the popup keeps every touch from the play area below it.
   virtual bool blocksPlayarea() const { return true; }
 
-  // The play area of the running scene (tag 151617), whichever of the five kinds it is; null if none.
-  static PlayareaFrame* currentPlayarea();
+  // The play area that opened the popup: `playarea` (its node) is `opener`.
+  void setOpener(lumen::Node* playarea, PopupOpener* opener);
 
   // The modal backdrop, once added; null before.
   lumen::MenuItem* backdrop() const { return backdrop_; }
@@ -76,6 +88,9 @@ class PopupLayer : public lumen::Layer {
   void replayLevel();
   // The case screen button of the pause and result popups: buttons off, the click, the case screen.
   void backToCaseScreen();
+  // The play area that opened the popup while it is the running scene's play area (tag 151617);
+  // null otherwise, and then a popup that closes only removes itself.
+  PopupOpener* playingOpener() const;
   // Shows the coin total now on coinLabel (a popup's per-frame refresh).
   void refreshCoinLabel();
   // A new scene holding `popup` alone.
@@ -89,4 +104,6 @@ class PopupLayer : public lumen::Layer {
 
  private:
   lumen::MenuItem* backdrop_ = nullptr;
+  WeakNodeRef<lumen::Node> openerNode_;
+  PopupOpener* opener_ = nullptr;
 };

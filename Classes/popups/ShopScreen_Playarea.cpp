@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "OrlMultiLanguageString.h"
-#include "PlayareaFrame.h"
 #include "gameConfig.h"
 #include "platform/Platform.h"
 #include "scene/Label.h"
@@ -116,6 +115,6 @@ void ShopScreen_Playarea::buy(const Offer& offer) {
 
 void ShopScreen_Playarea::Back_Method() {
   NodeFactory::playEffect("Other button.mp3");
-  if (PlayareaFrame* playarea = currentPlayarea()) playarea->ResumeAllActionsAndScheduler();
+  if (PopupOpener* playarea = playingOpener()) playarea->ResumeAllActionsAndScheduler();
   removeFromParentAndCleanup(true);
 }

@@ -47,13 +47,13 @@ bool readableStore(const std::optional<std::string>& text, std::string* error) {
   return value && value->isDict();
 }
 
-// The page keeps the last good store beside the store ("<store>.good", both from localStorage): a
+// The page keeps the last good store beside the store ("<store>.last-good", both from localStorage): a
 // store damaged outside the game starts from that copy, and the damaged one is kept aside (the page
 // keeps it as "quillbrook.store.damaged"). Without a good copy the store's own rule holds (moved
 // aside, an empty store).
 void startFromGoodCopyIfDamaged() {
   auto& files = lumen::FileUtils::instance();
-  const std::string good = std::string(kStorePath) + ".good";
+  const std::string good = std::string(kStorePath) + ".last-good";
   if (!files.isFileExist(kStorePath)) return;  // a first visit, or a store removed: a fresh start
   std::string error;
   if (readableStore(lumen::FileUtils::readFile(kStorePath), &error)) return;

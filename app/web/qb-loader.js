@@ -495,14 +495,18 @@
     return true;
   };
   function watchStore(FS) {
-    // A rename away from the store file keeps a damaged store aside.
+    // A rename away from the store file keeps a damaged store aside (the game reads the last good
+    // copy, "<store>.last-good", then).
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
       if (from === STORE_FILE && storage) {
         try {
           storage.setItem(DAMAGED_KEY, new TextDecoder().decode(FS.readFile(to)));
-          storage.removeItem(STORE_KEY);
+          // The game goes on from the last good copy when there is one: so does the next visit.
+          const good = storage.getItem(GOOD_KEY);
+          if (good !== null) storage.setItem(STORE_KEY, good);
+          else storage.removeItem(STORE_KEY);
         } catch (e) { console.warn("Quillbrook: the damaged store could not be kept aside: " + e.message); }
       }
     };
@@ -601,7 +605,7 @@
           storeText = storage.getItem(STORE_KEY);
           const good = storage.getItem(GOOD_KEY);
           if (storeText !== null) FS.writeFile(STORE_FILE, utf8(storeText));
-          if (good !== null) FS.writeFile(STORE_FILE + ".good", utf8(good));
+          if (good !== null) FS.writeFile(STORE_FILE + ".last-good", utf8(good));
         }
         placeholders(FS);
         // A language the player chose may be any: all of them are there before the main screen.
@@ -658,14 +662,15 @@
   let worker = null;
   function registerWorker() {
     if (worker || !("serviceWorker" in navigator) || params.has("noworker")) return;
+    const ready = () => notice("A new version of Quillbrook is ready: it starts the next time the game is opened.");
     worker = navigator.serviceWorker.register("sw.js").then((registration) => {
-      registration.addEventListener("updatefound", () => {
-        const next = registration.installing;
-        next.addEventListener("statechange", () => {
-          if (next.state === "installed" && navigator.serviceWorker.controller)
-            notice("A new version of Quillbrook is ready: it starts the next time the game is opened.");
-        });
+      // A newer build's worker found now, or before (by the browser's own check as the page opened).
+      const watch = (next) => next && next.addEventListener("statechange", () => {
+        if (next.state === "installed" && navigator.serviceWorker.controller) ready();
       });
+      if (registration.waiting && navigator.serviceWorker.controller) ready();
+      watch(registration.installing);
+      registration.addEventListener("updatefound", () => watch(registration.installing));
       return navigator.serviceWorker.ready;
     }).catch((e) => { console.warn("Quillbrook: no service worker (" + e.message + "): the next visit downloads again"); });
     keepInWorker();

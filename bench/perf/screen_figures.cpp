@@ -334,11 +334,7 @@ class Bench {
     const double perFrame = seconds(begin, Clock::now()) / frames_;
     std::printf("%-22s %6d %6d %7.2f %8.1f %8.1f %9.3f\n", name, calls, quads, fill, rssMb(), peakMb(),
                 perFrame * 1e3);
-    if (!shots.empty()) {
-      std::string file = shots + "/" + name + ".png";
-      std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
-      if (graphics_) graphics_->screenshot(file, nullptr);
-    }
+    screenshot(name);
     std::fflush(stdout);
   }
 
@@ -357,7 +353,10 @@ class Bench {
       times.push_back(seconds(begin, Clock::now()));
       peakFill = std::max(peakFill, renderer().lastFrameFill());
       peakCalls = std::max(peakCalls, renderer().lastFrameDrawCalls());
-      if (i == atFrame) fillAt = renderer().lastFrameFill();
+      if (i == atFrame) {
+        fillAt = renderer().lastFrameFill();
+        screenshot(name);
+      }
     }
     std::printf(
         "%-22s %6d %6s %7.2f %8.1f %8.1f %9.3f   (transition, %d frames: largest fill; fill at %.1f s "
@@ -427,6 +426,13 @@ class Bench {
   std::string shots;
 
  private:
+  void screenshot(const char* name) {
+    if (shots.empty() || !graphics_) return;
+    std::string file = shots + "/" + name + ".png";
+    std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
+    graphics_->screenshot(file, nullptr);
+  }
+
   // The screen outside the HUD (the customers' column on the left, the powers, the top bar).
   static bool playable(lumen::Vec2 p) { return p.x > 260 && p.x < 1000 && p.y > 60 && p.y < 690; }
 

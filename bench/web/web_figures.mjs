@@ -93,7 +93,7 @@ async function main() {
       const cdp = await slow.newCDPSession(page);
       await cdp.send("Network.enable");
       await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 100000 });
-      const t0 = Date.now();
+      const t0 = Date.now(), logStart = server.log.length;
       await page.goto(server.url + "?test&seed=1");
       await page.waitForFunction(() => /MainScreen_Play/.test(window.quillbrook.dump()), null, { timeout: 120000, polling: 50 });
       const mainAt = Date.now() - t0;
@@ -104,7 +104,8 @@ async function main() {
       const bytes = () => page.evaluate(() => performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
         .reduce((sum, e) => sum + (e.encodedBodySize || 0), 0));
       const byTap = await bytes();
-      return { page, mainAt, caseAt, byTap, bytes };
+      const asked = server.log.slice(logStart);
+      return { page, mainAt, caseAt, byTap, bytes, asked };
     };
     const first = await visit();
     await first.page.waitForFunction(() => window.quillbrook.timings.allContent && window.quillbrook.timings.worker, null, { timeout: 300000 });
@@ -116,7 +117,8 @@ async function main() {
     console.log(`slow link, first visit: main screen ${(first.mainAt / 1000).toFixed(1)} s, case screen after Play ` +
                 `${(first.caseAt / 1000).toFixed(1)} s (goal 15 s), ${kib(first.byTap)} by then, ${kib(whole)} in the whole visit`);
     console.log(`slow link, second visit: main screen ${(second.mainAt / 1000).toFixed(1)} s, case screen after Play ` +
-                `${(second.caseAt / 1000).toFixed(1)} s (goal 4 s), ${kib(second.byTap)} from the network`);
+                `${(second.caseAt / 1000).toFixed(1)} s (goal 4 s); requests that reached the server: ` +
+                `${second.asked.join(" ") || "none"}`);
 
     // The frame on the classic play area.
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });

@@ -83,8 +83,7 @@ bool parseObjects(const std::string& path, Tables& t, std::string* error) {
     ObjectInfo o;
     o.number = std::atoi(first.c_str());
     if (current == 0) return fail(error, path, i + 1, "object before the first 'case' line");
-    if (!(in >> o.icon >> o.size) || o.size <= 0)
-      return fail(error, path, i + 1, "expected 'number icon size [wall|hang]'");
+    if (!(in >> o.icon)) return fail(error, path, i + 1, "expected 'number icon [wall|hang]'");
     std::string mount;
     if (in >> mount) {
       if (mount != "wall" && mount != "hang")
@@ -97,6 +96,51 @@ bool parseObjects(const std::string& path, Tables& t, std::string* error) {
       return fail(error, path, i + 1, "object numbers must run 1, 2, 3, ... without gaps");
     list.push_back(std::move(o));
   }
+  return true;
+}
+
+bool parseThings(const std::string& path, Tables& t, std::string* error) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = stripComment(lines[i]);
+    if (s.empty()) continue;
+    std::istringstream in(s);
+    std::string first;
+    in >> first;
+    if (first == "room") {
+      int bunch = 0;
+      std::string theme;
+      if (!(in >> bunch >> theme) || bunch < 1) return fail(error, path, i + 1, "expected 'room case theme'");
+      t.themes[bunch] = theme;
+      continue;
+    }
+    ThingInfo thing;
+    thing.icon = first;
+    if (!(in >> thing.cm) || thing.cm <= 0)
+      return fail(error, path, i + 1, "expected 'icon cm [flat] theme...'");
+    for (std::string word; in >> word;) {
+      if (word == "flat")
+        thing.flat = true;
+      else
+        thing.themes.push_back(word);
+    }
+    if (!t.things.emplace(thing.icon, thing).second) return fail(error, path, i + 1, "thing listed twice");
+  }
+  return true;
+}
+
+// Every object takes its size in life from things.txt.
+bool sizeObjects(const std::string& path, Tables& t, std::string* error) {
+  for (auto& [bunch, list] : t.objects)
+    for (ObjectInfo& o : list) {
+      const ThingInfo* thing = t.thing(o.icon);
+      if (!thing) {
+        if (error) *error = path + ": case " + std::to_string(bunch) + " object " + o.icon + " is not in it";
+        return false;
+      }
+      o.cm = thing->cm;
+    }
   return true;
 }
 
@@ -210,7 +254,8 @@ std::optional<Tables> loadTables(const std::string& dir, std::string* error) {
   Tables t;
   if (!parseCases(dir + "/cases.txt", t, error) || !parseObjects(dir + "/objects.txt", t, error) ||
       !parseKeepOuts(dir + "/keepout.txt", t, error) || !parseSurfaces(dir + "/surfaces.txt", t, error) ||
-      !parseManifest(dir + "/manifest.txt", t, error))
+      !parseManifest(dir + "/manifest.txt", t, error) || !parseThings(dir + "/things.txt", t, error) ||
+      !sizeObjects(dir + "/things.txt", t, error))
     return std::nullopt;
   return t;
 }
@@ -219,6 +264,54 @@ std::vector<std::string> expandManifest(const Tables& tables, std::string* error
   std::vector<std::string> names;
   for (const std::string& pattern : tables.manifestPatterns) expand(tables, pattern, 0, names, error);
   return names;
+}
+
+bool ThingInfo::belongsTo(const std::string& theme) const {
+  return std::find(themes.begin(), themes.end(), theme) != themes.end();
+}
+
+const ThingInfo* Tables::thing(const std::string& icon) const {
+  auto it = things.find(icon);
+  return it == things.end() ? nullptr : &it->second;
+}
+
+std::string Tables::themeOf(int bunch) const {
+  auto it = themes.find(bunch);
+  return it == themes.end() ? std::string() : it->second;
+}
+
+float depthOf(const SupportSurface& f, float y) {
+  using Kind = SupportSurface::Kind;
+  switch (f.kind) {
+    case Kind::Floor:
+      return 1.0f - 0.3f * std::clamp((y - 40.0f) / 260.0f, 0.0f, 1.0f);
+    case Kind::Top:
+    case Kind::Seat:
+      return 0.8f;
+    default:
+      return 0.7f;
+  }
+}
+
+float drawnSide(const SupportSurface& f, float y, float cm) {
+  const float side = std::max(kMinSide, std::round(cm * kPointsPerCm * depthOf(f, y)));
+  return side > kMaxSide ? 0 : side;
+}
+
+Box heldBox(const Tables& tables, int bunch, float x, float y, float cm, bool mayHang,
+            const SupportSurface** on) {
+  for (const SupportSurface& f : tables.surfaces) {
+    if (f.bunch != bunch) continue;
+    const float side = drawnSide(f, y, cm);
+    if (side <= 0) continue;
+    const Box b{x, y, side, side};
+    if (supportOf(tables, bunch, b, mayHang) == &f) {
+      if (on) *on = &f;
+      return b;
+    }
+  }
+  if (on) *on = nullptr;
+  return {x, y, 0, 0};
 }
 
 float separation(const Box& a, const Box& b) {

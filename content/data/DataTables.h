@@ -21,9 +21,18 @@ struct CaseInfo {
 struct ObjectInfo {
   int number = 0;
   std::string icon;
-  float size = 0;         // side of the picture's square, design points
+  float cm = 0;           // size in life (things.txt); the drawn side follows from where it stands
   bool wall = false;      // may hang on a wall as well as stand
   bool hangOnly = false;  // only hangs
+};
+
+// A thing a scene may show (things.txt): its size in life and the room themes it belongs to.
+struct ThingInfo {
+  std::string icon;
+  float cm = 0;       // longest side in life, centimetres
+  bool flat = false;  // lies flat on its support
+  std::vector<std::string> themes;
+  bool belongsTo(const std::string& theme) const;
 };
 
 // What holds things in a scene: a line a thing stands on (top, shelf, seat), a floor area its foot
@@ -50,6 +59,11 @@ struct Tables {
   std::vector<KeepOut> keepOuts;
   std::vector<SupportSurface> surfaces;
   std::vector<std::string> manifestPatterns;  // raw lines of manifest.txt
+  std::map<std::string, ThingInfo> things;    // icon -> thing
+  std::map<int, std::string> themes;          // case -> theme word of its room
+
+  const ThingInfo* thing(const std::string& icon) const;
+  std::string themeOf(int bunch) const;
 };
 
 // Reads cases.txt, objects.txt, keepout.txt, surfaces.txt and manifest.txt from dir. Returns nullopt and a
@@ -93,6 +107,25 @@ inline constexpr float kGlyphPictureHeight = 58;
 // neighbour's picture.
 inline constexpr float kGlyphGap = 4;
 }  // namespace scene
+
+// Sizes follow the room's perspective: a thing of c centimetres is drawn c x kPointsPerCm x depth
+// points wide, depth 1 at the front of the floor; small things are enlarged to kMinSide, and what would
+// be drawn larger than kMaxSide does not fit there.
+inline constexpr float kPointsPerCm = 2.2f;
+inline constexpr float kMinSide = 28;
+inline constexpr float kMaxSide = 120;
+
+// How far back a thing on surface f stands (1 at the front of the floor, less further back), its
+// box centred at height y: on a floor the depth falls with y; furniture tops and seats stand in the
+// middle of the room, shelves and walls at its back.
+float depthOf(const SupportSurface& f, float y);
+// The side a thing of `cm` centimetres is drawn at on f with its centre at height y (whole points),
+// or 0 when it would not fit there.
+float drawnSide(const SupportSurface& f, float y, float cm);
+// The box of a thing of `cm` centimetres whose centre is (x, y), drawn at the size of the surface
+// that holds it there, and that surface (null and a box of side 0 when none does).
+Box heldBox(const Tables& tables, int bunch, float x, float y, float cm, bool mayHang,
+            const SupportSurface** on = nullptr);
 
 // How far the bottom of a standing thing may be from the line it stands on.
 inline constexpr float kStandTolerance = 1.0f;

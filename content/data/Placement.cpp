@@ -30,11 +30,13 @@ class Rng {
   uint64_t state_;
 };
 
-// A candidate box of side `size` held by one of the case's surfaces: standing on a line (its bottom on
-// it), standing on a floor (its bottom inside the area) or, for a thing that may hang, on a wall.
-// Surfaces are drawn in proportion to the room they offer, so long shelves and big floors hold more.
+// A candidate box held by one of the case's surfaces: standing on a line (its bottom on it), standing
+// on a floor (its bottom inside the area) or, for a thing that may hang, on a wall. Surfaces are drawn
+// in proportion to the room they offer, so long shelves and big floors hold more. A thing of `cm`
+// centimetres gets the side the surface's depth gives it; a fixed `side` (letters, digits) when cm
+// is 0.
 bool candidateOn(const std::vector<const SupportSurface*>& surfaces, const std::vector<float>& weights,
-                 float size, Rng& rng, Box& out) {
+                 float cm, float side, Rng& rng, Box& out) {
   float total = 0;
   for (float w : weights) total += w;
   if (total <= 0) return false;
@@ -42,15 +44,23 @@ bool candidateOn(const std::vector<const SupportSurface*>& surfaces, const std::
   size_t i = 0;
   while (i + 1 < weights.size() && pick >= weights[i]) pick -= weights[i++];
   const SupportSurface& f = *surfaces[i];
-  const float half = size / 2;
+  auto sized = [&](float y) { return cm > 0 ? drawnSide(f, y, cm) : side; };
   if (f.isLine()) {
-    out = {rng.halfPoint(f.x0, f.x1), f.y0 + half, size, size};
+    const float s = sized(f.y0);
+    if (s <= 0) return false;
+    out = {rng.halfPoint(f.x0, f.x1), f.y0 + s / 2, s, s};
   } else if (f.kind == SupportSurface::Kind::Floor) {
-    if (f.x1 - f.x0 < size) return false;
-    out = {rng.halfPoint(f.x0 + half, f.x1 - half), rng.halfPoint(f.y0, f.y1) + half, size, size};
+    // The centre first: on a floor the size depends on how far back it stands.
+    const float guess = sized(f.y0);
+    if (guess <= 0 || f.x1 - f.x0 < guess) return false;
+    const float y = rng.halfPoint(f.y0 + guess / 2, f.y1 + guess / 2);
+    const float s = sized(y);
+    if (s <= 0 || f.x1 - f.x0 < s) return false;
+    out = {rng.halfPoint(f.x0 + s / 2, f.x1 - s / 2), y, s, s};
   } else {
-    if (f.x1 - f.x0 < size || f.y1 - f.y0 < size) return false;
-    out = {rng.halfPoint(f.x0 + half, f.x1 - half), rng.halfPoint(f.y0 + half, f.y1 - half), size, size};
+    const float s = sized(f.y0);
+    if (s <= 0 || f.x1 - f.x0 < s || f.y1 - f.y0 < s) return false;
+    out = {rng.halfPoint(f.x0 + s / 2, f.x1 - s / 2), rng.halfPoint(f.y0 + s / 2, f.y1 - s / 2), s, s};
   }
   return true;
 }
@@ -62,7 +72,7 @@ Box glyphPicture(const Box& b) {
 // Best-candidate sampling: of the valid candidates drawn, keep the one farthest from the boxes already
 // placed, but count no distance beyond `enough`, so the targets spread out without all being pushed
 // to the scene's edges.
-bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool hangOnly,
+bool placeOne(const Tables& tables, int bunch, float cm, float size, bool mayHang, bool hangOnly,
               const std::vector<const std::vector<Box>*>& avoid, Rng& rng, float enough, Box& out,
               const std::vector<Box>* glyphs = nullptr) {
   std::vector<const SupportSurface*> surfaces;
@@ -72,8 +82,8 @@ bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool ha
     if (f.kind == SupportSurface::Kind::Wall ? !mayHang : hangOnly) continue;
     surfaces.push_back(&f);
     const float width = f.x1 - f.x0;
-    // A line holds one row of things; an area holds rows, but things seldom stand in the open.
-    weights.push_back(f.isLine() ? width : width * std::min(3.0f, (f.y1 - f.y0) / 60.0f) * 0.5f);
+    // A line holds one row of things; an area holds rows, but things seldom lie about in the open.
+    weights.push_back(f.isLine() ? width : width * std::min(3.0f, (f.y1 - f.y0) / 60.0f) * 0.3f);
   }
   if (surfaces.empty()) return false;
 
@@ -83,7 +93,7 @@ bool placeOne(const Tables& tables, int bunch, float size, bool mayHang, bool ha
   float bestScore = -1;
   for (int i = 0; i < kTries && valid < kCandidates; ++i) {
     Box b;
-    if (!candidateOn(surfaces, weights, size, rng, b)) continue;
+    if (!candidateOn(surfaces, weights, cm, size, rng, b)) continue;
     if (!placementProblem(tables, bunch, b, mayHang).empty()) continue;
     float nearest = enough;
     for (const auto* list : avoid)
@@ -114,12 +124,12 @@ bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out,
   std::vector<size_t> order(objects.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return objects[a].size > objects[b].size; });
+                   [&](size_t a, size_t b) { return objects[a].cm > objects[b].cm; });
   std::vector<Box> placed;
   out.objects.assign(objects.size(), Box{});
   for (size_t i : order) {
     Box b;
-    if (!placeOne(tables, bunch, objects[i].size, objects[i].wall, objects[i].hangOnly, {&placed}, rng, 24,
+    if (!placeOne(tables, bunch, objects[i].cm, 0, objects[i].wall, objects[i].hangOnly, {&placed}, rng, 24,
                   b)) {
       if (error)
         *error =
@@ -133,7 +143,7 @@ bool layOutOnce(const Tables& tables, int bunch, uint64_t seed, CaseLayout& out,
   auto placeWords = [&](int count, float size, std::vector<Box>& boxes, const char* what) {
     for (int i = 0; i < count; ++i) {
       Box b;
-      if (!placeOne(tables, bunch, size, false, false, {&out.objects, &boxes}, rng, 16, b, &boxes)) {
+      if (!placeOne(tables, bunch, 0, size, false, false, {&out.objects, &boxes}, rng, 16, b, &boxes)) {
         if (error)
           *error = "case " + std::to_string(bunch) + ": no room for " + what + " " + std::to_string(i + 1);
         return false;

@@ -22,224 +22,6 @@ using qbdata::SupportSurface;
 
 namespace {
 
-// Props every place of the kind holds besides the ones its painter names (filtered against the case's
-// own targets like the rest).
-const std::vector<PropKind>& extraProps(int c) {
-  static const std::vector<PropKind> extra[10] = {
-      {{"ledger", 40},
-       {"notebook", 36},
-       {"spiral-notepad", 34},
-       {"open-book", 44},
-       {"mantelpiece-clock", 44},
-       {"candle", 40},
-       {"chess-pawn", 30},
-       {"crystal-ball", 40},
-       {"wine-glass", 36},
-       {"bottle-with-popping-cork", 40},
-       {"card-file-box", 40},
-       {"potted-plant", 50},
-       {"wastebasket", 46},
-       {"scroll", 36},
-       {"paperclip", 24},
-       {"straight-ruler", 36}},
-      {{"teddy-bear", 50},
-       {"yarn", 36},
-       {"thread", 30},
-       {"nesting-dolls", 40},
-       {"kite", 50},
-       {"hourglass-not-done", 40},
-       {"game-die", 28},
-       {"puzzle-piece", 30},
-       {"yo-yo", 30},
-       {"violin", 56},
-       {"framed-picture", 50},
-       {"books", 46},
-       {"ribbon", 30},
-       {"candle", 40},
-       {"mouse-trap", 36},
-       {"broom", 70},
-       {"amphora", 50}},
-      {{"newspaper", 40},
-       {"bouquet", 44},
-       {"hibiscus", 30},
-       {"cherry-blossom", 30},
-       {"herb", 30},
-       {"seedling", 28},
-       {"bucket", 44},
-       {"shopping-cart", 56},
-       {"umbrella", 56},
-       {"red-apple", 26},
-       {"tangerine", 26},
-       {"lemon", 26},
-       {"basket", 44},
-       {"cigarette", 24},
-       {"soda", 30}},
-      {{"books", 50},
-       {"open-book", 40},
-       {"notebook-with-decorative-cover", 36},
-       {"bookmark", 30},
-       {"scroll", 36},
-       {"ledger", 40},
-       {"page-facing-up", 30},
-       {"card-index", 36},
-       {"magnifying-glass-tilted-left", 34},
-       {"candle", 36},
-       {"hourglass-done", 36},
-       {"teacup-without-handle", 28},
-       {"glasses", 30},
-       {"black-nib", 28},
-       {"spiral-notepad", 32}},
-      {{"package", 50},      {"wood", 50},
-       {"knot", 36},         {"lantern", 36},
-       {"barrel", 60},       {"bucket", 40},
-       {"fishing-pole", 60}, {"oyster", 28},
-       {"shrimp", 26},       {"tropical-fish", 30},
-       {"spiral-shell", 28}, {"ship", 50},
-       {"compass", 30},      {"bottle-with-popping-cork", 36},
-       {"canned-food", 30},  {"link", 28},
-       {"hammer", 36},       {"wrench", 34},
-       {"rock", 36},         {"brick", 34},
-       {"wastebasket", 44}},
-      {{"cooking", 40},      {"pot-of-food", 44},   {"shallow-pan-of-food", 44},
-       {"teapot", 40},       {"hot-beverage", 28},  {"bread", 36},
-       {"cheese-wedge", 30}, {"croissant", 30},     {"egg", 24},
-       {"potato", 28},       {"onion", 28},         {"carrot", 32},
-       {"garlic", 26},       {"butter", 28},        {"jar", 36},
-       {"honey-pot", 34},    {"glass-of-milk", 32}, {"green-salad", 36},
-       {"pear", 28},         {"banana", 30},        {"grapes", 32},
-       {"tomato", 26}},
-      {{"luggage", 60},
-       {"briefcase", 50},
-       {"handbag", 40},
-       {"purse", 34},
-       {"necktie", 36},
-       {"womans-clothes", 50},
-       {"dress", 50},
-       {"socks", 30},
-       {"high-heeled-shoe", 36},
-       {"mans-shoe", 36},
-       {"lipstick", 24},
-       {"lotion-bottle", 32},
-       {"soap", 28},
-       {"rose", 28},
-       {"tulip", 28},
-       {"bottle-with-popping-cork", 36},
-       {"clinking-glasses", 36},
-       {"bellhop-bell", 32},
-       {"books", 40},
-       {"newspaper", 36}},
-      {{"ticket", 28},    {"newspaper", 36},       {"rolled-up-newspaper", 36}, {"briefcase", 50},
-       {"luggage", 56},   {"handbag", 40},         {"hot-beverage", 28},        {"teacup-without-handle", 28},
-       {"sandwich", 30},  {"croissant", 28},       {"red-apple", 24},           {"books", 40},
-       {"open-book", 36}, {"billed-cap", 36},      {"womans-hat", 44},          {"scarf", 36},
-       {"gloves", 30},    {"closed-umbrella", 56}, {"spiral-notepad", 30},      {"pen", 26}},
-      {{"amphora", 56},
-       {"funeral-urn", 46},
-       {"moai", 60},
-       {"trophy", 36},
-       {"military-medal", 30},
-       {"crown", 36},
-       {"gem-stone", 26},
-       {"coin", 24},
-       {"scroll", 36},
-       {"classical-building", 50},
-       {"framed-picture", 48},
-       {"potted-plant", 50},
-       {"admission-tickets", 30},
-       {"crossed-swords", 50},
-       {"shield", 44},
-       {"bone", 40},
-       {"skull", 34},
-       {"dagger", 36},
-       {"compass", 30},
-       {"hourglass-done", 36}},
-      {{"oil-drum", 60},
-       {"fuel-pump", 60},
-       {"battery", 32},
-       {"nut-and-bolt", 26},
-       {"toolbox", 46},
-       {"gear", 32},
-       {"wrench", 36},
-       {"hammer", 36},
-       {"screwdriver", 32},
-       {"wheel", 50},
-       {"package", 44},
-       {"bucket", 40},
-       {"fire-extinguisher", 44},
-       {"magnet", 30},
-       {"link", 26},
-       {"light-bulb", 28},
-       {"clamp", 34},
-       {"carpentry-saw", 44},
-       {"axe", 40},
-       {"hammer-and-wrench", 40},
-       {"racing-car", 40},
-       {"plunger", 40},
-       {"chains", 36},
-       {"electric-plug", 30}},
-  };
-  return extra[std::clamp(c, 1, 10) - 1];
-}
-
-// What any room gathers: books, boxes, bottles, papers, tools and trinkets, picked less often than a
-// place's own props.
-const std::vector<PropKind>& householdProps() {
-  static const std::vector<PropKind> props = {
-      {"books", 44, 1},
-      {"green-book", 34, 1},
-      {"blue-book", 34, 1},
-      {"orange-book", 34, 1},
-      {"notebook", 32, 1},
-      {"package", 44, 1},
-      {"card-file-box", 38, 1},
-      {"file-folder", 36, 1},
-      {"open-file-folder", 36, 1},
-      {"page-facing-up", 30, 1},
-      {"page-with-curl", 30, 1},
-      {"newspaper", 36, 1},
-      {"bookmark-tabs", 30, 1},
-      {"jar", 34, 1},
-      {"canned-food", 28, 1},
-      {"glass-of-milk", 28, 1},
-      {"teacup-without-handle", 26, 1},
-      {"tumbler-glass", 28, 1},
-      {"light-bulb", 26, 1},
-      {"potted-plant", 44, 1},
-      {"seedling", 28, 1},
-      {"basket", 40, 1},
-      {"bucket", 38, 1},
-      {"wastebasket", 40, 1},
-      {"wrapped-gift", 36, 1},
-      {"ribbon", 28, 1},
-      {"shopping-bags", 40, 1},
-      {"toolbox", 40, 1},
-      {"broom", 60, 1},
-      {"handbag", 36, 1},
-      {"gloves", 28, 1},
-      {"socks", 28, 1},
-      {"label", 26, 1},
-      {"triangular-ruler", 30, 1},
-      {"crayon", 26, 1},
-      {"paintbrush", 30, 1},
-      {"sponge", 26, 1},
-      {"roll-of-paper", 28, 1},
-      {"bowl-with-spoon", 32, 1},
-      {"pear", 24, 1},
-      {"tangerine", 24, 1},
-      {"spiral-shell", 24, 1},
-      {"feather", 28, 1},
-      {"rock", 28, 1},
-      {"wood", 40, 1},
-      {"bell", 28, 1},
-      {"alarm-clock", 30, 1},
-      {"card-index", 30, 1},
-      {"inbox-tray", 36, 1},
-      {"clipboard", 34, 1},
-      {"safety-pin", 24, 1},
-  };
-  return props;
-}
-
 // A second thing of the same sort as a target (another key, another pen): plainly different from the
 // client's card when the two are compared.
 const std::map<std::string, std::vector<std::string>>& lookAlikes() {
@@ -352,6 +134,9 @@ const std::map<std::string, std::vector<std::string>>& lookAlikes() {
       {"owl", {"bird"}},
       {"crab", {"lobster"}},
       {"anchor", {"trident-emblem"}},
+      {"footprints", {"paw-prints"}},
+      {"name-badge", {"identification-card"}},
+      {"label", {"bookmark"}},
   };
   return m;
 }
@@ -363,8 +148,14 @@ struct Item {
   bool hangs = false;
   bool front = false;  // stands in front of a target (drawn into the overlay as well)
   bool lookAlike = false;
-  Surface picture;  // treated, box-sized
+  bool flat = false;  // lies flat: drawn foreshortened on the bottom of its square
+  Surface picture;    // treated, box-sized
 };
+
+// How far a piece on a pile sinks into the top of the square below, as a share of that square.
+constexpr float kPileSink = 0.12f;
+// How much of its width a flat thing shows in depth.
+constexpr double kFlatDepth = 0.42;
 
 double overlapArea(const Box& a, const Box& b) {
   const double w = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
@@ -378,11 +169,24 @@ double rowOf(double y) {
 }
 
 Surface treatedThing(Context& ctx, const SceneLook& look, const std::string& icon, const Box& b, double rot,
-                     bool hangs, uint64_t seed) {
+                     bool hangs, uint64_t seed, bool flat = false) {
   const int side = static_cast<int>(std::lround(b.width));
   // A turned thing is drawn a little smaller so its corners stay inside its square.
   const int artSide = std::abs(rot) > 6 ? static_cast<int>(side * 0.88) : side;
   Surface art = ctx.icon(icon, std::max(8, artSide));
+  if (flat) {
+    // Lying on its support, seen from above at the room's angle: foreshortened to a strip.
+    Surface lying(art.width(), art.height());
+    cairo_t* cr = lying.cr();
+    cairo_translate(cr, 0, art.height() * (1 - kFlatDepth));
+    cairo_scale(cr, 1, kFlatDepth);
+    cairo_set_source_surface(cr, art.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_paint(cr);
+    lying.finishDrawing();
+    art = std::move(lying);
+    rot = 0;
+  }
   return look.treat(art, side, b.left(), rowOf(b.top()), rot, hangs, seed);
 }
 
@@ -418,18 +222,18 @@ class CaseScene {
   void run() {
     const auto* def = ctx_.tables.caseDef(c_);
     Surface bg(1024, kSceneHeight);
-    kinds_ = paintRoom(ctx_, c_, bg);
-    for (const auto* list : {&extraProps(c_), &householdProps()})
-      for (const PropKind& k : *list)
-        if (ctx_.emoji.has(k.icon) && !isTarget(k.icon) &&
-            std::none_of(kinds_.begin(), kinds_.end(), [&](const PropKind& o) { return o.icon == k.icon; }))
-          kinds_.push_back(k);
+    paintRoom(ctx_, c_, bg);
+    // The clutter is the room's own things: none of them a copy of a target or hard to tell from one.
+    const std::string theme = ctx_.tables.data.themeOf(c_);
+    for (const auto& [icon, thing] : ctx_.tables.data.things)
+      if (thing.belongsTo(theme) && ctx_.emoji.has(icon) && !isTarget(icon) && !likeATarget(icon))
+        kinds_.push_back({icon, thing.cm, 3});
     for (const PropKind& k : kinds_) kindWeight_ += k.weight;
     const SceneLighting lighting = lightingOf(c_);
     lightScene(bg, lighting, kSceneMargin);
     look_ = std::make_unique<SceneLook>(lighting, 1024, kSceneHeight, kSceneMargin);
 
-    makeTargets(def);
+    makeTargets(def, bg);
     placeFrontPieces();
     placeLookAlikes();
     placeClutter();
@@ -439,7 +243,7 @@ class CaseScene {
     write(room);
     // A target that catches the eye before every piece of clutter gets companions of its own colour
     // beside it, until none does (measured as the hiddenness table measures it).
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 16; ++round) {
       const hidden::CaseReport report = hidden::scoreCase(ctx_.outDir, ctx_.sheetsDir, c_);
       if (!report.ok) break;
       const bool medianFair = report.targetMedian <= report.clutterQ3;
@@ -452,7 +256,8 @@ class CaseScene {
       size_t added = 0;
       for (size_t i : loud) added += calm(objects_[i]);
       // And the eye finds something else first: a few things of a colour their spot does not have.
-      if (report.targetMax >= report.clutterMax) added += focalPieces(room, 4);
+      if (report.targetMax >= report.clutterMax || !medianFair)
+        added += focalPieces(room, medianFair ? 6 : 14);
       if (added == 0) break;
       write(room);
     }
@@ -484,12 +289,15 @@ class CaseScene {
     ctx_.saveSheet(layer, "Case_" + std::to_string(c_) + "_clutter.png");
     std::ostringstream list;
     list << "# kind icon x y width height (design points of the object layer at rest)\n";
-    for (const Item& it : items_)
+    for (const Item& it : items_) {
+      // A flat thing's box is the strip it covers at the bottom of its square.
+      const float h = it.flat ? static_cast<float>(it.box.height * kFlatDepth) : it.box.height;
       list << (it.front       ? "front"
                : it.lookAlike ? "lookalike"
                               : "clutter")
-           << ' ' << it.icon << ' ' << it.box.x << ' ' << it.box.y << ' ' << it.box.width << ' '
-           << it.box.height << '\n';
+           << ' ' << it.icon << ' ' << it.box.x << ' ' << it.box.bottom() + h / 2 << ' ' << it.box.width
+           << ' ' << h << '\n';
+    }
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
   }
 
@@ -506,11 +314,6 @@ class CaseScene {
           b.bottom() >= f.y0 - 20 && b.bottom() <= f.y1)
         return true;
     return false;
-  }
-
-  // A thing drawn at `size` keeps near its own size: no safety pin as big as a hat.
-  static bool plausibleAt(const PropKind& k, double size) {
-    return size >= k.size * 0.6 && size <= k.size * 1.6;
   }
 
   // Mean colour of the scene in a box's ring, from the lit room.
@@ -533,24 +336,59 @@ class CaseScene {
     return it->second;
   }
 
+  // The kinds ordered by the distance of their colour from `colour`: nearest first, or farthest.
+  std::vector<std::pair<double, const PropKind*>> kindsByColour(const Rgba& colour, bool farthest) {
+    std::vector<std::pair<double, const PropKind*>> out;
+    for (const PropKind& k : kinds_) {
+      const Rgba& c = kindColour(k);
+      const double d = std::hypot(c.r - colour.r, c.g - colour.g, c.b - colour.b);
+      out.push_back({farthest ? -d : d, &k});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first || (a.first == b.first && a.second->icon < b.second->icon);
+    });
+    return out;
+  }
+
   // Stands `count` things, each of the colour farthest from its spot's, where the scene has room.
   size_t focalPieces(const Surface& room, size_t count) {
     size_t placed = 0;
     for (int attempt = 0; attempt < 400 && placed < count; ++attempt) {
-      Box b;
-      if (!standingBox(rng_.range(34, 56), b) || !roomFor(b, nullptr)) continue;
-      if (b.x < qbdata::scene::kVisible.left() || b.y > qbdata::scene::kVisible.top()) continue;
-      const Rgba ring = ringColour(room, b);
-      const PropKind* best = nullptr;
-      double far = -1;
-      for (const PropKind& k : kinds_) {
-        const Rgba& c = kindColour(k);
-        const double d = std::hypot(c.r - ring.r, c.g - ring.g, c.b - ring.b);
-        if (d > far) far = d, best = &k;
+      Box spot;
+      if (!standingBox(anyKind().icon, spot) || !inView(spot)) continue;
+      const Rgba ring = ringColour(room, spot);
+      const auto byFar = kindsByColour(ring, true);
+      // The farthest colour that stands there at its own size.
+      const SupportSurface* held = qbdata::supportOf(data_, c_, spot, false);
+      for (size_t k = 0; held && k < byFar.size() && k < 6; ++k) {
+        Box b;
+        if (!boxOn(byFar[k].second->icon, *held, spot.x, held->isLine() ? held->y0 : spot.y, b) ||
+            !roomFor(b, nullptr))
+          continue;
+        add(makeItem(byFar[k].second->icon, b, propRotation()));
+        ++placed;
+        break;
       }
-      if (!best) break;
-      items_.push_back(makeItem(best->icon, b, propRotation()));
-      ++placed;
+    }
+    // A full scene: pieces already standing in view take the colour their spot lacks, each at its own
+    // size on its support and no larger than the piece it replaces.
+    for (int attempt = 0; attempt < 200 && placed < count && !items_.empty(); ++attempt) {
+      Item& it = items_[static_cast<size_t>(rng_.irange(0, static_cast<int>(items_.size()) - 1))];
+      if (it.front || it.lookAlike || !inView(it.box)) continue;
+      const SupportSurface* on = qbdata::supportOf(data_, c_, it.box, false);
+      if (!on) continue;
+      const Rgba ring = ringColour(room, it.box);
+      const auto byFar = kindsByColour(ring, true);
+      for (size_t k = 0; k < byFar.size() && k < 6; ++k) {
+        Box b;
+        const std::string& icon = byFar[k].second->icon;
+        if (icon == it.icon || !boxOn(icon, *on, it.box.x, on->isLine() ? on->y0 : it.box.y, b) ||
+            b.width > it.box.width + 0.5f)
+          continue;
+        it = makeItem(icon, b, it.rotation);
+        ++placed;
+        break;
+      }
     }
     return placed;
   }
@@ -572,49 +410,45 @@ class CaseScene {
   // Stands up to two props of the nearest colours beside target t; returns how many it placed.
   size_t calm(const Target& t) {
     const Rgba want = meanColour(t.picture);
-    std::vector<std::pair<double, const PropKind*>> byColour;
-    for (const PropKind& k : kinds_) {
-      const Rgba& c = kindColour(k);
-      byColour.push_back({std::hypot(c.r - want.r, c.g - want.g, c.b - want.b), &k});
-    }
-    std::sort(byColour.begin(), byColour.end(), [](const auto& a, const auto& b) {
-      return a.first < b.first || (a.first == b.first && a.second->icon < b.second->icon);
-    });
+    const auto byColour = kindsByColour(want, false);
     size_t placed = 0;
     for (size_t k = 0; k < byColour.size() && k < 12 && placed < 2; ++k) {
       const PropKind& kind = *byColour[k].second;
-      const double size = std::clamp(t.box.width * 0.85, 24.0, 64.0);
-      if (!plausibleAt(kind, size)) continue;
       for (int attempt = 0; attempt < 40; ++attempt) {
         Box b;
         // Behind the target (the target's picture is drawn over the background), peeking out beside it.
-        if (!besideBox(t.box, size, b, 0.45, 0.85) || !roomFor(b, &t.box, 0.45, 0.6)) continue;
-        items_.push_back(makeItem(kind.icon, b, propRotation()));
+        if (!besideBox(t.box, kind.icon, b, 0.45, 0.85) || !roomFor(b, &t.box, 0.45, 0.6)) continue;
+        add(makeItem(kind.icon, b, propRotation()));
         ++placed;
         break;
       }
     }
     if (placed > 0) return placed;
     // No room beside it: a bigger thing of its colour stands right behind it and frames it.
-    for (size_t k = 0; k < byColour.size() && k < 12; ++k) {
-      const float size = static_cast<float>(std::clamp(t.box.width * 1.35, 36.0, 90.0));
-      if (!plausibleAt(*byColour[k].second, size)) continue;
+    const SupportSurface* held = qbdata::supportOf(data_, c_, t.box, false);
+    for (size_t k = 0; held && k < byColour.size() && k < 12; ++k) {
+      const std::string& icon = byColour[k].second->icon;
       const float dx = static_cast<float>(rng_.range(-0.25, 0.25) * t.box.width);
-      Box b{t.box.x + dx, t.box.bottom() + size / 2, size, size};
-      const SupportSurface* held = qbdata::supportOf(data_, c_, t.box, false);
-      if (held && held->isLine() && !wellOn(*held, b)) continue;
+      Box b;
+      if (!boxOn(icon, *held, t.box.x + dx, t.box.y + 4, b) || b.width < t.box.width * 1.2) continue;
       if (!roomFor(b, &t.box, 1.0, 0.6)) continue;
-      items_.push_back(makeItem(byColour[k].second->icon, b, 0));
+      add(makeItem(icon, b, 0));
       return 1;
     }
     // No room at all: the clutter already next to it takes the target's colours instead.
     size_t changed = 0;
     for (Item& it : items_) {
-      if (changed >= 2 || it.front || it.lookAlike || qbdata::separation(it.box, t.box) > 8) continue;
+      if (changed >= 3 || it.front || it.lookAlike || qbdata::separation(it.box, t.box) > 8) continue;
       for (size_t k = 0; k < byColour.size() && k < 12; ++k) {
         const PropKind& kind = *byColour[k].second;
-        if (kind.icon == it.icon || !plausibleAt(kind, it.box.width)) continue;
-        it = makeItem(kind.icon, it.box, it.rotation);
+        // At its own size on the same support, no larger than the piece it replaces.
+        const SupportSurface* on = qbdata::supportOf(data_, c_, it.box, false);
+        Box b;
+        if (kind.icon == it.icon || !on ||
+            !boxOn(kind.icon, *on, it.box.x, on->isLine() ? on->y0 : it.box.y, b) ||
+            b.width > it.box.width + 0.5f)
+          continue;
+        it = makeItem(kind.icon, b, it.rotation);
         ++changed;
         break;
       }
@@ -623,6 +457,14 @@ class CaseScene {
   }
 
  private:
+  // A thing the eye takes for one of the case's objects (the same picture, or nearly).
+  bool likeATarget(const std::string& icon) const {
+    if (const auto* def = ctx_.tables.caseDef(c_))
+      for (const auto& o : def->objects)
+        if (hidden::nearlyIdentical(ctx_.emoji, icon, o.icon)) return true;
+    return false;
+  }
+
   bool isTarget(const std::string& icon) const {
     if (const auto* def = ctx_.tables.caseDef(c_))
       for (const auto& o : def->objects)
@@ -646,21 +488,28 @@ class CaseScene {
     cairo_paint(cr);
   }
 
-  void makeTargets(const data::CaseDef* def) {
+  void makeTargets(const data::CaseDef* def, const Surface& room) {
     const auto* pts = ctx_.tables.points("SimpleHiddenObject", c_);
     if (def && pts) {
       for (size_t i = 0; i < def->objects.size() && i < pts->size(); ++i) {
         const auto& o = def->objects[i];
-        Box b{static_cast<float>((*pts)[i].x), static_cast<float>((*pts)[i].y), static_cast<float>(o.size),
-              static_cast<float>(o.size)};
-        const SupportSurface* held = qbdata::supportOf(data_, c_, b, o.wall);
+        const SupportSurface* held = nullptr;
+        const Box b =
+            qbdata::heldBox(ctx_.tables.data, c_, static_cast<float>((*pts)[i].x),
+                            static_cast<float>((*pts)[i].y), static_cast<float>(o.cm), o.wall, &held);
+        if (!held) {
+          lumen::logf(lumen::LogLevel::Error, "picgen: case %d object %d stands on nothing", c_, o.number);
+          ++ctx_.failures;
+          continue;
+        }
         const bool hangs = held && held->kind == SupportSurface::Kind::Wall;
         Rng r(hashName(o.icon) + static_cast<uint64_t>(c_ * 100 + o.number));
         // Some things lie or lean at an angle; hung things only hang a little crooked.
         double rot =
             hangs ? r.range(-4, 4) : (r.chance(0.4) ? r.range(12, 28) * (r.chance(0.5) ? 1 : -1) : 0);
         Target t{b, hangs, o.number, {}};
-        t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, hashName("obj") + o.number * 7 + c_);
+        t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, hashName("obj") + o.number * 7 + c_,
+                                 !hangs && isFlat(o.icon));
         ctx_.save(t.picture,
                   "View" + std::to_string(c_) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
         objects_.push_back(std::move(t));
@@ -677,8 +526,29 @@ class CaseScene {
         const double rot = r.chance(0.35) ? r.range(-9, 9) : 0;
         // The 50 x 58 picture is centred on the position; the letter stands on the bottom of its box.
         const int w = 50, h = 58, foot = h / 2 + static_cast<int>(qbdata::scene::kLetterSize / 2);
-        Surface pic = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
+        Surface lit = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
                                        foot, hashName(prefix) + i);
+        // A rim of the opposite lightness to the floor around it keeps the letter readable there.
+        const Rgba ring = ringColour(room, Box{b.x, b.y, static_cast<float>(w), static_cast<float>(h)});
+        const bool darkSpot = 0.3 * ring.r + 0.59 * ring.g + 0.11 * ring.b < 0.42;
+        Surface pic(w, h);
+        cairo_t* cr = pic.cr();
+        if (darkSpot)
+          cairo_set_source_rgba(cr, 0.97, 0.92, 0.78, 0.95);
+        else
+          cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.9);
+        for (auto [dx, dy] : {std::pair{-2.0, 0.0},
+                              {2.0, 0.0},
+                              {0.0, -2.0},
+                              {0.0, 2.0},
+                              {-1.5, -1.5},
+                              {1.5, -1.5},
+                              {-1.5, 1.5},
+                              {1.5, 1.5}})
+          cairo_mask_surface(cr, lit.get(), dx, dy);
+        cairo_set_source_surface(cr, lit.get(), 0, 0);
+        cairo_paint(cr);
+        pic.finishDrawing();
         ctx_.save(pic, "View" + std::to_string(c_) + prefix + std::to_string(i + 1) + ".png");
         targets_.push_back(b);
       }
@@ -704,15 +574,44 @@ class CaseScene {
     return true;
   }
 
-  // A box of side `size` standing on one of the case's surfaces, or false.
-  bool standingBox(double size, Box& out) {
+  // The side a thing is drawn at on surface f with its centre at height y (0: it does not fit).
+  float sideOf(const std::string& icon, const SupportSurface& f, float y) const {
+    const qbdata::ThingInfo* thing = ctx_.tables.data.thing(icon);
+    return thing ? qbdata::drawnSide(f, y, thing->cm) : 0;
+  }
+  bool isFlat(const std::string& icon) const {
+    const qbdata::ThingInfo* thing = ctx_.tables.data.thing(icon);
+    return thing && thing->flat;
+  }
+
+  // The box of a thing standing on f at x; on a floor its centre near height y (it keeps its foot
+  // inside the floor), on a line on the line. False when it does not fit there.
+  bool boxOn(const std::string& icon, const SupportSurface& f, float x, float y, Box& out) const {
+    const float s = sideOf(icon, f, f.isLine() ? f.y0 : y);
+    if (s <= 0) return false;
+    if (f.isLine()) {
+      out = {x, f.y0 + s / 2, s, s};
+      return wellOn(f, out);
+    }
+    const float side = sideOf(icon, f, y);
+    if (side <= 0) return false;
+    out = {x, y, side, side};
+    return out.left() >= f.x0 && out.right() <= f.x1 && out.bottom() >= f.y0 - 20 && out.bottom() <= f.y1;
+  }
+
+  // Few things lie about on the floor: most stand on furniture and shelves.
+  bool floorFull() const { return floorInView_ * 100 >= std::max(inView_, 30) * 36; }
+
+  // A box for the thing standing on one of the case's surfaces, or false.
+  bool standingBox(const std::string& icon, Box& out) {
     std::vector<const SupportSurface*> choice;
     std::vector<double> weight;
+    const bool floors = !floorFull();
     for (const SupportSurface& f : data_.surfaces) {
       if (f.bunch != c_ || f.kind == SupportSurface::Kind::Wall) continue;
-      if (f.x1 - f.x0 < size * 0.6) continue;
-      // Big things (a chair, a drum, a wheel) stand on the floor, not on a shelf.
-      if (size > 64 && f.kind != SupportSurface::Kind::Floor) continue;
+      if (f.kind == SupportSurface::Kind::Floor && !floors) continue;
+      const float s = sideOf(icon, f, f.isLine() ? f.y0 : (f.y0 + f.y1) / 2);
+      if (s <= 0 || f.x1 - f.x0 < s * 0.6) continue;
       choice.push_back(&f);
       weight.push_back(f.isLine() ? (f.x1 - f.x0) * 1.6
                                   : (f.x1 - f.x0) * std::min(3.0, (f.y1 - f.y0) / 60.0) * 0.5);
@@ -724,31 +623,44 @@ class CaseScene {
     size_t i = 0;
     while (i + 1 < weight.size() && pick >= weight[i]) pick -= weight[i++];
     const SupportSurface& f = *choice[i];
-    const float s = static_cast<float>(size);
+    const float s = sideOf(icon, f, f.isLine() ? f.y0 : (f.y0 + f.y1) / 2);
     if (f.isLine())
-      out = {static_cast<float>(rng_.range(std::min(f.x0 + s / 4, f.x1), std::max(f.x1 - s / 4, f.x0))),
-             f.y0 + s / 2, s, s};
-    else
-      out = {static_cast<float>(rng_.range(f.x0 + s / 2, f.x1 - s / 2)),
-             static_cast<float>(rng_.range(f.y0 - 20, f.y1)) + s / 2, s, s};
-    return true;
+      return boxOn(icon, f,
+                   static_cast<float>(rng_.range(std::min(f.x0 + s / 4, f.x1), std::max(f.x1 - s / 4, f.x0))),
+                   f.y0, out);
+    return boxOn(icon, f, static_cast<float>(rng_.range(f.x0 + s / 2, f.x1 - s / 2)),
+                 static_cast<float>(rng_.range(f.y0 - 20, f.y1)) + s / 2, out);
+  }
+
+  // A box lying on top of a piece already on a line (a book on the books, a tin on a crate), at that
+  // line's size and no wider than the piece below.
+  bool onAPile(const std::string& icon, Box& out) {
+    if (items_.empty() || isFlat(icon)) return false;
+    const Item& base = items_[static_cast<size_t>(rng_.irange(0, static_cast<int>(items_.size()) - 1))];
+    if (base.flat || base.front || std::fabs(base.rotation) > 6) return false;
+    const SupportSurface* held = qbdata::supportOf(data_, c_, base.box, false);
+    if (!held || !held->isLine()) return false;
+    const float s = sideOf(icon, *held, held->y0);
+    if (s <= 0 || s > base.box.width) return false;
+    const float dx = static_cast<float>(rng_.range(-0.15, 0.15)) * base.box.width;
+    // Sunk a little into the top of the picture below, where its ink ends.
+    out = {base.box.x + dx, base.box.top() - base.box.width * kPileSink + s / 2, s, s};
+    return out.top() <= qbdata::scene::kVisible.top();
   }
 
   // A box standing on the same surface as a random target, just beside it.
-  bool besideTarget(double size, Box& out) {
+  bool besideTarget(const std::string& icon, Box& out) {
     return besideBox(targets_[static_cast<size_t>(rng_.irange(0, static_cast<int>(targets_.size()) - 1))],
-                     size, out);
+                     icon, out);
   }
-  bool besideBox(const Box& t, double size, Box& out, double near = 0.9, double far = 1.5) {
+  bool besideBox(const Box& t, const std::string& icon, Box& out, double near = 0.9, double far = 1.5) {
     const SupportSurface* held = qbdata::supportOf(data_, c_, t, false);
-    if (!held) return false;
-    const float s = static_cast<float>(size);
+    if (!held || (held->kind == SupportSurface::Kind::Floor && floorFull())) return false;
+    const float s = sideOf(icon, *held, held->isLine() ? held->y0 : t.y);
+    if (s <= 0) return false;
     const double reach = (t.width + s) / 2 * rng_.range(near, far) * (rng_.chance(0.5) ? 1 : -1);
-    float foot = t.bottom();
-    if (!held->isLine()) foot += static_cast<float>(rng_.range(-14, 10));
-    out = {static_cast<float>(t.x + reach), foot + s / 2, s, s};
-    if (held->isLine() ? !wellOn(*held, out) : !onSomeFloor(out)) return false;
-    return true;
+    const float y = held->isLine() ? held->y0 : t.bottom() + static_cast<float>(rng_.range(-14, 10)) + s / 2;
+    return boxOn(icon, *held, static_cast<float>(t.x + reach), y, out);
   }
 
   const PropKind& anyKind() {
@@ -758,17 +670,31 @@ class CaseScene {
     return kinds_.back();
   }
 
-  double propSize(const PropKind& k) { return std::clamp(k.size * rng_.range(0.8, 1.1), 24.0, 90.0); }
-
   double propRotation() { return rng_.chance(0.3) ? rng_.range(-25, 25) : 0; }
 
   Item makeItem(const std::string& icon, const Box& b, double rot) {
     Item it;
     it.icon = icon;
     it.box = b;
-    it.rotation = rot;
-    it.picture = treatedThing(ctx_, *look_, icon, b, rot, false, rng_.next());
+    it.flat = isFlat(icon);
+    it.rotation = it.flat ? 0 : rot;
+    it.picture = treatedThing(ctx_, *look_, icon, b, it.rotation, false, rng_.next(), it.flat);
     return it;
+  }
+
+  static bool inView(const Box& b) {
+    return b.x >= qbdata::scene::kVisible.left() && b.x <= qbdata::scene::kVisible.right() &&
+           b.y >= qbdata::scene::kVisible.bottom() && b.y <= qbdata::scene::kVisible.top();
+  }
+
+  // Adds a piece to the scene, counting what lies on the floor in view.
+  void add(Item it) {
+    if (inView(it.box)) {
+      ++inView_;
+      const SupportSurface* held = qbdata::supportOf(data_, c_, it.box, false);
+      floorInView_ += !held || held->kind == SupportSurface::Kind::Floor;
+    }
+    items_.push_back(std::move(it));
   }
 
   // A quarter to a half of the objects get a piece of clutter standing in front of them, hiding a fair
@@ -787,21 +713,23 @@ class CaseScene {
       const SupportSurface* held = qbdata::supportOf(data_, c_, t.box, false);
       if (!held) continue;
       bool placed = false;
-      for (int attempt = 0; attempt < 24 && !placed; ++attempt) {
+      for (int attempt = 0; attempt < 40 && !placed; ++attempt) {
         const PropKind& k = anyKind();
-        const double size = std::clamp(t.box.width * rng_.range(0.85, 1.25), 30.0, 90.0);
-        if (!plausibleAt(k, size)) continue;
-        const double side = rng_.chance(0.5) ? 1 : -1;
         // On a floor the piece stands a little nearer (its foot lower); on a line beside the target.
-        double foot = t.box.bottom();
-        if (!held->isLine()) foot = std::max<double>(held->y0 - 20, foot - rng_.range(4, 12));
+        const float y = held->isLine() ? held->y0 : t.box.y - static_cast<float>(rng_.range(4, 12));
+        const float size = sideOf(k.icon, *held, y);
+        // It must be large enough to hide a fair share, and not so large that it buries the target.
+        if (size < t.box.width * 0.75 || size > t.box.width * 1.6) continue;
+        if (isFlat(k.icon)) continue;
+        const double side = rng_.chance(0.5) ? 1 : -1;
         const double rot = propRotation();
         for (double f = 1.0; f >= 0.3 && !placed; f -= 0.1) {
           const double x = t.box.x + side * f * (t.box.width + size) / 2;
-          Box b{static_cast<float>(x), static_cast<float>(foot + size / 2), static_cast<float>(size),
-                static_cast<float>(size)};
-          bool clear =
-              b.left() >= 0 && b.right() <= 1024 && (held->isLine() ? wellOn(*held, b) : onSomeFloor(b));
+          Box b;
+          if (!boxOn(k.icon, *held, static_cast<float>(x),
+                     held->isLine() ? held->y0 : y - (t.box.width - size) / 2, b))
+            continue;
+          bool clear = b.left() >= 0 && b.right() <= 1024;
           for (const Target& o : objects_)
             if (&o != &t && qbdata::separation(b, o.box) < 0) clear = false;
           for (const auto& ko : data_.keepOuts)
@@ -814,7 +742,7 @@ class CaseScene {
           const double share = coveredShare(t.picture, t.box, it.picture, b);
           if (share < 0.12 || share > 0.34) continue;
           it.front = true;
-          items_.push_back(std::move(it));
+          add(std::move(it));
           placed = true;
         }
       }
@@ -836,18 +764,18 @@ class CaseScene {
       auto it = lookAlikes().find(o.icon);
       if (it == lookAlikes().end()) continue;
       for (const std::string& alt : it->second) {
-        if (isTarget(alt) || !ctx_.emoji.has(alt)) continue;
+        // A variant a careful player tells apart from the client's card, never a copy of a target.
+        if (isTarget(alt) || !ctx_.emoji.has(alt) || !ctx_.tables.data.thing(alt) || likeATarget(alt))
+          continue;
         bool placed = false;
         for (int attempt = 0; attempt < 200 && !placed; ++attempt) {
           Box b;
-          if (!standingBox(std::clamp(o.size * rng_.range(0.85, 1.05), 24.0, 90.0), b) ||
-              !roomFor(b, nullptr))
-            continue;
+          if (!standingBox(alt, b) || !roomFor(b, nullptr)) continue;
           // Where the player can compare it with the client's card.
           if (b.x < qbdata::scene::kVisible.left() || b.y > qbdata::scene::kVisible.top()) continue;
           Item item = makeItem(alt, b, propRotation());
           item.lookAlike = true;
-          items_.push_back(std::move(item));
+          add(std::move(item));
           placed = true;
         }
         if (placed) {
@@ -860,26 +788,24 @@ class CaseScene {
 
   void placeClutter() {
     if (kinds_.empty()) return;
-    auto visible = [](const Box& b) {
-      return b.x >= qbdata::scene::kVisible.left() && b.x <= qbdata::scene::kVisible.right() &&
-             b.y >= qbdata::scene::kVisible.bottom() && b.y <= qbdata::scene::kVisible.top();
-    };
-    int inView = 0;
-    for (const Item& it : items_) inView += visible(it.box);
     std::map<std::string, int> uses;
     for (const Item& it : items_) ++uses[it.icon];
-    for (int attempt = 0; attempt < 8000 && inView < 90; ++attempt) {
+    for (int attempt = 0; attempt < 12000 && inView_ < 90; ++attempt) {
       const PropKind& k = anyKind();
       // A few of a kind make a place; a dozen of them make a pattern.
-      if (uses[k.icon] >= 4) continue;
+      if (uses[k.icon] >= 6) continue;
       Box b;
-      // Most clutter gathers round the targets, so none of them stands alone in the open.
-      const bool nearTarget = !targets_.empty() && rng_.chance(0.65);
-      if (nearTarget ? !besideTarget(propSize(k), b) : !standingBox(propSize(k), b)) continue;
-      if (!roomFor(b, nullptr)) continue;
-      items_.push_back(makeItem(k.icon, b, propRotation()));
+      // Most clutter gathers round the targets, so none of them stands alone in the open; some of it
+      // piles up on what already stands on furniture.
+      const double pick = rng_.uni();
+      const bool nearTarget = !targets_.empty() && pick < 0.5;
+      if (pick >= 0.7 ? !onAPile(k.icon, b) : nearTarget ? !besideTarget(k.icon, b) : !standingBox(k.icon, b))
+        continue;
+      // On furniture and shelves things stand close, a little in front of one another.
+      const SupportSurface* held = qbdata::supportOf(data_, c_, b, false);
+      if (!roomFor(b, nullptr, 0, held && held->isLine() ? 0.42 : 0.3)) continue;
+      add(makeItem(k.icon, b, propRotation()));
       ++uses[k.icon];
-      inView += visible(b);
     }
   }
 
@@ -894,6 +820,7 @@ class CaseScene {
   std::vector<Target> objects_;
   std::vector<Box> targets_;  // objects, letters and digits
   std::vector<Item> items_;
+  int inView_ = 0, floorInView_ = 0;  // pieces in view, and those of them on the floor
 };
 
 }  // namespace

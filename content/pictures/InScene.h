@@ -40,10 +40,10 @@ class SceneLook {
 
 namespace qb::gen {
 
-// A prop that suits a place, at its usual size in design points.
+// A thing that suits a place, with its size in life.
 struct PropKind {
   std::string icon;
-  double size = 40;
+  double cm = 20;
   double weight = 3;  // how often the clutter picks it: the place's own props above the household's
 };
 

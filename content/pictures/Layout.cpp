@@ -13,10 +13,6 @@ std::string trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
-std::string stripComment(const std::string& s) {
-  size_t h = s.find('#');
-  return trim(h == std::string::npos ? s : s.substr(0, h));
-}
 }  // namespace
 
 void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
@@ -38,45 +34,19 @@ void Tables::load(const std::string& sourceDir, const std::string& contentDir) {
     cases[static_cast<size_t>(c - 1)].person = f[2];
   }
 
-  std::ifstream objIn(sourceDir + "/content/data/objects.txt");
-  if (!objIn)
-    lumen::logf(lumen::LogLevel::Error, "picgen: no content/data/objects.txt; no hidden objects drawn");
-  int current = 0;
-  int lineNo = 0;
-  for (std::string line; std::getline(objIn, line);) {
-    ++lineNo;
-    std::string s = stripComment(line);
-    if (s.empty()) continue;
-    std::stringstream ss(s);
-    std::string first;
-    ss >> first;
-    if (first == "case") {
-      ss >> current;
-      if (current < 1 || current > 10) {
-        lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d: case %d out of range", lineNo,
-                    current);
-        current = 0;
-      }
-      continue;
-    }
-    ObjectDef o;
-    o.number = std::atoi(first.c_str());
-    std::string mount;
-    ss >> o.icon >> o.size >> mount;
-    o.wall = mount == "wall" || mount == "hang";
-    if (current == 0 || o.number < 1 || o.icon.empty() || o.size <= 0) {
-      lumen::logf(lumen::LogLevel::Error, "picgen: objects.txt line %d is not 'number icon size'", lineNo);
-      continue;
-    }
-    cases[static_cast<size_t>(current - 1)].objects.push_back(o);
-  }
-
   std::string error;
-  if (auto data = qbdata::loadTables(sourceDir + "/content/data", &error)) {
-    surfaces = data->surfaces;
-    keepOuts = data->keepOuts;
+  if (auto loaded = qbdata::loadTables(sourceDir + "/content/data", &error)) {
+    data = std::move(*loaded);
+    surfaces = data.surfaces;
+    keepOuts = data.keepOuts;
+    for (const auto& [c, list] : data.objects) {
+      if (c < 1 || c > 10) continue;
+      for (const qbdata::ObjectInfo& o : list)
+        cases[static_cast<size_t>(c - 1)].objects.push_back({o.number, o.icon, o.cm, o.wall});
+    }
   } else {
-    lumen::logf(lumen::LogLevel::Error, "picgen: %s; scenes get no supports", error.c_str());
+    lumen::logf(lumen::LogLevel::Error, "picgen: %s; no hidden objects drawn and scenes get no supports",
+                error.c_str());
   }
   auto pos = plist::readFile(contentDir + "/ObjectPosition.plist", &error);
   if (!pos) {

@@ -13,7 +13,7 @@ namespace qb::data {
 struct ObjectDef {
   int number = 0;
   std::string icon;
-  double size = 48;   // side of the square the object is drawn in, design points
+  double cm = 0;      // size in life; the drawn side follows from where it stands
   bool wall = false;  // may hang on a wall
 };
 
@@ -37,6 +37,7 @@ struct Tables {
   // What holds things in each scene and what is drawn over the targets (content/data tables).
   std::vector<qbdata::SupportSurface> surfaces;
   std::vector<qbdata::KeepOut> keepOuts;
+  qbdata::Tables data;  // all of content/data's tables (things and room themes among them)
 
   // Reads the tables; missing inputs are logged and left empty, so a partial tree still builds.
   void load(const std::string& sourceDir, const std::string& contentDir);

@@ -206,9 +206,9 @@ std::vector<Effect> effects() {
   v.push_back(e);
   // A puff of cloud sweeping over the window while the sub-level popup opens.
   e = {};
-  e.file = "MagicCloud.plist", e.texture = "Particle_Cloud.png", e.duration = 0.4, e.maxParticles = 90;
-  e.rate = 220, e.life = 1.1, e.lifeVar = 0.3, e.angleVar = 180, e.speed = 260, e.speedVar = 90;
-  e.posVarX = 200, e.posVarY = 120, e.startSize = 160, e.startSizeVar = 50, e.endSize = 320,
+  e.file = "MagicCloud.plist", e.texture = "Particle_Cloud.png", e.duration = 0.4, e.maxParticles = 42;
+  e.rate = 105, e.life = 0.9, e.lifeVar = 0.2, e.angleVar = 180, e.speed = 300, e.speedVar = 90;
+  e.posVarX = 200, e.posVarY = 120, e.startSize = 150, e.startSizeVar = 40, e.endSize = 250,
   e.startSpinVar = 180;
   e.endSpin = 90, e.startColor = {1, 0.97, 0.9, 0.9}, e.endColor = {0.95, 0.9, 1, 0}, e.autoRemove = true;
   v.push_back(e);

@@ -999,19 +999,23 @@ void paintCaseFigure(Context& ctx, int c) {
     t.fill = hex(0x202020);
     drawText(cr, std::to_string(k + 1), x, y + 4, t);
   }
-  if (c != 10) {
+  // The play areas lay the picture's centre on the case's point. Where that point is not open floor
+  // (furniture, the clock whose pendulum swings there, the HUD column), the figure is drawn offset
+  // inside a larger picture, so that it lies on the nearest open floor while the picture's centre
+  // stays the case's point. Offsets in design points, y up; keepout.txt keeps the same boxes clear.
+  static const int offsets[10][2] = {{0, -88}, {0, -88},  {0, 0},     {176, -260}, {0, 0},
+                                     {0, -28}, {84, -60}, {244, -96}, {0, -140},   {-504, -192}};
+  const int dx = offsets[c - 1][0], dy = offsets[c - 1][1];
+  if (dx == 0 && dy == 0) {
     ctx.save(s, "DeadBody_" + std::to_string(c) + ".png");
     return;
   }
-  // Case 10's point is at the garage's right edge, on the wall: the picture is larger with the
-  // figure in its lower left corner, so the figure lies wholly on screen, on the floor at the foot of
-  // the car, while the picture's centre stays the case's point.
   s.finishDrawing();
-  Surface wide(480, 600);
+  Surface wide(240 + 2 * std::abs(dx), 130 + 2 * std::abs(dy));
   cairo_t* w = wide.cr();
-  cairo_set_source_surface(w, s.get(), 0, 470);
+  cairo_set_source_surface(w, s.get(), wide.width() / 2.0 - 120 + dx, wide.height() / 2.0 - 65 - dy);
   cairo_paint(w);
-  ctx.save(wide, "DeadBody_10.png");
+  ctx.save(wide, "DeadBody_" + std::to_string(c) + ".png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../../Classes/shell/CaseWords.h"
 #include "Generator.h"
 #include "SceneProps.h"
 #include "TextArt.h"
@@ -398,6 +399,93 @@ Surface loadPng(const std::string& path) {
   return Surface(s);
 }
 
+// A client's card in miniature, holding one of the case's objects, centred at (cx, cy).
+void miniCard(Context& ctx, cairo_t* cr, int c, int object, double cx, double cy, double w, double h) {
+  roundRect(cr, cx - w / 2, cy - h / 2, w, h, 3);
+  fillVertical(cr, cy - h / 2, cy + h / 2, hex(0xfaf2dc), hex(0xd8c89e));
+  roundRect(cr, cx - w / 2, cy - h / 2, w, h, 3);
+  cairo_set_source_rgba(cr, 0.35, 0.2, 0.08, 0.9);
+  cairo_set_line_width(cr, 1.2);
+  cairo_stroke(cr);
+  const auto* def = ctx.tables.caseDef(c);
+  if (!def || def->objects.empty()) return;
+  const auto& o = def->objects[static_cast<size_t>(object - 1) % def->objects.size()];
+  const int side = static_cast<int>(std::min(w, h) - 4);
+  Surface icon = ctx.icon(o.icon, side);
+  cairo_set_source_surface(cr, icon.get(), cx - icon.width() / 2.0, cy - icon.height() / 2.0);
+  cairo_paint(cr);
+}
+
+// A row of letters or digits of the case in its glyph material.
+// The name's letters lie on a dark strip at the thumbnail's foot, the number's digits on a paper tag
+// across its top.
+void glyphStrip(cairo_t* cr, int c, const std::string& text, bool tag, double tx, double ty, double tw,
+                double th) {
+  const double stripH = th * 0.42, top = tag ? ty : ty + th - stripH;
+  cairo_rectangle(cr, tx, top, tw, stripH);
+  if (tag)
+    cairo_set_source_rgba(cr, 0.93, 0.88, 0.74, 0.92);
+  else
+    cairo_set_source_rgba(cr, 0.05, 0.03, 0.02, 0.72);
+  cairo_fill(cr);
+  const double gh = stripH - 4, gw = gh * 50.0 / 58.0;
+  const double x0 = tx + (tw - gw * static_cast<double>(text.size())) / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    Surface g = glyphArt(c, text[i]);
+    cairo_save(cr);
+    cairo_translate(cr, x0 + gw * static_cast<double>(i), top + 2);
+    cairo_scale(cr, gw / g.width(), gh / g.height());
+    cairo_set_source_surface(cr, g.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+}
+
+// What a level's mode looks like, drawn over its thumbnail: the clients' cards (classic), the
+// spotlight in the dark (spotlight), the name's letters (name), the number's digits (number) and a
+// single card over the dimmed scene (one at a time).
+void modeMark(Context& ctx, cairo_t* cr, int c, int level, double tx, double ty, double tw, double th) {
+  cairo_save(cr);
+  cairo_rectangle(cr, tx, ty, tw, th);
+  cairo_clip(cr);
+  switch (level) {
+    case 1:
+      for (int k = 0; k < 3; ++k) miniCard(ctx, cr, c, k + 1, tx + 15, ty + 15 + k * 28, 26, 24);
+      break;
+    case 2: {
+      const double cx = tx + tw * 0.62, cy = ty + th * 0.48, r = th * 0.3;
+      cairo_rectangle(cr, tx, ty, tw, th);
+      cairo_arc_negative(cr, cx, cy, r, 2 * M_PI, 0);
+      cairo_set_source_rgba(cr, 0.02, 0.015, 0.03, 0.72);
+      cairo_fill(cr);
+      cairo_arc(cr, cx, cy, r + 1.5, 0, 2 * M_PI);
+      setColor(cr, hex(0xd8b060));
+      cairo_set_line_width(cr, 3);
+      cairo_stroke(cr);
+      cairo_move_to(cr, cx + r * 0.75, cy + r * 0.75);
+      cairo_line_to(cr, cx + r * 1.35, cy + r * 1.35);
+      setColor(cr, hex(0x4a2010));
+      cairo_set_line_width(cr, 5);
+      cairo_stroke(cr);
+      break;
+    }
+    case 3:
+      if (const auto* name = casewords::nameOfCase(c))
+        glyphStrip(cr, c, std::string(name->text.substr(0, 4)), false, tx, ty, tw, th);
+      break;
+    case 4:
+      glyphStrip(cr, c, std::string(casewords::numberOfCase(c).substr(0, 4)), true, tx, ty, tw, th);
+      break;
+    default:
+      cairo_rectangle(cr, tx, ty, tw, th);
+      cairo_set_source_rgba(cr, 0.02, 0.015, 0.03, 0.5);
+      cairo_fill(cr);
+      miniCard(ctx, cr, c, 1, tx + tw / 2, ty + th / 2, 44, 40);
+      break;
+  }
+  cairo_restore(cr);
+}
+
 // A polaroid-like case card: the scene thumbnail on cream paper with a pin.
 void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int level) {
   Surface bg = loadPng(ctx.outDir + "/View" + std::to_string(c) + "_Background.png");
@@ -432,6 +520,7 @@ void caseCard(Context& ctx, int c, int w, int h, const std::string& name, int le
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   cairo_paint(cr);
   cairo_restore(cr);
+  if (level > 0) modeMark(ctx, cr, c, level, tx, ty, tw, th);
   cairo_rectangle(cr, tx, ty, tw, th);
   cairo_set_source_rgba(cr, 0.2, 0.1, 0.05, 0.6);
   cairo_set_line_width(cr, 2);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Generator.h"
+#include "Hiddenness.h"
 #include "TextArt.h"
 #include "base/Log.h"
 
@@ -72,6 +73,14 @@ void addSheetJobs(std::vector<Job>& jobs) {
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
       cairo_set_dash(cr, nullptr, 0, 0);
+      // The case figure where the grid, single-object, name and number levels lay it.
+      Surface figure = readPng(ctx.outDir + "/DeadBody_" + std::to_string(c) + ".png");
+      if (figure.valid()) {
+        const qbdata::Box at = hidden::figurePoint(c);
+        cairo_set_source_surface(cr, figure.get(), at.x - figure.width() / 2.0,
+                                 768 - at.y - figure.height() / 2.0);
+        cairo_paint_with_alpha(cr, 0.85);
+      }
       drawTargets(ctx, cr, c, "SimpleHiddenObject", "View" + std::to_string(c) + "_Hideen_Object_",
                   hex(0x30ff60));
       drawTargets(ctx, cr, c, "FindByName", "View" + std::to_string(c) + "_FindByName_", hex(0xff50c0));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "Generator.h"
 #include "TextArt.h"
@@ -96,7 +97,12 @@ void starShape(Surface& s, bool shadow) {
 
 // Dark overlay with a soft, ringed hole: the tutorial highlight. (hx, hy) is the hole centre
 // relative to the picture centre in design points (y up).
-void hintOverlay(Context& ctx, const std::string& name, std::vector<std::array<double, 4>> holes) {
+// A tutorial overlay: dark, with holes where the explained HUD parts are (picture centre = overlay
+// position; holes relative to it in design points, y up: dx, dy, rx, ry; a card-shaped hole when
+// `cards`), a golden ring round each, and whatever `extra` draws with the picture's centre at the
+// origin (y down).
+void hintOverlay(Context& ctx, const std::string& name, std::vector<std::array<double, 4>> holes,
+                 bool cards = false, const std::function<void(cairo_t*)>& extra = {}) {
   const int w = 1440, h = 1400;
   Surface s(w, h);
   cairo_t* cr = s.cr();
@@ -106,28 +112,43 @@ void hintOverlay(Context& ctx, const std::string& name, std::vector<std::array<d
     double cx = w / 2.0 + hole[0], cy = h / 2.0 - hole[1], rx = hole[2], ry = hole[3];
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0.0, 0, 0, 1.0);
-    cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgba(p, 0.82, 0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
-    cairo_set_source(cr, p);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    if (cards) {
+      roundRect(cr, cx - rx, cy - ry, 2 * rx, 2 * ry, 12);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      cairo_fill(cr);
+    } else {
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0.0, 0, 0, 1.0);
+      cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 1);
+      cairo_pattern_add_color_stop_rgba(p, 0.82, 0, 0, 0, 1);
+      cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
+      cairo_set_source(cr, p);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
+    }
     cairo_restore(cr);
     // Golden ring round the highlighted part.
     cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 0.97, 0, 2 * M_PI);
+    if (cards) {
+      roundRect(cr, cx - rx, cy - ry, 2 * rx, 2 * ry, 12);
+    } else {
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 0.97, 0, 2 * M_PI);
+    }
     cairo_restore(cr);
     cairo_set_source_rgba(cr, 1, 0.85, 0.4, 0.9);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
   }
-  (void)ctx;
+  if (extra) {
+    cairo_save(cr);
+    cairo_translate(cr, w / 2.0, h / 2.0);
+    extra(cr);
+    cairo_restore(cr);
+  }
   ctx.save(s, name);
 }
 
@@ -428,12 +449,25 @@ void addUiJobs(std::vector<Job>& jobs) {
   // Tutorial: overlays with holes where the explained HUD parts are. Picture centre = overlay
   // position; holes are given relative to it (design points, y up): dx, dy, rx, ry.
   jobs.push_back([](Context& ctx) {
-    // Customers column from the overlay at (700, 452).
-    hintOverlay(ctx, "HintOverLay_1.png", {{113 - 700.0, 505 - 452.0, 125, 215}});
+    // All four clients of the find panel, one card-shaped hole each, from the overlay at (700, 452).
+    std::vector<std::array<double, 4>> clients;
+    for (auto [x, y] : {std::pair{113.0, 655.0}, {115.0, 555.0}, {115.0, 455.0}, {113.0, 355.0}})
+      clients.push_back({x - 700.0, y - 452.0, 106, 46});
+    hintOverlay(ctx, "HintOverLay_1.png", clients, true);
   });
   jobs.push_back([](Context& ctx) {
-    // Power meter below the power buttons, overlay at (680, 452).
-    hintOverlay(ctx, "HintOverLay_2.png", {{92 - 680.0, 96 - 452.0, 105, 26}});
+    // Power meter below the power buttons, overlay at (680, 452). The bar is hidden while no power
+    // runs, so the overlay draws the meter itself at (92, 96), half full.
+    const double mx = 92 - 680.0, my = -(96 - 452.0);
+    hintOverlay(ctx, "HintOverLay_2.png", {{92 - 680.0, 96 - 452.0, 105, 26}}, false, [mx, my](cairo_t* cr) {
+      roundRect(cr, mx - 85, my - 10, 170, 20, 9);
+      fillVertical(cr, my - 10, my + 10, kBrass, kBrassDark);
+      roundRect(cr, mx - 80, my - 6, 160, 12, 6);
+      setColor(cr, hex(0x1a0e06));
+      cairo_fill(cr);
+      roundRect(cr, mx - 80, my - 6, 96, 12, 6);
+      fillVertical(cr, my - 6, my + 6, hex(0x9af0c0), hex(0x1a9a5a));
+    });
   });
   jobs.push_back([](Context& ctx) {
     // Clients counter, overlay at (684, 152).
@@ -446,8 +480,22 @@ void addUiJobs(std::vector<Job>& jobs) {
     hintOverlay(ctx, "HintOverLay_5.png", {{877 - 684.0, 741 - 152.0, 90, 36}});
   });
   jobs.push_back([](Context& ctx) {
-    // One power button: power i's overlay position is its button shifted by (490, -44).
-    hintOverlay(ctx, "HintOverLay_6.png", {{-490, 44, 40, 40}});
+    // One power button: power i's overlay position is its button shifted by (490, -44). A golden
+    // arrow from below on the right points at it.
+    hintOverlay(ctx, "HintOverLay_6.png", {{-490, 44, 40, 40}}, false, [](cairo_t* cr) {
+      const double bx = -490, by = -44;  // the button's centre in picture pixels
+      cairo_move_to(cr, bx + 86, by + 74);
+      cairo_line_to(cr, bx + 44, by + 38);
+      cairo_set_source_rgba(cr, 1, 0.85, 0.4, 0.95);
+      cairo_set_line_width(cr, 7);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_stroke(cr);
+      cairo_move_to(cr, bx + 31, by + 27);
+      cairo_line_to(cr, bx + 57, by + 30);
+      cairo_line_to(cr, bx + 36, by + 50);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    });
   });
   jobs.push_back([](Context& ctx) {
     // Speech bubble: a 300-point body above a 40-point tail at the bottom centre (the tutorial flips it

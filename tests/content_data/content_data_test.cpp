@@ -179,6 +179,10 @@ TEST(ContentConfigPlist, CoinsPowersButtonsAndScrolling) {
           << "level buttons " << i + 1 << " and " << j + 1 << " overlap";
 }
 
+// The boxes of case `bunch`'s objects: each drawn at the size its support gives it (side 0 when
+// nothing holds it).
+std::vector<Box> objectBoxes(const PlistValue& positions, int bunch);
+
 // ---- ObjectPosition.plist ----------------------------------------------------------------------
 
 // What covers the scene in some play mode, in the object layer's coordinates with the layer at rest
@@ -249,10 +253,7 @@ TEST(ContentObjectPositions, EveryTargetCanBeSeenAndTappedAndNoneOverlap) {
   auto positions = loadPlist(kContent / "ObjectPosition.plist");
   ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
   for (int b = 1; b <= 10; ++b) {
-    const auto& objects = tables().objects.at(b);
-    std::vector<Box> decoys = boxesOf(*positions, "SimpleHiddenObject", b, [&](int n) {
-      return n <= static_cast<int>(objects.size()) ? objects[static_cast<size_t>(n - 1)].size : 0.0f;
-    });
+    std::vector<Box> decoys = objectBoxes(*positions, b);
     std::vector<Box> letters =
         boxesOf(*positions, "FindByName", b, [](int) { return qbdata::scene::kLetterSize; });
     std::vector<Box> digits =
@@ -296,6 +297,14 @@ TEST(ContentObjectPositions, LetterAndDigitPicturesKeepApartSoATapNeverTakesANei
     }
 }
 
+std::vector<Box> objectBoxes(const PlistValue& positions, int bunch) {
+  const auto& objects = tables().objects.at(bunch);
+  std::vector<Box> boxes = boxesOf(positions, "SimpleHiddenObject", bunch, [](int) { return 0.0f; });
+  for (size_t i = 0; i < boxes.size() && i < objects.size(); ++i)
+    boxes[i] = qbdata::heldBox(tables(), bunch, boxes[i].x, boxes[i].y, objects[i].cm, objects[i].wall);
+  return boxes;
+}
+
 // What holds a thing: a small scene with a shelf, a floor and a wall.
 TEST(ContentSupports, AThingStandsOnALineOrAFloorOrHangsOnAWallAndNeverFloats) {
   using Kind = qbdata::SupportSurface::Kind;
@@ -337,11 +346,9 @@ TEST(ContentObjectPositions, EveryTargetStandsOnSomethingOrHangsOnAWall) {
   ASSERT_TRUE(positions) << "ObjectPosition.plist missing";
   for (int b = 1; b <= 10; ++b) {
     const auto& objects = tables().objects.at(b);
-    const std::vector<Box> decoys = boxesOf(*positions, "SimpleHiddenObject", b, [&](int n) {
-      return n <= static_cast<int>(objects.size()) ? objects[static_cast<size_t>(n - 1)].size : 0.0f;
-    });
+    const std::vector<Box> decoys = objectBoxes(*positions, b);
     for (size_t i = 0; i < decoys.size() && i < objects.size(); ++i)
-      EXPECT_TRUE(qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
+      EXPECT_TRUE(decoys[i].width > 0 && qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
           << "case " << b << " object " << i + 1 << " (" << objects[i].icon << ") at (" << decoys[i].x << ", "
           << decoys[i].y << ") floats";
     for (const char* table : {"FindByName", "FindByNumber"})
@@ -380,11 +387,18 @@ TEST(ContentCaseTables, PeopleAndIconsMatchTheGame) {
   // A ring is smaller than a hat, in every case that has both.
   for (const auto& [bunch, objects] : tables().objects) {
     std::map<std::string, float> size;
-    for (const auto& o : objects) size[o.icon] = o.size;
+    for (const auto& o : objects) size[o.icon] = o.cm;
     if (size.count("ring") && size.count("top-hat")) {
       EXPECT_LT(size["ring"], size["top-hat"]) << "case " << bunch;
     }
   }
+  // Every thing of a room theme is a thing some case's room has.
+  for (const auto& [icon, thing] : tables().things)
+    for (const std::string& theme : thing.themes) {
+      bool used = false;
+      for (const auto& [bunch, word] : tables().themes) used = used || word == theme;
+      EXPECT_TRUE(used) << icon << " belongs to an unknown room theme " << theme;
+    }
   // Icons must exist in the emoji set the pictures are drawn from (when it is installed).
   const fs::path icons =
       fs::path(QB_SOURCE_DIR) / "content/node_modules/@iconify-json/fluent-emoji-flat/icons.json";
@@ -505,6 +519,37 @@ TEST_F(ContentFonts, NameColumnLettersFitTheirLinesWithoutTouching) {
         }
       }
     }
+  }
+}
+
+TEST_F(ContentFonts, NumberColumnDigitsStandEvenlySpacedAsOneNumber) {
+  // The number column places digit i + 1 one label width after digit i, 1.3 widths after a "1", in
+  // two rows of five; labels are centred on their points. The gaps between the digits' ink must
+  // come out even, so "8735941260" does not read as "87359 41 260".
+  const std::string file = manifest_->dictForKey("Faces")->stringForKey("CF Rock Age");
+  FontPtr font = openFont(kContent / file, 50);
+  ASSERT_TRUE(font);
+  for (int b = 1; b <= casewords::kCaseCount; ++b) {
+    const std::string_view number = casewords::numberOfCase(b);
+    SCOPED_TRACE(std::string(number));
+    float x = 50, smallest = 1e9f, largest = -1e9f;
+    float previousRight = 0;
+    for (size_t i = 0; i < number.size(); ++i) {
+      int minx, maxx, miny, maxy, adv = 0;
+      ASSERT_EQ(
+          TTF_GlyphMetrics32(font.get(), static_cast<Uint32>(number[i]), &minx, &maxx, &miny, &maxy, &adv),
+          0);
+      if (i == 5) x = 50;  // the second row
+      const float left = x - adv / 2.0f + static_cast<float>(minx),
+                  right = x - adv / 2.0f + static_cast<float>(maxx);
+      if (i % 5 != 0) {
+        smallest = std::min(smallest, left - previousRight);
+        largest = std::max(largest, left - previousRight);
+      }
+      previousRight = right;
+      x += static_cast<float>(adv) * (number[i] == '1' ? 1.3f : 1.0f);
+    }
+    EXPECT_LE(largest - smallest, 3.0f) << "gaps between digits from " << smallest << " to " << largest;
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
+#include "DataTables.h"
 #include "PlistLite.h"
 #include "TextArt.h"
 #include "base/Json.h"
@@ -217,28 +218,28 @@ TEST(ContentPictures, PictureSizesMatchTheDocumentedTable) {
     EXPECT_GT(matches[pattern], 0) << "no picture for row " << pattern;
 }
 
-TEST(ContentPictures, ObjectsKeepTheirRelativeSizesAndFitTheClientCard) {
-  std::ifstream in(std::string(QB_SOURCE_DIR) + "/content/data/objects.txt");
-  int c = 0, checked = 0;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream ss(line);
-    std::string first;
-    if (!(ss >> first)) continue;
-    if (first == "case") {
-      ss >> c;
-      continue;
+TEST(ContentPictures, ObjectsAreDrawnAtTheSizeTheirSupportGivesAndFitTheClientCard) {
+  std::string error;
+  auto tables = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
+  ASSERT_TRUE(tables) << error;
+  auto pos = qb::plist::readFile(kContent + "/ObjectPosition.plist");
+  ASSERT_TRUE(pos);
+  int checked = 0;
+  for (const auto& [c, objects] : tables->objects) {
+    const std::string v = "View" + std::to_string(c), bunch = "Bunch" + std::to_string(c);
+    for (const auto& o : objects) {
+      const auto* x = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionX", std::to_string(o.number)});
+      const auto* y = pos->valueAtPath({"SimpleHiddenObject", bunch, "PositionY", std::to_string(o.number)});
+      ASSERT_TRUE(x && y) << v << " object " << o.number;
+      const qbdata::Box box = qbdata::heldBox(*tables, c, x->asFloat(), y->asFloat(), o.cm, o.wall);
+      int w = 0, h = 0;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_EQ(w, static_cast<int>(std::lround(box.width))) << v << " object " << o.number << " " << o.icon;
+      EXPECT_GE(w, qbdata::kMinSide) << v << " object " << o.number;
+      ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + std::to_string(o.number) + ".png", w, h));
+      EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << o.number;
+      ++checked;
     }
-    std::string icon;
-    double size = 0;
-    ss >> icon >> size;
-    std::string v = "View" + std::to_string(c);
-    int w = 0, h = 0;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Hideen_Object_" + first + ".png", w, h));
-    EXPECT_EQ(w, static_cast<int>(std::lround(size))) << v << " object " << first;
-    ASSERT_TRUE(pngSize(kContent + "/" + v + "_Panel_Object_" + first + ".png", w, h));
-    EXPECT_TRUE(w <= 64 && h <= 56) << v << " panel object " << first;
-    ++checked;
   }
   EXPECT_GT(checked, 200);
 }
@@ -357,6 +358,24 @@ int alphaAt(qb::art::Surface& s, double dx, double dy) {
   return static_cast<int>(s.pixel(x, y) >> 24);
 }
 
+TEST(ContentPictures, TutorialOverlaysDrawTheHiddenPowerMeterAndPointAtThePower) {
+  // Golden where the overlay draws something of its own (premultiplied red of a pixel).
+  auto golden = [](qb::art::Surface& s, double dx, double dy) {
+    const uint32_t v =
+        s.pixel(static_cast<int>(s.width() / 2.0 + dx), static_cast<int>(s.height() / 2.0 - dy));
+    return ((v >> 16) & 0xff) > 120;
+  };
+  // The meter's bar is hidden during the tutorial: its brass outline is in the picture at (92, 96).
+  auto meter = loadPng("HintOverLay_2.png");
+  ASSERT_TRUE(meter.valid());
+  for (double x : {92 - 83.0, 92 + 83.0}) EXPECT_TRUE(golden(meter, x - 680, 96 - 452)) << x;
+  // An arrow points at the power the step explains, from its lower right (power 4 at (50, 144)).
+  auto power = loadPng("HintOverLay_6.png");
+  ASSERT_TRUE(power.valid());
+  EXPECT_TRUE(golden(power, 50 + 65 - 540, 144 - 56 - 100));
+  EXPECT_FALSE(golden(power, 50 - 65 - 540, 144 - 56 - 100));
+}
+
 // The game's label face: "AardvarkBold.ttf" is Comfortaa Bold.
 qb::art::TextStyle labelStyle(double size) {
   qb::art::TextStyle t;
@@ -432,6 +451,30 @@ TEST(ContentPictures, TutorialTextsFitTheBubbleAboveItsOkButton) {
         EXPECT_EQ(bubble.pixel(static_cast<int>(w / 2), static_cast<int>(row)) >> 24, 255u);
       }
     }
+  }
+}
+
+TEST(ContentPictures, TheFiveLevelCardsOfACaseShowFiveDifferentModes) {
+  // Each card's thumbnail shows its mode, so no two cards of a case look alike there.
+  for (int c = 1; c <= 10; ++c) {
+    std::vector<qb::art::Surface> cards;
+    for (int l = 1; l <= 5; ++l)
+      cards.push_back(loadPng("SubLevel_" + std::to_string(c) + "_" + std::to_string(l) + ".png"));
+    for (size_t a = 0; a < cards.size(); ++a)
+      for (size_t b = a + 1; b < cards.size(); ++b) {
+        int differ = 0, all = 0;
+        for (int y = 40; y < 122; y += 2)
+          for (int x = 16; x < 140; x += 2) {
+            const uint32_t p = cards[a].pixel(x, y), q = cards[b].pixel(x, y);
+            int d = 0;
+            for (int k = 0; k < 24; k += 8)
+              d = std::max(d, std::abs(int((p >> k) & 0xff) - int((q >> k) & 0xff)));
+            differ += d > 40;
+            ++all;
+          }
+        EXPECT_GT(differ * 10, all) << "case " << c << ": level cards " << a + 1 << " and " << b + 1
+                                    << " look alike";
+      }
   }
 }
 

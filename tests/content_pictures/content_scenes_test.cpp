@@ -9,6 +9,8 @@
 
 #include "../../Classes/shell/CaseWords.h"
 #include "Art.h"
+#include "DataTables.h"
+#include "Emoji.h"
 #include "Hiddenness.h"
 #include "Layout.h"
 
@@ -54,6 +56,44 @@ TEST(ContentScenes, EachSceneHidesItsObjectsAmongClutterWithoutSettingThemApart)
     EXPECT_GE(r.targetMedian, r.clutterQ1);
     EXPECT_LE(r.targetMedian, r.clutterQ3);
     EXPECT_LT(r.targetMax, r.clutterMax);
+  }
+}
+
+TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedAwayWithItsFigureOnOpenFloor) {
+  std::string error;
+  auto data = qbdata::loadTables(std::string(QB_SOURCE_DIR) + "/content/data", &error);
+  ASSERT_TRUE(data) << error;
+  qb::art::EmojiLibrary emoji;
+  ASSERT_TRUE(emoji.load(std::string(QB_SOURCE_DIR) + "/content/node_modules"));
+  for (int c = 1; c <= 10; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    const qb::hidden::RoomReport r = qb::hidden::roomCase(*data, emoji, kContent, kSheets, c);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string faults;
+    for (const std::string& f : r.faults) faults += "\n  " + f;
+    EXPECT_GE(r.onTheme, 0.7);
+    EXPECT_LE(r.floorShare, 0.4);
+    EXPECT_EQ(r.scaleInversions + r.identicalLookalikes + r.uprightFlat, 0) << faults;
+    EXPECT_TRUE(r.figureClear) << "the case figure lies on furniture, off the floor or under the HUD";
+  }
+}
+
+TEST(ContentScenes, LettersAndDigitsStandOutFromTheirFloorsAtLeastAsMuchAsTheClutter) {
+  for (int c = 1; c <= 10; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    const qb::hidden::CaseReport r = qb::hidden::scoreCase(kContent, kSheets, c);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const char* table : {"FindByName", "FindByNumber"}) {
+      const std::vector<double> scores = qb::hidden::glyphScores(kContent, c, table);
+      ASSERT_FALSE(scores.empty()) << table;
+      // As plain to see as the clutter: the typical letter at least as the clutter's quieter quarter,
+      // and none far below it.
+      std::vector<double> sorted = scores;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_GE(sorted[sorted.size() / 2], r.clutterQ1) << table;
+      for (size_t i = 0; i < scores.size(); ++i)
+        EXPECT_GE(scores[i], 0.8 * r.clutterQ1) << table << " " << i + 1;
+    }
   }
 }
 

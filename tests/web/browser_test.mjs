@@ -9,7 +9,7 @@
 // Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
 // (default build/web-test).
 import { chromium } from "playwright-core";
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -21,8 +21,11 @@ const out = path.resolve(arg("--out", path.join(repo, "build/web-test")));
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
+const testStart = Date.now();
+const sleepMs = (ms) => new Promise((r) => setTimeout(r, ms));
 function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
+  // Each line says when it came (seconds into the run), to see where the run's time goes.
+  console.log((ok ? "ok   " : "FAIL ") + `[${((Date.now() - testStart) / 1000).toFixed(0).padStart(3)} s] ` + what);
   if (!ok) failures.push(what);
   return ok;
 }
@@ -73,6 +76,12 @@ class Game {
       last = box;
       await this.page.waitForTimeout(250);
     }
+  }
+  // Waits until nothing on the screen moves: no visible node runs an action (screens and popups
+  // slide, pop and fade in), then for `found` too when given.
+  async settled(what, found) {
+    await this.until(what, (n) => n.length > 1 && !n.some(({ node }) => node.visible !== false && node.actions > 0));
+    return found ? this.steady(what, found) : null;
   }
   // Taps what steady() finds with the mouse or a finger.
   async tapSteady(what, fn, via = "mouse") {
@@ -126,9 +135,23 @@ async function screenshot(page, file) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Desktop screenshots of the same states, by the headless driver on the offscreen context
+// Desktop screenshots of the same states, by the headless driver on the offscreen context. The
+// driver runs beside the browser (started at the beginning, waited for when compared).
 
-function desktopScreenshots() {
+// Runs the driver with `script` on its standard input: {status, stdout, stderr}.
+function runDriver(args, script) {
+  return new Promise((resolve) => {
+    const child = spawn(native, ["--headless", "--seed", "1", ...args, "--script", "-"],
+                        { env: { ...process.env, SDL_VIDEODRIVER: "offscreen" } });
+    let stdout = "", stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    child.on("close", (status) => resolve({ status, stdout, stderr }));
+    child.stdin.end(script);
+  });
+}
+
+async function desktopScreenshots() {
   if (!fs.existsSync(native)) return null;
   const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}.plist`);
   fs.rmSync(store, { force: true });
@@ -140,21 +163,20 @@ function desktopScreenshots() {
         [230, 270], [230, 270], [350, 250]].flatMap(([x, y]) => [`tap ${x} ${y}`, "wait 0.45"]),
     "wait 4.5", `screenshot ${shot("level")}`,
   ].join("\n");
-  const run = spawnSync(native, ["--headless", "--seed", "1", "--store", store, "--script", "-"],
-                        { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  const run = await runDriver(["--store", store], script);
   fs.rmSync(store, { force: true });
   if (run.status !== 0) { console.log(run.stderr); return null; }
   return { main: shot("main"), case: shot("case"), level: shot("level") };
 }
 
 // The desktop's story screen of case 1 in a language, as a PNG file; null without the driver.
-function desktopStory(lang) {
+async function desktopStory(lang) {
+  if (!fs.existsSync(native)) return null;
   const store = path.join(os.tmpdir(), `qb-web-test-${process.pid}-${lang}.plist`);
   fs.rmSync(store, { force: true });
   const shot = path.join(out, `desktop-story-${lang}.png`);
-  const run = spawnSync(native, ["--headless", "--seed", "1", "--lang", lang, "--store", store, "--script", "-"], {
-    input: `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`,
-    env: { ...process.env, SDL_VIDEODRIVER: "offscreen" }, encoding: "utf8" });
+  const run = await runDriver(["--lang", lang, "--store", store],
+                              `wait 4\ntap 737.5 231\nwait 2\ntap 184.82 480\nwait 3\nscreenshot ${shot}\ndump\n`);
   fs.rmSync(store, { force: true });
   if (run.status !== 0) return null;
   return { shot, text: storyText(walk(JSON.parse(run.stdout.trim().split("\n").pop()))) };
@@ -241,6 +263,11 @@ const packageFile = (name) => siteManifest.packages[name].file;
 
 async function main() {
   const started = Date.now();
+  // The desktop's screens, one driver after the other, while the browser plays.
+  const desktopRuns = {};
+  desktopRuns.screens = desktopScreenshots();
+  let previous = desktopRuns.screens;
+  for (const lang of ["ar", "hi", "ja", "ru"]) previous = desktopRuns[lang] = previous.then(() => desktopStory(lang));
   const server = await serve(site, { port: 0 });
   const browser = await chromium.launch(chromiumOptions(["--autoplay-policy=no-user-gesture-required"]));
   const errors = [];
@@ -267,12 +294,11 @@ async function main() {
     const game = new Game(page);
     await game.until("the main screen", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
     check(await page.evaluate(() => typeof window.quillbrook.dump === "function"), "?test exposes quillbrook.dump()");
-    await page.waitForTimeout(3000);
+    await game.settled("the main screen's entrance");
     await screenshot(page, path.join(out, "web-main.png"));
 
     await game.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-    await game.until("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-    await page.waitForTimeout(1800);
+    await game.settled("the case screen", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
     await screenshot(page, path.join(out, "web-case.png"));
     await game.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
     await game.tapSteady("the story's OK", storyOk);
@@ -325,6 +351,31 @@ async function main() {
       while ((coins = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
       check(coins > before, `find ${find}: the coin counter grows (${before} -> ${coins}; ${game.lastTap})`);
       await page.waitForTimeout(600);  // the served client leaves and the next one steps up
+    }
+
+    // The player's lens in the browser: the right button held (following hover moves) and the Z key
+    // held where the pointer is, as on the desktop.
+    {
+      const rimIn = (n) => (visibleWith(n, "Lens_Rim.png")[0] || {}).node;
+      const near = (node, [x, y]) => node && Math.hypot(centre(node)[0] - x, centre(node)[1] - y) < 40;
+      // The lens as it stands once it is near `at` (or gone, for null); what there is after 3 s.
+      const lensAt = (at) => game.until("the lens", (n) => (at ? near(rimIn(n), at) && rimIn(n) : !rimIn(n) && "gone"), 3)
+        .catch(async () => rimIn(await game.nodes()) || null);
+      const a = [400, 420], b = [560, 380];
+      await page.mouse.move(...(await game.pagePoint(...a)));
+      await page.mouse.down({ button: "right" });
+      const onButton = await lensAt(a);
+      await page.mouse.move(...(await game.pagePoint(...b)), { steps: 4 });
+      const moved = await lensAt(b);
+      await page.mouse.up({ button: "right" });
+      const afterButton = (await lensAt(null)) !== "gone";
+      await page.keyboard.down("z");
+      const onKey = await lensAt(b);
+      await page.keyboard.up("z");
+      const afterKey = (await lensAt(null)) !== "gone";
+      check(near(onButton, a) && near(moved, b) && !afterButton && near(onKey, b) && !afterKey,
+            `the lens follows the right button and hover moves, and the Z key, in the browser ` +
+            `(${onButton ? centre(onButton).map(Math.round) : "none"} -> ${moved ? centre(moved).map(Math.round) : "none"}; key ${onKey ? "shows it" : "shows none"})`);
     }
 
     await game.tapSteady("the pause button", (n) => visibleWith(n, "Pause_Button.png")[0]);
@@ -479,11 +530,37 @@ async function main() {
       check(controlled && server.log.length === logBefore, `offline, the service worker starts the game and opens case 1 ` +
             `(controlled ${controlled}, ${server.log.length - logBefore} requests reached the server)`);
       await context.setOffline(false);
+
+      // A new build served: its worker installs beside the running page (which says a new version
+      // is ready), takes over once that page is closed, keeps the packages it still uses and
+      // removes the older cache.
+      const worker = fs.readFileSync(path.join(site, "sw.js"), "utf8");
+      const version = worker.match(/const VERSION = "([^"]+)"/)[1];
+      server.bodies["/sw.js"] = worker.replace(version, "next" + version.slice(4));
+      await second.reload();
+      await second.waitForFunction(() => /new version/.test(document.getElementById("notice").textContent), null, { timeout: 20000 })
+        .catch(() => {});
+      const told = /new version/.test(await second.textContent("#notice"));
+      await second.close();
+      await sleepMs(500);  // the waiting worker takes over once no page of the older build is open
+      const logAtUpdate = server.log.length;
+      const third = await openPage(context);
+      const g4 = new Game(third);
+      await g4.until("the main screen of the next build", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
+      const caches = await third.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        return caches.keys();
+      });
+      const refetched = server.log.slice(logAtUpdate).filter((u) => /\.[0-9a-f]{10}\.z?pack$/.test(u));
+      check(told && caches.length === 1 && caches[0] === "quillbrook-next" + version.slice(4) && refetched.length === 0,
+            `a new build's worker says it is ready, takes over on the next visit with its packages kept and the old cache removed ` +
+            `(caches ${caches.join(", ")}; ${refetched.length} packages fetched again)`);
+      delete server.bodies["/sw.js"];
     }
     await context.close();
 
     // ---- screenshots against the desktop's
-    const desktop = desktopScreenshots();
+    const desktop = await desktopRuns.screens;
     if (check(!!desktop, "desktop offscreen screenshots")) {
       for (const name of ["main", "case", "level"]) {
         const r = await compare(browser, desktop[name], path.join(out, `web-${name}.png`), path.join(out, `diff-${name}.png`));
@@ -503,16 +580,14 @@ async function main() {
       const main = await g.until(`the ${lang} main screen`, (n) => visibleWith(n, "MainScreen_Play.png")[0] && n);
       // The language's title picture comes in a small package of its own, there before the game starts.
       check(main.some(({ node }) => node.texture === titles[lang]), `the ${lang} main screen shows its title ${titles[lang]} at once`);
-      await p.waitForTimeout(2500);
       await g.tapSteady("Play", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       await g.tapSteady("case 1", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
-      await g.until("the story", storyOk);
-      await p.waitForTimeout(2500);
+      await g.settled("the story", storyOk);
       const web = path.join(out, `web-story-${lang}.png`);
       await screenshot(p, web);
       const webText = storyText(await g.nodes());
       await ctx.close();
-      const desk = desktopStory(lang);
+      const desk = await desktopRuns[lang];
       if (!check(!!desk && !!webText, `${lang} story on both`)) continue;
       // The text's lines take the same room (a missing font or a fallback of the browser's own
       // would not), and the screen looks the same. The browser shapes with its own engine, so a
@@ -742,15 +817,16 @@ async function main() {
       const p = await openPage(ctx, "content/packages.json");
       const plist = (body) => `<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n${body}</dict>\n</plist>\n`;
       await p.evaluate((text) => localStorage.setItem("quillbrook.store", text),
-                       plist("\t<key>CoinValue</key>\n\t<integer>31</integer>\n\t<key>Note</key>\n\t<string>a\uD800b</string>\n"));
+                       plist("\t<key>CoinValue</key>\n\t<integer>31</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n\t<key>Note</key>\n\t<string>a\uD800b</string>\n"));
       await p.goto(server.url + "?test&seed=1");
       let g = new Game(p);
       await g.until("the main screen with a lone surrogate", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
-      await p.waitForFunction(() => /a\uFFFDb/.test(localStorage.getItem("quillbrook.store") || ""), null, { timeout: 5000 }).catch(() => {});
-      const [text, damaged] = await p.evaluate(() => [localStorage.getItem("quillbrook.store"), localStorage.getItem("quillbrook.store.damaged")]);
+      // What the game read: its in-memory store file.
+      const [text, damaged] = await p.evaluate(() => [new TextDecoder().decode(window.Module.FS.readFile("/store/UserDefault.plist")),
+                                                      localStorage.getItem("quillbrook.store.damaged")]);
       check(/a\uFFFDb/.test(text || "") && /<integer>31</.test(text || "") && damaged === null,
             "a lone surrogate in the stored text reads as U+FFFD and the store is kept");
-      const good = plist("\t<key>CoinValue</key>\n\t<integer>77</integer>\n");
+      const good = plist("\t<key>CoinValue</key>\n\t<integer>77</integer>\n\t<key>isAppFirstTimeLaunched</key>\n\t<true/>\n");
       await p.goto(server.url + "content/packages.json");
       await p.evaluate((good) => {
         localStorage.setItem("quillbrook.store", good.slice(0, 90));

@@ -5,10 +5,11 @@
 //
 //   node server.mjs ROOT [--port N]   serves ROOT on 127.0.0.1 (port N, default 8000, or the next
 //                                     free one) and prints "Serving http://127.0.0.1:PORT/".
-// As a module, serve(root, {port, faults}) returns {url, close, faults, log, requests}: `log` lists
+// As a module, serve(root, {port, faults, bodies}) returns {url, close, faults, bodies, log, requests}: `log` lists
 // the paths asked for, `requests` each request's {url (path and query), agent}. `faults` maps a path
 // ("/content/case1.pack") to a list of what its next requests get: "404" answers Not Found,
-// "cut" sends half of the file and drops the connection; each entry is used once.
+// "cut" sends half of the file and drops the connection; each entry is used once. `bodies` maps a
+// path to the text served instead of its file (another build's file, say).
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -24,6 +25,7 @@ const IMMUTABLE = /\.[0-9a-f]{10}\.z?pack$/;
 export function serve(siteRoot, options = {}) {
   const root = path.resolve(siteRoot);
   const faults = options.faults || {};
+  const bodies = options.bodies || {};
   const log = [], requests = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -34,6 +36,13 @@ export function serve(siteRoot, options = {}) {
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
     const fault = faults[rel] && faults[rel].shift();
     if (fault === "404") { res.writeHead(404).end("not found"); return; }
+    if (bodies[rel] !== undefined) {
+      const body = Buffer.from(bodies[rel]);
+      res.writeHead(200, { "Content-Type": TYPES[path.extname(rel)] || "application/octet-stream",
+                           "Content-Length": body.length, "Cache-Control": "no-cache" });
+      res.end(body);
+      return;
+    }
     fs.stat(file, (statErr, st) => {
       if (statErr || !st.isFile()) { res.writeHead(404).end("not found"); return; }
       const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
@@ -68,7 +77,7 @@ export function serve(siteRoot, options = {}) {
     });
     server.listen(port, "127.0.0.1", () => {
       const actual = server.address().port;
-      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, requests, faults,
+      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, requests, faults, bodies,
                 close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }) });
     });
   });

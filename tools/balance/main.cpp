@@ -119,6 +119,14 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
+// The q-quantile of `v` (not empty), interpolated.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(v.size() - 1, lo + 1);
+  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
 // The generator's measure of a case scene, as the model's items.
 std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch) {
   const qb::hidden::CaseReport report =
@@ -136,15 +144,10 @@ std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch
   for (const qb::hidden::Scored& s : report.clutter) scene.clutter.push_back(item(s, 0));
   std::vector<double> scores;
   for (const qb::hidden::Scored& s : report.clutter) scores.push_back(s.score);
-  std::sort(scores.begin(), scores.end());
-  auto quantile = [&](double q) {
-    if (scores.empty()) return 0.0;
-    const double pos = q * static_cast<double>(scores.size() - 1);
-    const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(scores.size() - 1, lo + 1);
-    return scores[lo] + (scores[hi] - scores[lo]) * (pos - static_cast<double>(lo));
-  };
-  scene.clutterMedian = quantile(0.5);
-  scene.clutterIqr = quantile(0.75) - quantile(0.25);
+  if (!scores.empty()) {
+    scene.clutterMedian = quantile(scores, 0.5);
+    scene.clutterIqr = quantile(scores, 0.75) - quantile(scores, 0.25);
+  }
   scene.targetMedian = report.targetMedian;
   return scene;
 }
@@ -203,13 +206,6 @@ std::optional<balance::CaseScene> measureCase(const fs::path& content, int bunch
   fs::remove_all(dir, ignored);
   // The game's globals are not torn down: the process ends here.
   _exit(status);
-}
-
-double quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * static_cast<double>(v.size() - 1);
-  const size_t lo = static_cast<size_t>(std::floor(pos)), hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
 }
 
 std::vector<Row> summarise(const std::vector<Outcome>& outcomes) {
@@ -297,10 +293,14 @@ bool plot(const std::vector<Row>& rows, const std::string& file) {
       // Slack: the clock's share the slow player leaves; a level the slow player does not finish
       // is drawn below every finished one.
       const double slack = r.p90 ? 1 - *r.p90 / std::max(1, r.clock) : -0.25;
-      char label[160];
-      std::snprintf(label, sizeof label, "%s / %s\\nstars %g, best %d",
+      // The median player's stars filled, the further stars the rules allow hollow, the rest as dots.
+      std::string stars;
+      const int median = static_cast<int>(std::lround(r.starsMedian));
+      for (int k = 1; k <= 3; ++k) stars += k <= median ? "\u2605" : k <= r.starsBest ? "\u2606" : "\u00b7";
+      char label[200];
+      std::snprintf(label, sizeof label, "%s / %s\\n%s",
                     r.median ? (number(r.median) + " s").c_str() : "not finished",
-                    r.p90 ? (number(r.p90) + " s").c_str() : "not finished", r.starsMedian, r.starsBest);
+                    r.p90 ? (number(r.p90) + " s").c_str() : "not finished", stars.c_str());
       d << r.level << " " << r.bunch << " " << slack << " \"" << label << "\"\n";
     }
   }
@@ -308,8 +308,9 @@ bool plot(const std::vector<Row>& rows, const std::string& file) {
     std::ofstream g(script);
     g << "set terminal pngcairo size 1100," << 160 + 70 * std::max(1, cases) << " font 'Liberation Sans,10'\n"
       << "set output '" << file << "'\n"
-      << "set title 'Balance: median / 90th-percentile player (seconds) and stars; colour: slack of the 90th "
-         "percentile against the clock'\n"
+      << "set title 'Median / 90th-percentile player; stars: \u2605 the median player earns, \u2606 more the "
+         "rules "
+         "allow, \u00b7 out of reach; colour: slack of the 90th percentile against the clock'\n"
       << "set xrange [0.5:5.5]\nset yrange [" << cases + 0.5 << ":0.5]\n"
       << "set xtics ('classic' 1, 'grid' 2, 'name' 3, 'number' 4, 'single' 5)\n"
       << "set ytics 1\nset ylabel 'case'\nunset key\n"

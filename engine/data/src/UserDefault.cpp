@@ -56,70 +56,108 @@ UserDefault::~UserDefault() {
 
 std::string UserDefault::resolvedPathLocked() const {
   if (!path_.empty()) return path_;
-  return FileUtils::instance().writablePath() + kStoreFileName;
+  const std::string folder = FileUtils::instance().writablePath();
+  return folder.empty() ? std::string() : folder + kStoreFileName;
 }
 
-void UserDefault::moveAsideLocked(const std::string& path, const std::string& reason) {
+std::string UserDefault::goodCopyPath(const std::string& storePath) {
+  return storePath + ".last-good";
+}
+
+std::optional<std::string> UserDefault::moveAsideLocked(const std::string& path, std::string& failure) {
   std::string base = path + ".corrupt-" + timestamp();
   std::string aside = base;
   for (int n = 2; pathExists(aside); ++n) aside = base + "-" + std::to_string(n);
-  if (::rename(path.c_str(), aside.c_str()) == 0) {
-    LUMEN_ERROR("UserDefault: store %s is damaged (%s); moved it to %s and starting with an empty store",
-                path.c_str(), reason.c_str(), aside.c_str());
-    return;
-  }
-  int renameError = errno;
+  if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+  failure = std::strerror(errno);
   // Renaming can fail where writing a copy works (for example a file owned by someone else).
   if (auto bytes = FileUtils::readFile(path)) {
-    std::string copyError;
-    if (FileUtils::writeFileAtomically(aside, *bytes, &copyError)) {
-      LUMEN_ERROR("UserDefault: store %s is damaged (%s); copied it to %s and starting with an empty store",
-                  path.c_str(), reason.c_str(), aside.c_str());
-      return;
-    }
+    if (FileUtils::writeFileAtomically(aside, *bytes)) return aside;
   }
-  keepDamagedFile_ = true;
-  LUMEN_ERROR(
-      "UserDefault: store %s is damaged (%s) and cannot be moved aside (%s); starting with an empty "
-      "store that will not be saved over it",
-      path.c_str(), reason.c_str(), std::strerror(renameError));
+  return std::nullopt;
+}
+
+std::optional<PlistValue> UserDefault::readStoreFile(const std::string& path, std::string& problem) {
+  auto text = FileUtils::readFile(path, &problem);
+  if (!text) return std::nullopt;
+  if (text->empty()) {
+    problem = "empty file";
+    return std::nullopt;
+  }
+  auto value = PlistValue::fromString(*text, &problem);
+  if (!value) return std::nullopt;
+  if (!value->isDict()) {
+    problem = "not a dictionary";
+    return std::nullopt;
+  }
+  return value;
 }
 
 void UserDefault::ensureLoadedLocked() {
   if (loaded_) return;
   loaded_ = true;
   dirty_ = false;
-  keepDamagedFile_ = false;
+  unsaved_.clear();
+  saidUnsaved_ = false;
   store_ = PlistValue::makeDict();
-  std::string path = resolvedPathLocked();
+  const std::string path = resolvedPathLocked();
+  auto playUnsaved = [&](const std::string& why) {
+    unsaved_ = why;
+    LUMEN_ERROR("UserDefault: %s; playing on with a store that is not saved", why.c_str());
+  };
+  if (path.empty()) {
+    playUnsaved("there is no folder for the store");
+    return;
+  }
   if (int removed = FileUtils::removeStaleTemporaries(path))
     LUMEN_LOG("UserDefault: removed %d temporary file(s) left beside %s by an interrupted write", removed,
               path.c_str());
+  // The store is used as it is named, never through a symbolic link, and only a regular file is
+  // read, moved aside or replaced: anything else there is left alone.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) moveAsideLocked(path, std::strerror(errno));
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) playUnsaved("cannot reach the store " + path + " (" + std::strerror(errno) + ")");
     return;  // no store yet: a first run
   }
   if (!S_ISREG(st.st_mode)) {
-    moveAsideLocked(path, "not a regular file");
+    playUnsaved("the store " + path + " is " + FileUtils::describeFileKind(st.st_mode) +
+                ", not a store file; it is left as it is");
     return;
   }
-  auto text = FileUtils::readFile(path);
-  if (!text) {
-    moveAsideLocked(path, "unreadable");
+  std::string problem;
+  if (auto value = readStoreFile(path, problem)) {
+    store_ = std::move(*value);
     return;
   }
-  std::string error;
-  auto value = PlistValue::fromString(*text, &error);
-  if (!value) {
-    moveAsideLocked(path, text->empty() ? std::string("empty file") : error);
+  if (problem == std::strerror(EACCES)) {
+    playUnsaved("cannot read the store " + path + " (" + problem + ")");
     return;
   }
-  if (!value->isDict()) {
-    moveAsideLocked(path, "not a dictionary");
+  // Damaged: kept aside, and play resumes from the last good copy the game wrote, if there is one.
+  std::string moveFailure;
+  const std::optional<std::string> aside = moveAsideLocked(path, moveFailure);
+  const std::string good = goodCopyPath(path);
+  std::string goodProblem;
+  std::optional<PlistValue> copy = readStoreFile(good, goodProblem);
+  const std::string resumed =
+      copy ? "resuming from the last good copy " + good
+           : "starting with an empty store (no good copy at " + good + ": " + goodProblem + ")";
+  if (copy) store_ = std::move(*copy);
+  if (!aside) {
+    unsaved_ = "the damaged store " + path + " could not be moved aside (" + moveFailure + ")";
+    LUMEN_ERROR(
+        "UserDefault: store %s is damaged (%s) and cannot be moved aside (%s); %s, and this run is not "
+        "saved over it",
+        path.c_str(), problem.c_str(), moveFailure.c_str(), resumed.c_str());
     return;
   }
-  store_ = std::move(*value);
+  LUMEN_ERROR("UserDefault: store %s is damaged (%s); moved it to %s and %s", path.c_str(), problem.c_str(),
+              aside->c_str(), resumed.c_str());
+  if (copy) {
+    // Put the store back in place now: a run that ends without a flush still finds it.
+    dirty_ = true;
+    writeNowLocked();
+  }
 }
 
 const PlistValue* UserDefault::findLocked(const std::string& key) {
@@ -212,9 +250,16 @@ void UserDefault::setStringForKey(const std::string& key, const std::string& val
 }
 
 namespace {
+// The default writer keeps the last good copy beside the store: the same text, written the same
+// atomic way right after the store, so a store damaged outside the game later is replaced by it.
 bool writeWith(const UserDefault::Writer& writer, const std::string& path, const std::string& text,
                std::string* error) {
-  return writer ? writer(path, text, error) : FileUtils::writeFileAtomically(path, text, error);
+  if (writer) return writer(path, text, error);
+  if (!FileUtils::writeFileAtomically(path, text, error)) return false;
+  std::string copyError;
+  if (!FileUtils::writeFileAtomically(UserDefault::goodCopyPath(path), text, &copyError))
+    LUMEN_ERROR("UserDefault: cannot keep the last good copy of the store: %s", copyError.c_str());
+  return true;
 }
 }  // namespace
 
@@ -231,8 +276,9 @@ bool UserDefault::writeNowLocked() {
 bool UserDefault::flush() {
   std::unique_lock lock(mutex_);
   ensureLoadedLocked();
-  if (keepDamagedFile_ && dirty_) {
-    LUMEN_ERROR("UserDefault: not saving over the damaged store %s", resolvedPathLocked().c_str());
+  if (!unsaved_.empty() && dirty_) {
+    if (!saidUnsaved_) LUMEN_ERROR("UserDefault: this run's progress is not saved: %s", unsaved_.c_str());
+    saidUnsaved_ = true;
     return false;
   }
   if (mode_ == FlushMode::Immediate) {
@@ -260,7 +306,7 @@ void UserDefault::workerLoop() {
     wake_.wait(lock, [this] { return writeRequested_ || stopping_; });
     if (!writeRequested_) return;  // closing with nothing left to write
     writeRequested_ = false;
-    if (!dirty_ || keepDamagedFile_) {
+    if (!dirty_ || !unsaved_.empty()) {
       finished_.notify_all();
       continue;
     }
@@ -332,7 +378,7 @@ void UserDefault::setStorePath(const std::string& path) {
   path_ = FileUtils::absolutePath(path);
   loaded_ = false;
   dirty_ = false;
-  keepDamagedFile_ = false;
+  unsaved_.clear();
   lastWriteOk_ = true;
   store_ = PlistValue::makeDict();
 }
@@ -340,6 +386,13 @@ void UserDefault::setStorePath(const std::string& path) {
 std::string UserDefault::storePath() {
   std::lock_guard lock(mutex_);
   return resolvedPathLocked();
+}
+
+std::optional<std::string> UserDefault::unsavedReason() {
+  std::lock_guard lock(mutex_);
+  ensureLoadedLocked();
+  if (unsaved_.empty()) return std::nullopt;
+  return unsaved_;
 }
 
 void UserDefault::purge() {

@@ -1,6 +1,8 @@
 #include "render/Texture2D.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
@@ -66,46 +68,118 @@ bool dropEmptyImageDataChunks(const uint8_t* data, size_t size, std::vector<uint
 
 std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size) {
   if (!data || size == 0 || size > 0x7fffffff) return std::nullopt;
+  // A size beyond the limit is reported as it is, for the caller to refuse by name (the header
+  // reader below gives up on the largest ones without saying why).
+  static const uint8_t kHeaderStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (size >= 24 && std::equal(kHeaderStart, kHeaderStart + 16, data)) {
+    const uint32_t width = bigEndian32(data + 16), height = bigEndian32(data + 20);
+    if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+        !pictureSizeAllowed(static_cast<int>(width), static_cast<int>(height)))
+      return ImageSize{static_cast<int>(width), static_cast<int>(height)};
+  }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return std::nullopt;
   if (w <= 0 || h <= 0) return std::nullopt;
   return ImageSize{w, h};
 }
 
-#ifndef __EMSCRIPTEN__
+bool pictureSizeAllowed(int width, int height) {
+  return width > 0 && height > 0 && static_cast<int64_t>(width) * height <= kLargestPicturePixels;
+}
+
+uint32_t pngChecksum(const uint8_t* data, size_t size) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
 namespace {
+// What is wrong with a PNG's chunks, or nothing: every chunk up to IEND must lie whole inside the
+// data and match its checksum. A damaged file is refused rather than decoded into wrong pixels
+// (libpng lets a bad checksum in an optional chunk pass, stb_image checks none), and no decoder
+// is handed a length that runs past the data (stb_image reserves what an image-data chunk claims).
+std::optional<std::string> pngChunkFault(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || !std::equal(kSignature, kSignature + 8, data)) return std::string("not a PNG picture");
+  size_t at = 8;
+  while (at < size) {
+    if (size - at < 12) return std::string("the data ends inside a chunk");
+    const uint32_t length = bigEndian32(data + at);
+    if (length > size - at - 12) return std::string("a chunk runs past the end of the data");
+    const uint8_t* type = data + at + 4;
+    if (pngChecksum(type, 4 + size_t{length}) != bigEndian32(type + 4 + length))
+      return "chunk " + std::string(reinterpret_cast<const char*>(type), 4) + " fails its checksum";
+    at += 12 + size_t{length};
+    if (std::equal(type, type + 4, "IEND")) return std::nullopt;
+  }
+  return std::string("no end chunk");
+}
+
+// The checks every decoder gets first: a sound PNG of an allowed size.
+bool checkBeforeDecoding(const uint8_t* data, size_t size, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!data || size == 0 || size > 0x7fffffff) return fail("no data");
+  if (auto fault = pngChunkFault(data, size)) return fail("damaged: " + *fault);
+  auto header = readImageSize(data, size);
+  if (!header) return fail("no picture header");
+  if (!pictureSizeAllowed(header->width, header->height))
+    return fail("too large: " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+                " pixels, more than " + std::to_string(kLargestPicturePixels) + " in all");
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> pictureFault(const uint8_t* data, size_t size) {
+  std::string error;
+  if (checkBeforeDecoding(data, size, &error)) return std::nullopt;
+  return error;
+}
+
+namespace {
+#ifndef __EMSCRIPTEN__
 // libpng writes the rows straight into the picture's buffer: at no point is a decoded copy held
-// beside it (stb_image keeps its inflated rows and its own output while converting, and its result
-// was copied once more), so a large picture's decoding costs its size once instead of twice. The
-// pixels are the same as stb_image's for every picture of the game.
-bool decodeWithLibpng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
+// beside it, so a large picture's decoding costs its size once.
+bool decodeWithLibpng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
+                      std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  auto fail = [&] {
+    if (error) *error = image.message[0] ? image.message : "refused by the PNG decoder";
+    png_image_free(&image);
+    return false;
+  };
+  if (!png_image_begin_read_from_memory(&image, data, size)) return fail();
   image.format = PNG_FORMAT_RGBA;
-  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
-    png_image_free(&image);
-    return false;
-  }
+  if (image.width > INT32_MAX || image.height > INT32_MAX ||
+      !pictureSizeAllowed(static_cast<int>(image.width), static_cast<int>(image.height)))
+    return fail();
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return fail();
   rgba = std::move(pixels);
   width = static_cast<int>(image.width);
   height = static_cast<int>(image.height);
   return true;
 }
+#endif
 }  // namespace
-#endif
 
-bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
-  if (!data || size == 0 || size > 0x7fffffff) return false;
-#ifndef __EMSCRIPTEN__
-  // What libpng refuses (a damaged chunk's checksum, say) stb_image may still read, as before.
-  if (decodeWithLibpng(data, size, rgba, width, height)) return true;
-#endif
+bool decodeImageWithStb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
+                        std::string* error) {
+  if (!checkBeforeDecoding(data, size, error)) return false;
   std::vector<uint8_t> cleaned;
   if (dropEmptyImageDataChunks(data, size, cleaned)) {
     data = cleaned.data();
@@ -113,12 +187,25 @@ bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, i
   }
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-  if (!pixels) return false;
+  if (!pixels) {
+    if (error) *error = stbi_failure_reason();
+    return false;
+  }
   rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
   stbi_image_free(pixels);
   width = w;
   height = h;
   return true;
+}
+
+bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
+                 std::string* error) {
+#ifdef __EMSCRIPTEN__
+  return decodeImageWithStb(data, size, rgba, width, height, error);
+#else
+  // One decoder here, and what it refuses stays refused.
+  return checkBeforeDecoding(data, size, error) && decodeWithLibpng(data, size, rgba, width, height, error);
+#endif
 }
 
 Texture2D* Texture2D::createWithFile(const std::string& fileName, std::string* error) {
@@ -140,6 +227,9 @@ Texture2D* Texture2D::createWithFile(const std::string& fileName, std::string* e
     size = readImageSize(data->data(), data->size());
   }
   if (!size) return fail("not a picture");
+  if (!pictureSizeAllowed(size->width, size->height))
+    return fail("too large: " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                " pixels, more than " + std::to_string(kLargestPicturePixels) + " in all");
   auto* texture = new Texture2D();
   texture->fileName_ = fileName;
   texture->fullPath_ = fullPath;
@@ -171,7 +261,17 @@ void Texture2D::setPixelSource(PixelSource source) {
 const std::vector<uint8_t>* Texture2D::pixels() {
   if (decoded_) return &pixels_;
   if (decodeFailed_ || fullPath_.empty()) return nullptr;
+  auto fail = [&](const std::string& why) -> const std::vector<uint8_t>* {
+    decodeFailed_ = true;
+    LUMEN_ERROR("Cannot decode picture %s: %s", fileName_.c_str(), why.c_str());
+    return nullptr;
+  };
+  auto data = FileUtils::instance().getData(fullPath_);
+  if (!data) return fail("unreadable");
+  std::string error;
+  // Pixels decoded elsewhere are taken only for a file that passes the checks of every decoder.
   if (const PixelSource& source = pixelSource()) {
+    if (!checkBeforeDecoding(data->data(), data->size(), &error)) return fail(error);
     std::vector<uint8_t> given;
     int w = 0, h = 0;
     if (source(fullPath_, given, w, h) && w == width_ && h == height_ &&
@@ -181,14 +281,8 @@ const std::vector<uint8_t>* Texture2D::pixels() {
       return &pixels_;
     }
   }
-  auto data = FileUtils::instance().getData(fullPath_);
   int w = 0, h = 0;
-  if (!data || !decodeImage(data->data(), data->size(), pixels_, w, h)) {
-    decodeFailed_ = true;
-    LUMEN_ERROR("Cannot decode picture %s: %s", fileName_.c_str(),
-                data ? stbi_failure_reason() : "unreadable");
-    return nullptr;
-  }
+  if (!decodeImage(data->data(), data->size(), pixels_, w, h, &error)) return fail(error);
   if (w != width_ || h != height_) {
     LUMEN_WARN("Picture %s changed size on disk (%dx%d, was %dx%d)", fileName_.c_str(), w, h, width_,
                height_);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -181,22 +182,58 @@ TEST_F(TextureTest, EmptyImageDataChunksDecodeLikeTheirAbsence) {
     std::vector<uint8_t> odd(png.begin(), where);
     odd.insert(odd.end(), empty.begin(), empty.end());
     odd.insert(odd.end(), where, png.end());
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    ASSERT_TRUE(decodeImage(odd.data(), odd.size(), pixels, w, h)) << (where == idat ? "before" : "after");
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(h, 2);
-    EXPECT_EQ(pixels, rgba);
+    for (auto decode : {decodeImage, decodeImageWithStb}) {
+      std::vector<uint8_t> pixels;
+      int w = 0, h = 0;
+      ASSERT_TRUE(decode(odd.data(), odd.size(), pixels, w, h, nullptr))
+          << (where == idat ? "before" : "after");
+      EXPECT_EQ(w, 3);
+      EXPECT_EQ(h, 2);
+      EXPECT_EQ(pixels, rgba);
+    }
   }
   // Cut inside the image data: still refused.
   std::vector<uint8_t> pixels;
   int w = 0, h = 0;
-  EXPECT_FALSE(decodeImage(png.data(), static_cast<size_t>(idat - png.begin()) + 20, pixels, w, h));
+  for (auto decode : {decodeImage, decodeImageWithStb})
+    EXPECT_FALSE(decode(png.data(), static_cast<size_t>(idat - png.begin()) + 20, pixels, w, h, nullptr));
 }
 
-// Every channel layout a PNG file can have decodes to the same RGBA, and a file whose checksum
-// is damaged (refused by the strict decoder) is still read, as it always was.
-TEST_F(TextureTest, PngsOfEveryLayoutAndADamagedChecksumDecodeToTheirPixels) {
+using Decoder = bool (*)(const uint8_t*, size_t, std::vector<uint8_t>&, int&, int&, std::string*);
+struct NamedDecoder {
+  const char* name;
+  Decoder decode;
+};
+// This platform's decoder and the browser's, which is tested here too.
+const NamedDecoder kDecoders[] = {{"platform", decodeImage}, {"browser", decodeImageWithStb}};
+
+uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t at) {
+  return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+         bytes[at + 3];
+}
+
+// A chunk of `type` holding `data`, with its checksum.
+std::vector<uint8_t> chunk(const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  out.reserve(12 + data.size());
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(data.size() >> shift));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(type[i]));
+  out.insert(out.end(), data.begin(), data.end());
+  const uint32_t crc = pngChecksum(out.data() + 4, out.size() - 4);
+  out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  return out;
+}
+
+std::vector<uint8_t> encodePng(const std::vector<uint8_t>& file, int w, int h, int comps) {
+  int length = 0;
+  unsigned char* encoded = stbi_write_png_to_mem(file.data(), w * comps, w, h, comps, &length);
+  std::vector<uint8_t> png(encoded, encoded + length);
+  free(encoded);
+  return png;
+}
+
+// Every channel layout a PNG file can have decodes to the same RGBA with both decoders.
+TEST_F(TextureTest, PngsOfEveryLayoutDecodeToTheirPixels) {
   const int w = 5, h = 3;
   std::vector<uint8_t> expected;
   for (int i = 0; i < w * h; ++i)
@@ -219,22 +256,148 @@ TEST_F(TextureTest, PngsOfEveryLayoutAndADamagedChecksumDecodeToTheirPixels) {
       if (comps == 2 || comps == 4) file.push_back(alpha);
       rgba.push_back(alpha);
     }
-    int length = 0;
-    unsigned char* encoded = stbi_write_png_to_mem(file.data(), w * comps, w, h, comps, &length);
-    ASSERT_NE(encoded, nullptr);
-    std::vector<uint8_t> png(encoded, encoded + length);
-    free(encoded);
-    for (bool damaged : {false, true}) {
-      SCOPED_TRACE(damaged ? "damaged checksum" : "sound");
-      std::vector<uint8_t> bytes = png;
-      if (damaged) bytes[33 - 1] ^= 0x5a;  // the last byte of the header chunk's checksum
+    const std::vector<uint8_t> png = encodePng(file, w, h, comps);
+    for (const NamedDecoder& d : kDecoders) {
+      SCOPED_TRACE(d.name);
       std::vector<uint8_t> pixels;
       int dw = 0, dh = 0;
-      ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), pixels, dw, dh));
+      ASSERT_TRUE(d.decode(png.data(), png.size(), pixels, dw, dh, nullptr));
       EXPECT_EQ(dw, w);
       EXPECT_EQ(dh, h);
       EXPECT_EQ(pixels, rgba);
     }
+  }
+}
+
+// A damaged picture is refused, never decoded into wrong pixels, with the reason; a picture larger
+// than the limit is refused from its header, before anything is allocated for it.
+TEST_F(TextureTest, DamagedAndOversizedPngsAreRefusedWithTheReason) {
+  std::vector<uint8_t> file(40 * 30 * 3);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 % 251);
+  const std::vector<uint8_t> png = encodePng(file, 40, 30, 3);
+  const size_t idat = 33;  // signature and header chunk before it
+  ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+  const size_t idatLength = bigEndianAt(png, idat);
+  auto flipped = [&](size_t at) {
+    std::vector<uint8_t> bytes = png;
+    bytes[at] ^= 0x10;
+    return bytes;
+  };
+  auto withChunk = [&](size_t at, const std::vector<uint8_t>& added) {
+    std::vector<uint8_t> bytes(png.begin(), png.begin() + static_cast<long>(at));
+    bytes.insert(bytes.end(), added.begin(), added.end());
+    bytes.insert(bytes.end(), png.begin() + static_cast<long>(at), png.end());
+    return bytes;
+  };
+  auto header = [](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::vector<uint8_t> ihdr =
+        chunk("IHDR", {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24),
+                       uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
+    bytes.insert(bytes.end(), ihdr.begin(), ihdr.end());
+    const std::vector<uint8_t> data = chunk("IDAT", {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::vector<uint8_t> end = chunk("IEND", {});
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    return bytes;
+  };
+  // A comment chunk with a letter changed: libpng alone lets a bad checksum there pass.
+  std::vector<uint8_t> badComment =
+      withChunk(idat, chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}));
+  badComment[idat + 8 + 9] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a bit of the image data", flipped(idat + 8 + idatLength / 2), "IDAT fails its checksum"},
+      {"a bit of the header's checksum", flipped(32), "IHDR fails its checksum"},
+      {"a bit of a length", flipped(idat + 2), "past the end"},
+      {"an optional chunk", badComment, "tEXt fails its checksum"},
+      {"cut short", std::vector<uint8_t>(png.begin(), png.end() - 20), "past the end"},
+      {"cut after a chunk", std::vector<uint8_t>(png.begin(), png.end() - 12), "no end chunk"},
+      {"cut inside a chunk's length", std::vector<uint8_t>(png.begin(), png.end() - 10),
+       "ends inside a chunk"},
+      {"16384 x 16384", header(16384, 16384), "too large"},
+      {"4097 x 4096", header(4097, 4096), "too large"},
+      {"1 x 16777217", header(1, 16777217), "too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t>& bytes = c.bytes;
+    for (const NamedDecoder& d : kDecoders) {
+      SCOPED_TRACE(d.name);
+      std::vector<uint8_t> pixels;
+      int w = 0, h = 0;
+      std::string error;
+      EXPECT_FALSE(d.decode(bytes.data(), bytes.size(), pixels, w, h, &error));
+      EXPECT_NE(error.find(c.reason), std::string::npos) << "[" << error << "]";
+      EXPECT_TRUE(pixels.empty());
+    }
+  }
+  // A sound optional chunk is fine, and the largest allowed picture's header passes.
+  const std::vector<uint8_t> commented =
+      withChunk(idat, chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0}));
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+  EXPECT_TRUE(decodeImage(commented.data(), commented.size(), pixels, w, h));
+  EXPECT_TRUE(pictureSizeAllowed(4096, 4096));
+  EXPECT_TRUE(pictureSizeAllowed(1, 16777216));
+  EXPECT_FALSE(pictureSizeAllowed(0, 5));
+
+  // Through the texture: refused when it is made (too large) or when it is first drawn (damaged),
+  // with one line naming the file.
+  auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("huge.png", header(20000, 20000));
+  std::string why;
+  EXPECT_EQ(Texture2D::createWithFile("huge.png", &why), nullptr);
+  EXPECT_NE(why.find("too large"), std::string::npos) << why;
+  write("flipped.png", flipped(idat + 8 + idatLength / 3));
+  Texture2D* flippedTexture = Texture2D::createWithFile("flipped.png");
+  ASSERT_NE(flippedTexture, nullptr);
+  EXPECT_EQ(flippedTexture->pixels(), nullptr);
+  ASSERT_EQ(errorsNaming("flipped.png"), 1u);
+  EXPECT_NE(errors.back().find("IDAT fails its checksum"), std::string::npos) << errors.back();
+  // Pixels decoded elsewhere are not taken for a damaged file either.
+  Texture2D::setPixelSource([](const std::string&, std::vector<uint8_t>& rgba, int& sw, int& sh) {
+    sw = 40, sh = 30;
+    rgba.assign(40 * 30 * 4, 9);
+    return true;
+  });
+  Texture2D* again = Texture2D::createWithFile("flipped.png");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pixels(), nullptr);
+}
+
+// Bytes a fuzzer found: an image-data chunk claiming far more than the file holds once made the
+// browser's decoder reserve 2 GB.
+TEST_F(TextureTest, AChunkLongerThanTheFileIsRefusedAtOnce) {
+  const std::string base64 =
+      "iVBORw0KGgoAAAANSUhEUgAAAGQAAAAgCAYAAADkK90uAAAABmJLR0QA/wD/AP+gvaeTAAAAaUlEQVRog+3RQREAIRDAsOP04d/"
+      "O8kYBfSQKOtM1M/"
+      "sj438dwM2QGENiDIkxJMaQGENiDBoKAAAADUlIRFIAAADQGENiDIkxJMaQGENiDYkyJMaQGENiDIkxJMaQMmcSAH"
+      "BiAAAAAAANSUhEUgAAANAYQwAZaUlEQVSuQmCC";
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : base64) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(alphabet, c);
+    if (c == '=' || !at) continue;
+    bits = (bits << 6) | static_cast<uint32_t>(at - alphabet);
+    if ((count += 6) >= 8) bytes.push_back(uint8_t(bits >> (count -= 8)));
+  }
+  ASSERT_EQ(bytes.size(), 180u);
+  for (const NamedDecoder& d : kDecoders) {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(d.decode(bytes.data(), bytes.size(), pixels, w, h, &error)) << d.name;
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   }
 }
 

@@ -71,6 +71,7 @@ class UserDefaultTest : public ::testing::Test {
   static UserDefault& store() { return UserDefault::instance(); }
   // Drops the in-memory store and reads the file again, as a new run of the game would.
   void reopen() { store().setStorePath(path_.string()); }
+  fs::path goodCopy() const { return UserDefault::goodCopyPath(path_.string()); }
   std::vector<fs::path> asideFiles() const {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(dir_))
@@ -153,6 +154,7 @@ TEST_F(UserDefaultTest, DamagedStoreIsMovedAsideAndPlayStartsFresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& f : asideFiles()) fs::remove(f);
+    fs::remove(goodCopy());  // no good copy to resume from
     errors_.clear();
     std::ofstream(path_, std::ios::binary) << c.content;
     reopen();
@@ -170,13 +172,191 @@ TEST_F(UserDefaultTest, DamagedStoreIsMovedAsideAndPlayStartsFresh) {
   }
 }
 
-TEST_F(UserDefaultTest, DirectoryInPlaceOfTheStoreIsMovedAside) {
-  fs::create_directories(path_ / "inside");
+// Only a regular file is read, moved aside or replaced: anything else at the store path stays as it
+// is, nothing blocks or reads without end, and play goes on with a store that is not saved.
+TEST_F(UserDefaultTest, WhatIsNotAStoreFileIsLeftAloneAndNothingIsSaved) {
+  const fs::path target = dir_ / "elsewhere.plist";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"directory", [&] { fs::create_directories(path_ / "inside"); }, "a directory"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }, "a FIFO"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path_); }, "a symbolic link"},
+      {"link to a store",
+       [&] {
+         std::ofstream(target) << PlistValue::makeDict().toXml();
+         fs::create_symlink(target, path_);
+       },
+       "a symbolic link"},
+      {"dangling link", [&] { fs::create_symlink(dir_ / "nowhere", path_); }, "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path_);
+    fs::remove(target);
+    c.make();
+    const auto kindBefore = fs::symlink_status(path_).type();
+    errors_.clear();
+    reopen();
+    EXPECT_EQ(store().getIntegerForKey("CoinValue", -1), -1);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(path_.string() + " is " + c.kind), std::string::npos) << errors_[0];
+    ASSERT_TRUE(store().unsavedReason());
+    store().setIntegerForKey("CoinValue", 1);
+    EXPECT_FALSE(store().flushNow());
+    EXPECT_FALSE(store().flushNow());
+    EXPECT_EQ(errors_.size(), 2u) << "one more line for the run, not one a flush";
+    EXPECT_EQ(fs::symlink_status(path_).type(), kindBefore);
+    EXPECT_TRUE(asideFiles().empty());
+    if (fs::exists(target)) {
+      EXPECT_EQ(readFile(target), PlistValue::makeDict().toXml());
+    }
+  }
+  fs::remove_all(path_);
+}
+
+// A store folder that cannot be reached (XDG_DATA_HOME=/dev/full) is said to be so, not a damaged
+// store.
+TEST_F(UserDefaultTest, AStoreThatCannotBeReachedIsNotCalledDamaged) {
+  store().setStorePath("/dev/full/game/UserDefault.plist");
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
-  ASSERT_EQ(asideFiles().size(), 1u);
-  EXPECT_TRUE(fs::is_directory(asideFiles()[0] / "inside"));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("cannot reach the store /dev/full/game/UserDefault.plist (Not a directory)"),
+            std::string::npos)
+      << errors_[0];
   store().setIntegerForKey("CoinValue", 1);
-  EXPECT_TRUE(store().flushNow());
+  EXPECT_FALSE(store().flushNow());
+  EXPECT_FALSE(store().flushNow());
+  ASSERT_EQ(errors_.size(), 2u);
+  for (const std::string& e : errors_) EXPECT_EQ(e.find("damaged"), std::string::npos) << e;
+}
+
+// A store beyond the size bound is not read into memory: it is damaged, kept aside, and play
+// resumes from the good copy.
+TEST_F(UserDefaultTest, AHugeStoreIsRefusedWithoutReadingIt) {
+  store().setIntegerForKey("CoinValue", 9);
+  ASSERT_TRUE(store().flushNow());
+  ASSERT_EQ(::truncate(path_.c_str(), (off_t{64} << 20) + 1), 0);  // sparse: costs no disk
+  errors_.clear();
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 9);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("larger than 64 MiB"), std::string::npos) << errors_[0];
+  ASSERT_EQ(asideFiles().size(), 1u);
+  EXPECT_EQ(fs::file_size(asideFiles()[0]), (uintmax_t{64} << 20) + 1);
+}
+
+// A store damaged outside the game (cut, a flipped byte) resumes from the last good copy the game
+// wrote, with one line naming both; the damaged file is kept aside. Without a store the game
+// starts fresh even when a good copy is there; with both damaged it starts empty.
+TEST_F(UserDefaultTest, ADamagedStoreResumesFromTheLastGoodCopy) {
+  store().setIntegerForKey("CoinValue", 250);
+  store().setStringForKey("Name", "Zoë");
+  ASSERT_TRUE(store().flushNow());
+  ASSERT_EQ(readFile(goodCopy()), readFile(path_));
+  const std::string sound = readFile(path_);
+  struct Case {
+    const char* what;
+    std::string damaged;
+  };
+  std::string flipped = sound;
+  flipped[sound.find("<integer>")] ^= 0x04;
+  const Case cases[] = {{"cut", sound.substr(0, sound.size() / 2)}, {"flipped", flipped}, {"emptied", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& f : asideFiles()) fs::remove(f);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.damaged;
+    errors_.clear();
+    reopen();
+    EXPECT_EQ(store().getIntegerForKey("CoinValue"), 250);
+    EXPECT_EQ(store().getStringForKey("Name"), "Zoë");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(path_.string() + " is damaged"), std::string::npos) << errors_[0];
+    EXPECT_NE(errors_[0].find("resuming from the last good copy " + goodCopy().string()), std::string::npos)
+        << errors_[0];
+    ASSERT_EQ(asideFiles().size(), 1u);
+    EXPECT_EQ(readFile(asideFiles()[0]), c.damaged);
+    EXPECT_EQ(readFile(path_), sound) << "the store is back in place at once";
+  }
+
+  // Missing: a fresh start, though the good copy is there.
+  fs::remove(path_);
+  errors_.clear();
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
+  EXPECT_TRUE(errors_.empty());
+
+  // Both damaged: empty, and said so.
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << "garbage";
+  std::ofstream(goodCopy(), std::ios::binary | std::ios::trunc) << "garbage too";
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("CoinValue"), 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("starting with an empty store (no good copy at " + goodCopy().string()),
+            std::string::npos)
+      << errors_[0];
+}
+
+// The store's permissions follow the umask; a link or directory in the store's place is never
+// replaced by a write.
+TEST_F(UserDefaultTest, WritesFollowTheUmaskAndReplaceOnlyRegularFiles) {
+  for (mode_t mask : {mode_t{027}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const mode_t saved = ::umask(mask);
+    store().setIntegerForKey("CoinValue", static_cast<int>(mask));
+    const bool ok = store().flushNow();
+    ::umask(saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(fs::status(path_).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_EQ(fs::status(goodCopy()).permissions(), static_cast<fs::perms>(0666 & ~mask));
+  }
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "precious";
+  const fs::path link = dir_ / "shot.png";
+  fs::create_symlink(victim, link);
+  std::string error;
+  EXPECT_FALSE(FileUtils::writeFileAtomically(link.string(), "new", &error));
+  EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(victim), "precious");
+  fs::create_directories(dir_ / "folder");
+  EXPECT_FALSE(FileUtils::writeFileAtomically((dir_ / "folder").string(), "new", &error));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+// With no home the data folder is a private one of this user's in /tmp, or none.
+TEST_F(UserDefaultTest, TheTemporaryDataFolderIsPrivateOrRefused) {
+  const std::string name = "qb-private-test-" + std::to_string(::getpid());
+  const fs::path folder = "/tmp/" + name + "-" + std::to_string(::getuid());
+  std::string problem;
+  fs::remove_all(folder);
+  EXPECT_EQ(FileUtils::privateTemporaryFolder(name, problem), folder.string());
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(FileUtils::privateTemporaryFolder(name, problem), folder.string());  // found again
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(FileUtils::privateTemporaryFolder(name, problem), "");
+  EXPECT_NE(problem.find("not a private folder"), std::string::npos) << problem;
+  fs::remove_all(folder);
+  fs::create_symlink(dir_, folder);  // planted by someone: never followed
+  EXPECT_EQ(FileUtils::privateTemporaryFolder(name, problem), "");
+  EXPECT_NE(problem.find("a symbolic link"), std::string::npos) << problem;
+  fs::remove(folder);
+}
+
+// A store of 100k keys writes, reads back and dumps as JSON.
+TEST_F(UserDefaultTest, AStoreOfAHundredThousandKeysRoundTrips) {
+  constexpr int kKeys = 100000;
+  for (int i = 0; i < kKeys; ++i) store().setIntegerForKey("Level" + std::to_string(i), i);
+  ASSERT_TRUE(store().flushNow());
+  reopen();
+  EXPECT_EQ(store().getIntegerForKey("Level99999"), 99999);
+  const Json json = store().toJson();
+  ASSERT_EQ(json.size(), static_cast<size_t>(kKeys));
+  EXPECT_EQ(json["Level31"].asInteger(), 31);
+  EXPECT_EQ(json.members().back().first, "Level99999");
 }
 
 // A file size limit makes the write fail even for root.
@@ -200,7 +380,8 @@ TEST_F(UserDefaultTest, FailedFlushKeepsThePreviousFileAndTheChange) {
   ASSERT_FALSE(errors_.empty());
   EXPECT_NE(errors_.back().find("cannot save"), std::string::npos) << errors_.back();
   EXPECT_EQ(store().getIntegerForKey("CoinValue"), 200);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no stray temporary
+  // No stray temporary: the store and its good copy only.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
   // With room again the kept change reaches the disk.
   EXPECT_TRUE(store().flushNow());
@@ -218,7 +399,8 @@ TEST_F(UserDefaultTest, ReadOnlyFolderFlushFailsCleanly) {
   EXPECT_FALSE(store().flushNow());
   ::chmod(dir_.c_str(), 0700);
   EXPECT_EQ(readFile(path_), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no stray temporary
+  // No stray temporary: the store and its good copy only.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 // A child process flushes a growing store over and over and is killed at random moments; the store
@@ -259,6 +441,9 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    // Every flush the child saw complete was acknowledged; those it made before the kill, too.
+    int acknowledged = flushes;
+    while (::read(progress[0], &tick, 1) == 1) ++acknowledged;
     ::close(progress[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself with " << WEXITSTATUS(status);
 
@@ -267,11 +452,12 @@ TEST_F(UserDefaultTest, KilledDuringFlushesNeverLeavesAnUnreadableStore) {
     EXPECT_TRUE(errors_.empty()) << "round " << round << ": " << errors_.front();
     EXPECT_TRUE(asideFiles().empty());
     int counter = store().getIntegerForKey("Counter", -1);
-    EXPECT_GE(counter, 0);
+    EXPECT_GE(counter, acknowledged - 1) << "round " << round << ": an acknowledged value is not on disk";
     EXPECT_EQ(store().getIntegerForKey("Check"), counter);  // both keys from the same flush
     EXPECT_EQ(store().getStringForKey("Check").size(), std::to_string(counter).size() + kPadding);
     // A temporary file the kill left behind is gone once the store is read again.
-    for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path(), path_) << "round " << round;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_TRUE(e.path() == path_ || e.path() == goodCopy()) << "round " << round << ": " << e.path();
     lastSeen = counter;
   }
   EXPECT_GE(lastSeen, 0);

@@ -480,18 +480,23 @@ TEST_F(LabelTest, MissingFontIsLoggedOnceAndTheLabelKeepsASaneSize) {
   EXPECT_GT(c->getContentSize().height, 10);
 }
 
-// A font file that is there but cannot be used (empty, cut short) is named in one log line, both
-// when text is measured and when it is drawn, and the label keeps a sane size.
+// A font file that is there but cannot be used (empty, cut short) or is damaged (a changed byte) is
+// named in one log line, both when text is measured and when it is drawn, and the label keeps a
+// sane size.
 TEST_F(LabelTest, UnusableFontFilesAreLoggedOnceNamingTheFile) {
   const std::string whole = [] {
     std::ifstream in(kLatin, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
+  std::string flipped = whole;
+  flipped[flipped.size() / 2] ^= 0x20;  // still loads, into wrong outlines: named as damaged
   const struct {
     const char* file;
     std::string bytes;
-  } cases[] = {
-      {"Empty.ttf", ""}, {"Cut.ttf", whole.substr(0, 2000)}, {"Half.ttf", whole.substr(0, whole.size() / 2)}};
+  } cases[] = {{"Empty.ttf", ""},
+               {"Cut.ttf", whole.substr(0, 2000)},
+               {"Half.ttf", whole.substr(0, whole.size() / 2)},
+               {"Flipped.ttf", flipped}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     std::ofstream(dir_ / c.file, std::ios::binary) << c.bytes;

@@ -100,6 +100,32 @@ TEST_F(ClassicTest, BackKeyPaths) {
   EXPECT_EQ(playarea(), nullptr);
 }
 
+TEST_F(ClassicTest, AClosingPopupResumesItsPlayareaOnlyWhileThatIsTheRunningOne) {
+  // The pause popup's resume and the shop's close talk to the play area that opened them, and only
+  // while it is the running scene's play area (tag 151617); otherwise they only remove themselves.
+  enum class Popup { Pause, Shop };
+  for (Popup kind : {Popup::Pause, Popup::Shop}) {
+    for (bool playing : {true, false}) {
+      store().setIntegerForKey(StoreKey::power(2), 0);
+      MainPlayarea* area = start(21);
+      driver->wait(1.05);
+      if (kind == Popup::Pause)
+        tapPause();
+      else
+        tapPower(2);
+      const int tag = kind == Popup::Pause ? PlayareaFrame::kPausePopupTag : PlayareaFrame::kShopTag;
+      ASSERT_NE(area->getChildByTag(tag), nullptr);
+      ASSERT_TRUE(area->isPaused());
+      if (!playing) area->setTag(7);
+      const lumen::Vec2 close = kind == Popup::Pause ? squeezed(512, 322) : lumen::Vec2(730, 590);
+      driver->tap(close.x, close.y);
+      EXPECT_EQ(area->getChildByTag(tag), nullptr) << static_cast<int>(kind) << playing;
+      EXPECT_EQ(area->isPaused(), !playing) << static_cast<int>(kind) << playing;
+      EXPECT_EQ(area->hud()->isPaused(), !playing) << static_cast<int>(kind) << playing;
+    }
+  }
+}
+
 TEST_F(ClassicTest, APopupDimsAndGuardsTheWholeWindow) {
   // The pause and result popups stand narrower and shifted right; their backdrop still covers the
   // whole window, and the power buttons on the left edge stay dead under every popup.

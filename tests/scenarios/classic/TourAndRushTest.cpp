@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClassicTestSupport.h"
+#include "GridPlayarea.h"
 #include "HelpLayer.h"
 #include "TouchHandlingLayer.h"
 #include "render/Texture2D.h"
@@ -163,6 +164,16 @@ const lumen::Json* nodeNamed(const lumen::Json& node, const std::string& name) {
   return nullptr;
 }
 
+// Whether `target`, a node of the tree under `node`, and all its ancestors are visible.
+bool shown(const lumen::Json& node, const lumen::Json* target) {
+  if (&node == target) return node["visible"].asBool();
+  if (!node["visible"].asBool()) return false;
+  const lumen::Json& children = node["children"];
+  for (size_t i = 0; i < children.size(); ++i)
+    if (shown(children[i], target)) return true;
+  return false;
+}
+
 lumen::Vec2 centreOf(const lumen::Json& node) {
   const lumen::Json& box = node["box"];
   return {static_cast<float>(box[0].asNumber() + box[2].asNumber() / 2),
@@ -202,7 +213,13 @@ TEST_F(ClassicTest, EachTourScreenLeavesTheHudPartItExplainsClearAndCoversTheRes
     const lumen::Json* part = nodeNamed(tree, parts[screen]);
     ASSERT_NE(part, nullptr) << parts[screen];
     const lumen::Vec2 at = centreOf(*part);
-    EXPECT_LT(alphaAt(picture, box, at.x, at.y), 40) << parts[screen] << " at " << at.x << "," << at.y;
+    // A part shown on the screen shows through a clear hole; one hidden during the tour (the power
+    // meter's bar) is drawn by the overlay itself, so the screen names something there too.
+    if (shown(tree, part))
+      EXPECT_LT(alphaAt(picture, box, at.x, at.y), 40) << parts[screen] << " at " << at.x << "," << at.y;
+    else
+      EXPECT_GT(alphaAt(picture, box, at.x, at.y), 200)
+          << parts[screen] << " drawn at " << at.x << "," << at.y;
     // The rest of the window is covered: the middle of the scene and the four corners.
     for (auto [x, y] : {std::pair{600.0, 420.0}, {2.0, 2.0}, {1022.0, 2.0}, {2.0, 766.0}, {1022.0, 766.0}}) {
       if (std::hypot(x - at.x, y - at.y) < 220) continue;
@@ -225,6 +242,46 @@ TEST_F(ClassicTest, TheTourShowsOncePerInstallation) {
   driver->wait(1.0);
   EXPECT_EQ(tourOf(area), nullptr);
   EXPECT_FALSE(stopTimer);
+}
+
+TEST_F(ClassicTest, TheTourHandsOverOnlyToAClassicPlayareaThatIsRunning) {
+  // The last OK starts the drag demonstration only in the classic play area that opened the tour
+  // while it is the running scene's play area; otherwise the tour just goes.
+  enum class Opener { ClassicRetagged, Grid };
+  for (Opener opener : {Opener::Grid, Opener::ClassicRetagged}) {
+    PlayareaFrame* area = nullptr;
+    HelpLayer* help = nullptr;
+    if (opener == Opener::ClassicRetagged) {
+      area = start(21, true);
+      driver->wait(0.55);
+      help = tourOf(playarea());
+    } else {
+      store().setBoolForKey(StoreKey::kPlayAreaHelpGrid, false);
+      currentBunch = 21;
+      currentLevel = 2;
+      lumen::Director::getInstance().replaceScene(GridPlayarea::scene());
+      driver->frames(1);
+      area = runningPlayarea<GridPlayarea>();
+      ASSERT_NE(area, nullptr);
+      help = HelpLayer::create();
+      help->setOpener(area, area);
+      area->addChild(help, PlayareaFrame::kPopupZ);
+    }
+    ASSERT_NE(help, nullptr) << static_cast<int>(opener);
+    const lumen::RefPtr<HelpLayer> kept(help);
+    for (int screen = 1; screen < HelpLayer::kLastStep; ++screen) help->Ok_Method();
+    if (opener == Opener::ClassicRetagged) area->setTag(7);
+    help->Ok_Method();
+    driver->frames(1);
+    EXPECT_EQ(help->getParent(), nullptr) << static_cast<int>(opener);
+    EXPECT_EQ(area->objectLayer()->numberOfRunningActions(), 0u) << static_cast<int>(opener);
+    if (opener == Opener::ClassicRetagged) {
+      // Nothing resumes the paused play.
+      driver->wait(4.5);
+      EXPECT_TRUE(stopTimer);
+      EXPECT_TRUE(area->isPaused());
+    }
+  }
 }
 
 class ClassicFixedViewTest : public ClassicTest {

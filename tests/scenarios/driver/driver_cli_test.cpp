@@ -128,6 +128,12 @@ TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
       {"lens 10\n", 1},
       {"wait 0\nlens off now\n", 2},
       {"lens x 5\n", 1},
+      {"zoom\n", 1},
+      {"wait 0\nzoom 0\n", 2},
+      {"zoom 2 100\n", 1},
+      {"zoom 1e400\n", 1},
+      {"hold 10 20\n", 1},
+      {"hold 10 20 -1\n", 1},
       // A full disk may only report the error when the file is closed.
       {"wait 0\nstore /dev/full\n", 2},
       {"events /dev/full\n", 1},
@@ -174,6 +180,27 @@ TEST_F(DriverCli, PipeModeReportsBadLinesAndGoesOn) {
   auto docs = jsonLines(r.out);
   ASSERT_EQ(docs.size(), 1u) << r.out;
   EXPECT_TRUE(docs[0].isObject());
+}
+
+// Something other than a store file at --store stops the run, naming the path, and stays as it is;
+// a screenshot never replaces a link.
+TEST_F(DriverCli, StorePathsThatAreNotFilesAreRefusedAndKept) {
+  const fs::path folder = dir_ / "progress";
+  fs::create_directories(folder / "inside");
+  Outcome r = run("wait 0\n", false, {"--store", folder.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(folder.string() + " is a directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+
+  const fs::path victim = dir_ / "victim.txt", link = dir_ / "shot.png";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, link);
+  r = run("wait 0.1\nscreenshot " + link.string() + "\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(victim.string()), "precious");
 }
 
 TEST_F(DriverCli, BadOptionsAreRefused) {
@@ -224,6 +251,35 @@ TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
   // Outside a play area the lens shows nothing, held or let go.
   EXPECT_FALSE(holdsClass(docs[6], "CMagnifier"));
   EXPECT_FALSE(holdsClass(docs[7], "CMagnifier"));
+}
+
+TEST_F(DriverCli, ZoomAndHoldReachThePlayAreaAndTheDumpReportsTheZoom) {
+  // A store in which the tour was seen, so the classic level opens straight into play.
+  std::ofstream(dir_ / "store.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<plist version=\"1.0\"><dict><key>isAppFirstTimeLaunched</key><true/>"
+         "<key>HelpLayerFirstTime</key><true/></dict></plist>\n";
+  Outcome r =
+      run("wait 1.5\ndump\nzoom 2\n"
+          // main screen -> case screen -> case 1 -> story -> level 1
+          "tap 737 231\nwait 1.5\ntap 184 480\nwait 1.5\ntap 666 180\nwait 1.5\ntap 332 468\nwait 1.5\n"
+          "zoom 2 600 400\nwait 1\ndump\nhold 700 300 0.5\ndump\nzoom 0.25\nwait 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 4u) << r.out;
+  // Outside a play area the zoom is 1 and there is no view.
+  EXPECT_EQ(docs[0]["zoom"].asNumber(), 1);
+  EXPECT_FALSE(docs[0].has("view"));
+  // 2x about (600, 400): the view is the half of the scene around that point.
+  EXPECT_NEAR(docs[1]["zoom"].asNumber(), 2, 1e-6);
+  ASSERT_TRUE(docs[1].has("view"));
+  const double expected[4] = {300, 200, 512, 384};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(docs[1]["view"][i].asNumber(), expected[i], 0.01) << i;
+  // The finger is held half a second, then lifted in one more frame.
+  EXPECT_NEAR(docs[2]["time"].asNumber() - docs[1]["time"].asNumber(), 0.5 + 1.0 / 60, 1e-6);
+  // Zooming out stops at 1x, the whole scene.
+  EXPECT_NEAR(docs[3]["zoom"].asNumber(), 1, 1e-6);
+  EXPECT_NEAR(docs[3]["view"][2].asNumber(), 1024, 0.01);
 }
 
 }  // namespace

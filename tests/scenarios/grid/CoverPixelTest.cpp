@@ -250,11 +250,12 @@ TEST_F(GridCoverTest, TheMaskNodeKeepsItsPartsAndSwapsItsPicture) {
 }
 
 TEST_F(GridCoverTest, TheCaseFigureShowsOnlyThroughTheWindow) {
-  GridPlayarea* area = start(1);
+  // Case 5's figure lies at its point (other cases draw theirs offset in a larger picture).
+  GridPlayarea* area = start(5);
   driver->frames(2);
   const Vec2 figure = area->caseFigure()->getPosition();
   const std::vector<uint8_t> background = backgroundAlone();
-  // The window starts 135 above the figure: there the screen shows the cover, dimmed by the frame's
+  // The window starts away from the figure: there the screen shows the cover, dimmed by the frame's
   // surround to at most 60 % of the room's light.
   std::vector<uint8_t> shown = screen();
   const Rgba dim = at(shown, figure.x, figure.y), room = at(background, figure.x, figure.y);

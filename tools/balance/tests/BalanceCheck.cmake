@@ -1,16 +1,17 @@
 # Runs the balance report and checks what it gives.
-#   -DBALANCE=qb_balance -DOUT=folder -DMODE=fair|unfair
-# fair: every level of the shipped content is completable by the median player within 80 % of its
-# clock (qb_balance --check), the JSON names every figure and the picture is a PNG.
+#   -DBALANCE=qb_balance -DOUT=folder -DMODE=fair|unfair -DSAMPLE=options
+# fair: the report with SAMPLE's options (--check: every level of the shipped content is completable
+# by the median player within 80 % of its clock) succeeds, the JSON names every figure and the
+# picture is a PNG.
 # unfair: a copy of the configuration with a clock too short for case 1's classic level must make
 # the check fail and name that level.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(MODE STREQUAL "fair")
-  execute_process(COMMAND "${BALANCE}" --json --check --runs 21 --plot "${OUT}/balance.png"
+  execute_process(COMMAND "${BALANCE}" --json ${SAMPLE} --plot "${OUT}/balance.png"
                   OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "qb_balance --check failed (${status}):\n${errors}")
+    message(FATAL_ERROR "qb_balance ${SAMPLE} failed (${status}):\n${errors}")
   endif()
   string(JSON levels LENGTH "${report}")
   if(levels EQUAL 0)
@@ -26,7 +27,7 @@ if(MODE STREQUAL "fair")
     endforeach()
     string(JSON median GET "${report}" ${i} median_seconds)
     string(JSON clock GET "${report}" ${i} clock_seconds)
-    if(median STREQUAL "null" OR median GREATER clock)
+    if(SAMPLE MATCHES "--check" AND (median STREQUAL "null" OR median GREATER clock))
       message(FATAL_ERROR "level ${i}: a median of ${median} s against ${clock} s passed the check")
     endif()
   endforeach()

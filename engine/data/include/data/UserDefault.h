@@ -4,11 +4,18 @@
 // Kept as an XML property list holding one dictionary at FileUtils::writablePath() +
 // "UserDefault.plist" unless setStorePath() names another file (the driver's --store FILE).
 // The file is read on first use, straight from its path (a relative path is taken from the working
-// directory, never looked up among the content folders). A file that cannot be read or parsed is
-// moved aside as "<name>.corrupt-<timestamp>" with a logged error and the store starts empty;
-// temporary files that earlier runs killed during a write left beside it are removed. Setters
-// change the store in memory; flush() writes the whole store atomically (temporary file, fsync,
-// rename), so a crash or a failed write leaves the previous file intact.
+// directory, never looked up among the content folders). The store file is never used through a
+// symbolic link (folders above it may be links): only a regular file at the path itself is read,
+// moved aside or replaced, and one of at most 64 MiB is read. Anything else there (a link, a
+// directory, a device, a FIFO), or a path that cannot be reached, is left as it is: an error is
+// logged and play goes on with a store that is not saved (unsavedReason() says why). A missing file
+// is a first run. A store file that cannot be parsed is moved aside as "<name>.corrupt-<timestamp>"
+// and play resumes from the last good copy, "<name>.last-good", with one logged error naming both
+// (or starts empty when there is no good copy). Temporary files that earlier runs killed during a
+// write left beside it are removed. Setters change the store in memory; flush() writes the whole
+// store atomically (temporary file, fsync, rename), so a crash or a failed write leaves the
+// previous file intact, then the last good copy the same way (one more atomic write of the same
+// text per flush).
 //
 // Writing happens on a background thread of the store's own (FlushMode::Background, the default
 // where threads exist): flush() only asks for a write and returns at once, so the caller never waits
@@ -94,13 +101,22 @@ class UserDefault {
   // Forgets everything in memory and the chosen path, as if the process had just started.
   void purge();
 
+  // Reads the store if it was not yet, and says why this run's changes cannot be saved, if they
+  // cannot: something other than a regular file at the store path, a damaged store that cannot
+  // be moved aside, a folder that cannot be reached.
+  std::optional<std::string> unsavedReason();
+  // The last good copy kept beside a store file: "<store>.last-good".
+  static std::string goodCopyPath(const std::string& storePath);
+
   // The whole store as a JSON object, keys in store order.
   Json toJson();
 
  private:
   UserDefault();
   void ensureLoadedLocked();
-  void moveAsideLocked(const std::string& path, const std::string& reason);
+  // Where the damaged store went, or nullopt with the reason in `failure`.
+  std::optional<std::string> moveAsideLocked(const std::string& path, std::string& failure);
+  static std::optional<PlistValue> readStoreFile(const std::string& path, std::string& problem);
   std::string resolvedPathLocked() const;
   void setLocked(const std::string& key, PlistValue value);
   const PlistValue* findLocked(const std::string& key);
@@ -113,8 +129,10 @@ class UserDefault {
   std::string path_;
   bool loaded_ = false;
   bool dirty_ = false;
-  // Set when a damaged store file could not be moved aside: it is then never overwritten.
-  bool keepDamagedFile_ = false;
+  // Why this run's changes are not saved (something other than a store file at the path, a damaged
+  // store that could not be moved aside, no folder for it), or empty. Said once when a flush meets it.
+  std::string unsaved_;
+  bool saidUnsaved_ = false;
   PlistValue store_ = PlistValue::makeDict();
 
   // The background writer.

@@ -2,6 +2,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -48,6 +49,39 @@ std::string sfntDamage(const std::string& path) {
     if (end > fileSize)
       return "it is cut short (table \"" + directory.substr(i * 16, 4) + "\" ends at byte " +
              std::to_string(end) + " of " + std::to_string(fileSize) + ")";
+  }
+  return {};
+}
+
+// The first table of a whole font file whose bytes do not add up to the checksum its directory
+// entry holds (a flipped byte), or an empty string. The head table's sum leaves out its own
+// whole-file adjustment field, as the format defines.
+std::string sfntChecksumFault(const std::string& path) {
+  auto text = lumen::FileUtils::readRegularFile(path, SIZE_MAX, true, nullptr);
+  if (!text || text->size() < 12) return {};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text->data());
+  const size_t size = text->size();
+  auto u32 = [&](size_t at) {
+    return at + 4 <= size ? (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                                (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3]
+                          : 0u;
+  };
+  const uint32_t version = u32(0);
+  if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565) return {};
+  const size_t tables = (size_t{bytes[4]} << 8) | bytes[5];
+  for (size_t i = 0; i < tables && 12 + i * 16 + 16 <= size; ++i) {
+    const size_t entry = 12 + i * 16;
+    const std::string tag(text->data() + entry, 4);
+    const uint64_t offset = u32(entry + 8), length = u32(entry + 12);
+    if (offset + length > size) continue;  // a cut file is reported as such
+    uint32_t sum = 0;
+    for (uint64_t at = offset; at < offset + length; at += 4) {
+      uint32_t word = 0;
+      for (uint64_t k = 0; k < 4; ++k) word = (word << 8) | (at + k < offset + length ? bytes[at + k] : 0u);
+      if (tag == "head" && at == offset + 8) word = 0;
+      sum += word;
+    }
+    if (sum != u32(entry + 4)) return tag;
   }
   return {};
 }
@@ -177,7 +211,14 @@ TTF_Font* TtfTextRasterizer::open(const std::string& path, int pointSize, unsign
 TTF_Font* TtfTextRasterizer::openChecked(const std::string& path, int pointSize, unsigned dpiX,
                                          unsigned dpiY) {
   auto damage = damage_.find(path);
-  if (damage == damage_.end()) damage = damage_.emplace(path, sfntDamage(path)).first;
+  if (damage == damage_.end()) {
+    damage = damage_.emplace(path, sfntDamage(path)).first;
+    // A changed byte inside a table may still load, into wrong glyphs: said once, by name.
+    if (damage->second.empty())
+      if (const std::string table = sfntChecksumFault(path); !table.empty())
+        LUMEN_WARN("Font %s is damaged: its table \"%s\" fails its checksum; it is used as it is",
+                   path.c_str(), table.c_str());
+  }
   if (!damage->second.empty()) {
     if (reported_.insert(path).second)
       LUMEN_WARN("Cannot read font %s: %s", path.c_str(), damage->second.c_str());

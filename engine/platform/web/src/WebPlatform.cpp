@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
+#include "scene/Scene.h"
 
 // The browser side is WebPlatform.js.
 extern "C" {
@@ -57,17 +58,19 @@ struct BrowserLoop {
   std::array<double, 120> costs{};
   size_t costCount = 0;
 
-  void updateSizes() {
+  // True when the canvas changed its size (which clears what it showed).
+  bool updateSizes() {
     double m[3];
     qb_canvas_metrics(m);
     int w = std::max(1, static_cast<int>(m[0] + 0.5)), h = std::max(1, static_cast<int>(m[1] + 0.5));
     int pw = std::max(1, static_cast<int>(m[0] * m[2] + 0.5)),
         ph = std::max(1, static_cast<int>(m[1] * m[2] + 0.5));
-    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return;
+    if (w == cssW && h == cssH && pw == pixelW && ph == pixelH) return false;
     cssW = w, cssH = h, pixelW = pw, pixelH = ph;
     emscripten_set_canvas_element_size("#canvas", pw, ph);
     Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
     if (renderer) renderer->setDrawableSize(pw, ph);
+    return true;
   }
 
   void enterBackground() {
@@ -99,9 +102,18 @@ struct BrowserLoop {
     const double start = emscripten_get_now();
     double elapsed = (start - last) / 1000.0;
     last = start;
-    updateSizes();
+    const bool resized = updateSizes();
     Director& director = Director::getInstance();
-    if (contextLost || !director.isAnimating()) return;
+    if (contextLost) return;
+    if (!director.isAnimating()) {
+      // In the background the game stands still, but a resized canvas (a phone turned upright,
+      // where the page dims the game behind its notice) shows the same frame again.
+      if (resized && director.getRunningScene()) {
+        director.getRunningScene()->visit(*renderer, AffineTransform::identity(), 255);
+        renderer->flush();
+      }
+      return;
+    }
     if (renderer->designSize() != director.getWinSize()) renderer->setDesignSize(director.getWinSize());
     director.stepFrame(static_cast<float>(std::clamp(elapsed, 0.0, 0.25)));
     costs[costCount++ % costs.size()] = emscripten_get_now() - start;
@@ -151,6 +163,26 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   }
   return EM_TRUE;
 }
+
+// Safari sends a trackpad's pinch as gesture events (scale since the gesture began) instead of the
+// wheel; on a touch screen the fingers' own touches carry the pinch, so the gestures are left out
+// while a finger is down.
+EM_JS(void, qb_listen_gestures, (), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  var last = 1;
+  canvas.addEventListener(
+      "gesturestart", function(e) {
+        e.preventDefault();
+        last = 1;
+      });
+  canvas.addEventListener(
+      "gesturechange", function(e) {
+        e.preventDefault();
+        var r = canvas.getBoundingClientRect();
+        if (e.scale > 0 && last > 0) _qb_zoom(e.scale / last, e.clientX - r.left, e.clientY - r.top);
+        last = e.scale;
+      });
+});
 
 // The wheel zooms about the pointer: a mouse's notch (about 100 pixels) by a fifth; a trackpad's
 // pinch, which browsers send as the wheel with ctrl held and small steps, by its own amount.
@@ -255,6 +287,12 @@ EM_BOOL onContextRestored(int, const void*, void*) {
 
 }  // namespace
 
+// A zoom by `factor` about the canvas point (x, y) in CSS pixels, from the page's gesture events.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_zoom(float factor, float x, float y) {
+  if (!loop().fingers.empty()) return;
+  Director::getInstance().queueZoom(factor, Vec2(x, y));
+}
+
 // The page says the phone is held upright (its notice to turn the phone covers the game): the game
 // waits in the background meanwhile, as when the page is hidden.
 extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
@@ -295,7 +333,7 @@ void installWebServices() {
   });
   // The first pictures, decoded by the browser while the code downloaded.
   Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (!qb_picture_size(path.c_str(), &width, &height)) return false;
+    if (!qb_picture_size(path.c_str(), &width, &height) || !pictureSizeAllowed(width, height)) return false;
     rgba.resize(static_cast<size_t>(width) * height * 4);
     return qb_picture_take(path.c_str(), rgba.data()) != 0;
   });
@@ -334,6 +372,7 @@ bool runInBrowser(const std::function<void(int width, int height)>& surfaceCreat
   emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, onTouch);
   emscripten_set_wheel_callback("#canvas", nullptr, EM_TRUE, onWheel);
+  qb_listen_gestures();
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);

@@ -539,6 +539,48 @@ void GLRenderer::hideUnder(const Rect& hidden) {
   recorder_.hideUnder(hidden);
 }
 
+bool GLRenderer::trimQuads(const Texture2D& texture, const Quad*& quads, size_t& count) {
+  trimmed_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    Quad q = quads[i];
+    if (!trimToVisible(texture, q)) continue;
+    if (texture.inkTiles.empty())
+      appendAroundHole(texture, q, trimmed_);
+    else
+      appendInked(texture, q, trimmed_);
+  }
+  quads = trimmed_.data();
+  count = trimmed_.size();
+  return count > 0;
+}
+
+void GLRenderer::hideUnderOpaque(const Quad& q) {
+  // Within a pixel of its edges what lies below is kept, so rounding never shows.
+  const Vec2 perPoint = pixelsPerPoint();
+  const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
+  const float left = std::min(q.bl.x, q.br.x) + marginX, right = std::max(q.bl.x, q.br.x) - marginX;
+  const float bottom = std::min(q.bl.y, q.tl.y) + marginY, top = std::max(q.bl.y, q.tl.y) - marginY;
+  // Small pictures are not worth the search through the frame.
+  if (right - left < 64 * marginX || top - bottom < 64 * marginY) return;
+  hideUnder(Rect(left, bottom, right - left, top - bottom));
+}
+
+void GLRenderer::hideUnderBody(const Texture2D& texture, const Quad* quads, size_t count) {
+  const float w = static_cast<float>(texture.getPixelsWide());
+  const float h = static_cast<float>(texture.getPixelsHigh());
+  for (size_t i = 0; i < count; ++i) {
+    const Quad& q = quads[i];
+    float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+    if (!isUpright(q) || !cuttable(q) ||
+        !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture.bodyX0) / w,
+                        static_cast<float>(texture.bodyX1) / w, s0, s1) ||
+        !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture.bodyY0) / h,
+                        static_cast<float>(texture.bodyY1) / h, t0, t1))
+      continue;
+    hideUnderOpaque(subQuad(q, s0, t0, s1, t1));
+  }
+}
+
 void GLRenderer::drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, const Quad* quads,
                                       size_t count) {
   const float w = static_cast<float>(texture->getPixelsWide());
@@ -571,16 +613,10 @@ void GLRenderer::drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, c
           (row == 1 && column == 1 ? asGiven : opaque)
               .push_back(subQuad(q, s[column], t[row], s[column + 1], t[row + 1]));
   }
-  // What the opaque cells cover is left out (within a pixel of their edges it is kept, so rounding
-  // never shows).
-  const Vec2 perPoint = pixelsPerPoint();
-  const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
+  // What the opaque cells cover is left out.
   for (const Quad& q : opaque) {
     if (recorder_.empty() && vertices_.empty()) break;
-    const float left = std::min(q.bl.x, q.br.x) + marginX, right = std::max(q.bl.x, q.br.x) - marginX;
-    const float bottom = std::min(q.bl.y, q.tl.y) + marginY, top = std::max(q.bl.y, q.tl.y) - marginY;
-    if (right - left < 64 * marginX || top - bottom < 64 * marginY) continue;
-    hideUnder(Rect(left, bottom, right - left, top - bottom));
+    hideUnderOpaque(q);
   }
   cuttingSeeThrough_ = true;
   if (!opaque.empty())
@@ -609,48 +645,15 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
   // other blends or programs may show transparent texels).
   std::vector<Quad>& trimmed = trimmed_;
   if (!program && texture && texture->gpuValid && texture->visibleKnown && !texture->opaque &&
-      isStraightAlphaBlend(blendFunc)) {
-    trimmed.clear();
-    for (size_t i = 0; i < count; ++i) {
-      Quad q = quads[i];
-      if (!trimToVisible(*texture, q)) continue;
-      if (texture->inkTiles.empty())
-        appendAroundHole(*texture, q, trimmed);
-      else
-        appendInked(*texture, q, trimmed);
-    }
-    if (trimmed.empty()) return;
-    quads = trimmed.data();
-    count = trimmed.size();
-  }
+      isStraightAlphaBlend(blendFunc) && !trimQuads(*texture, quads, count))
+    return;
   // An opaque picture drawn over the window hides what was drawn below its opaque body: that is
   // left out (the part within a pixel of the body's edge is kept, so rounding never shows).
   if (targetStack_.empty() && !program && texture && texture->gpuValid && texture->visibleKnown &&
       (blendFunc == BlendFunc{blend::One, blend::Zero} || isStraightAlphaBlend(blendFunc)) &&
       colorMask_ == ColorMask{} && opaqueColours(quads, count) && texture->bodyX1 > texture->bodyX0 &&
       texture->bodyY1 > texture->bodyY0 && (!recorder_.empty() || !vertices_.empty())) {
-    const Vec2 perPoint = pixelsPerPoint();
-    const float w = static_cast<float>(texture->getPixelsWide());
-    const float h = static_cast<float>(texture->getPixelsHigh());
-    for (size_t i = 0; i < count; ++i) {
-      const Quad& q = quads[i];
-      float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
-      if (!(q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y) || !cuttable(q) ||
-          !parameterRange(q.bl.u, q.br.u, static_cast<float>(texture->bodyX0) / w,
-                          static_cast<float>(texture->bodyX1) / w, s0, s1) ||
-          !parameterRange(q.bl.v, q.tl.v, static_cast<float>(texture->bodyY0) / h,
-                          static_cast<float>(texture->bodyY1) / h, t0, t1))
-        continue;
-      const Quad body = subQuad(q, s0, t0, s1, t1);
-      const float marginX = 1 / std::max(perPoint.x, 1e-3f), marginY = 1 / std::max(perPoint.y, 1e-3f);
-      const float left = std::min(body.bl.x, body.br.x) + marginX,
-                  right = std::max(body.bl.x, body.br.x) - marginX;
-      const float bottom = std::min(body.bl.y, body.tl.y) + marginY,
-                  top = std::max(body.bl.y, body.tl.y) - marginY;
-      // Small pictures are not worth the search through the frame.
-      if (right - left < 64 * marginX || top - bottom < 64 * marginY) continue;
-      hideUnder(Rect(left, bottom, right - left, top - bottom));
-    }
+    hideUnderBody(*texture, quads, count);
   }
   const bool paged = texture && texture->gpuValid && texture->atlasPage >= 0;
   const void* key = paged     ? pages_.key(texture->atlasPage)

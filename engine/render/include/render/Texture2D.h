@@ -22,8 +22,23 @@ struct ImageSize {
 
 // Reads the pixel size from an encoded picture (PNG, JPEG, ...) without decoding it.
 std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size);
-// Decodes an encoded picture to RGBA8, rows top to bottom.
-bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height);
+// The most pixels a picture may have (width x height): larger ones are refused before anything is
+// allocated for them.
+inline constexpr int64_t kLargestPicturePixels = int64_t{4096} * 4096;
+bool pictureSizeAllowed(int width, int height);
+// Why a picture file is refused before any decoder sees it (not a PNG, a chunk cut or failing its
+// checksum, a size beyond the limit), or nothing. Cheap: nothing is decoded.
+std::optional<std::string> pictureFault(const uint8_t* data, size_t size);
+// The CRC-32 a PNG chunk carries over its type and data.
+uint32_t pngChecksum(const uint8_t* data, size_t size);
+// Decodes a PNG picture to RGBA8, rows top to bottom, with this platform's decoder (libpng on the
+// desktop, stb_image in the browser). A file whose chunks are cut or fail their checksums, or whose
+// size is not allowed, is refused before decoding; false with the reason in *error.
+bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
+                 std::string* error = nullptr);
+// The same with the browser's decoder, on any platform (it is fuzzed and tested on the desktop too).
+bool decodeImageWithStb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
+                        std::string* error = nullptr);
 
 class Texture2D : public Ref {
  public:

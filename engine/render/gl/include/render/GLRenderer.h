@@ -188,6 +188,13 @@ class GLRenderer : public Renderer, public GraphicsBackend, private PageStorage 
   void drawRecorded();
   // Leaves out of the recorded batches what lies within `hidden` (design points).
   void hideUnder(const Rect& hidden);
+  // Cuts the quads down to what of their picture can show (into trimmed_); false when nothing can.
+  bool trimQuads(const Texture2D& texture, const Quad*& quads, size_t& count);
+  // What an opaque quad about to be drawn on the window covers, less a pixel's margin (a small
+  // quad is not worth it).
+  void hideUnderOpaque(const Quad& opaque);
+  // What the opaque bodies of the texture's quads cover.
+  void hideUnderBody(const Texture2D& texture, const Quad* quads, size_t count);
   // Draws quads of a render target known to be opaque around a see-through box on the window: the
   // opaque part unblended, hiding what lies under it, the box as given.
   void drawAroundSeeThrough(Texture2D* texture, BlendFunc blendFunc, const Quad* quads, size_t count);
