@@ -3,18 +3,14 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "AppDelegate.h"
-#include "base/Log.h"
 #include "base/Random.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
-#include "data/PropertyList.h"
 #include "data/UserDefault.h"
 #include "demoClass.h"
 #include "platform/web/WebPlatform.h"
@@ -39,36 +35,6 @@ class WebHostBridge : public RecordingHostBridge {
     if (method == "getInstance" && classPath == HostClass::kActivity) qb_page_leave();
   }
 };
-
-bool readableStore(const std::optional<std::string>& text, std::string* error) {
-  if (!text) return false;
-  auto value = lumen::PlistValue::fromString(*text, error);
-  if (value && !value->isDict()) *error = "not a dictionary";
-  return value && value->isDict();
-}
-
-// The page keeps the last good store beside the store ("<store>.last-good", both from localStorage): a
-// store damaged outside the game starts from that copy, and the damaged one is kept aside (the page
-// keeps it as "quillbrook.store.damaged"). Without a good copy the store's own rule holds (moved
-// aside, an empty store).
-void startFromGoodCopyIfDamaged() {
-  auto& files = lumen::FileUtils::instance();
-  const std::string good = std::string(kStorePath) + ".last-good";
-  if (!files.isFileExist(kStorePath)) return;  // a first visit, or a store removed: a fresh start
-  std::string error;
-  if (readableStore(lumen::FileUtils::readFile(kStorePath), &error)) return;
-  auto copy = lumen::FileUtils::readFile(good);
-  std::string copyError;
-  if (!readableStore(copy, &copyError)) return;
-  const std::string aside = std::string(kStorePath) + ".damaged";
-  if (std::rename(kStorePath, aside.c_str()) != 0 ||
-      !lumen::FileUtils::writeFileAtomically(kStorePath, *copy) || !lumen::saveStoreText(*copy))
-    return;
-  LUMEN_ERROR(
-      "UserDefault: store %s (localStorage \"quillbrook.store\") is damaged (%s); kept it aside as %s "
-      "and started from the last good copy %s (localStorage \"quillbrook.store.good\")",
-      kStorePath, error.c_str(), aside.c_str(), good.c_str());
-}
 
 }  // namespace
 
@@ -121,7 +87,6 @@ int main(int argc, char** argv) {
   lumen::UserDefault::instance().setStorePath(kStorePath);
   lumen::installWebServices();
   HostBridge::setInstance(std::make_unique<WebHostBridge>());
-  startFromGoodCopyIfDamaged();
   if (!lumen::runInBrowser([](int width, int height) { nativeSurfaceCreated(width, height); })) return 1;
   return 0;
 }

@@ -424,8 +424,8 @@ async function main() {
     await game.until("the play area", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 10);
     check(await game.coins() === coins, `after the reload the play area shows the coins (${coins})`);
     check(!(await game.nodes()).some(({ node }) => node.class === "HelpLayer"), "after the reload no tutorial");
-    // A find by a second finger while the first rests on the scene (the play area takes each
-    // touch event's own finger: the second finger's tap is a tap where it touched).
+    // A second finger that comes and goes on an asked-for object while the first rests on the scene
+    // makes a pinch with it, not a find (the touches of a pinch end as no tap).
     {
       const nodes = await game.nodes();
       const target = centre(await game.steady("an asked-for object", askedObject));
@@ -436,10 +436,9 @@ async function main() {
         .find((p) => !inside(p, target.concat([0, 0])) && !taken.some(({ node }) => inside(p, node.box))) || [560, 600];
       const before = await game.coins();
       await game.fingers([{ 1: rest }, { 1: rest, 2: target }, { 1: rest }, {}]);
-      const deadline = Date.now() + 5000;
-      let after = before;
-      while ((after = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
-      check(after > before, `a find by a second finger while the first rests on the scene (${before} -> ${after}; rest at ${rest})`);
+      await page.waitForTimeout(1000);  // what a tap would have found by then
+      const after = await game.coins();
+      check(after === before, `a second finger while the first rests on the scene pinches and finds nothing (${before} -> ${after}; rest at ${rest})`);
     }
 
     // ---- a long hidden tab: the game stops, then goes on with at most a quarter second of game time
@@ -482,6 +481,7 @@ async function main() {
     const noisy = consoleOf.get(page).filter((l) => /^(error|warning|log|info|debug)/.test(l));
     check(noisy.length === 0, `a clean console in the player's run${noisy.length ? ": " + noisy.slice(0, 5).join(" | ") : ""}`);
 
+    let third = null;
     // ---- two tabs: the second says the game is open in another tab and writes nothing; once the
     // first is closed it starts with everything the first saved, and a find in each keeps both.
     {
@@ -542,21 +542,25 @@ async function main() {
         .catch(() => {});
       const told = /new version/.test(await second.textContent("#notice"));
       await second.close();
-      await sleepMs(500);  // the waiting worker takes over once no page of the older build is open
+      // The waiting worker takes over once no page of the older build is open: the next visit (or,
+      // should it come before the takeover, the one after) is the next build's.
       const logAtUpdate = server.log.length;
-      const third = await openPage(context);
-      const g4 = new Game(third);
-      await g4.until("the main screen of the next build", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
-      const caches = await third.evaluate(async () => {
-        await navigator.serviceWorker.ready;
-        return caches.keys();
-      });
+      let caches = [];
+      for (let visit = 1; visit <= 3; ++visit) {
+        third = await openPage(context);
+        await new Game(third).until("the main screen of the next build", (n) => visibleWith(n, "MainScreen_Play.png")[0], 30);
+        caches = await third.evaluate(async () => { await navigator.serviceWorker.ready; return caches.keys(); });
+        if (caches.length === 1 && caches[0].includes("next") || visit === 3) break;
+        await third.close();
+        await sleepMs(1000);
+      }
       const refetched = server.log.slice(logAtUpdate).filter((u) => /\.[0-9a-f]{10}\.z?pack$/.test(u));
       check(told && caches.length === 1 && caches[0] === "quillbrook-next" + version.slice(4) && refetched.length === 0,
             `a new build's worker says it is ready, takes over on the next visit with its packages kept and the old cache removed ` +
             `(caches ${caches.join(", ")}; ${refetched.length} packages fetched again)`);
       delete server.bodies["/sw.js"];
     }
+    const playerStore = await third.evaluate(() => localStorage.getItem("quillbrook.store"));
     await context.close();
 
     // ---- screenshots against the desktop's
@@ -733,6 +737,79 @@ async function main() {
       await ctx.close();
     }
 
+    // ---- playing on the phone with the main run's progress (no tutorial): the objects' size on the
+    // screen, a pinch that zooms and is no tap, a tap while zoomed, the finger's long-press lens.
+    {
+      const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await ctx.addInitScript((text) => { if (!localStorage.getItem("quillbrook.store")) localStorage.setItem("quillbrook.store", text); },
+                              playerStore);
+      const p = await openPage(ctx);
+      const g = new Game(p);
+      await g.tapSteady("Play on the phone", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
+      await g.tapSteady("case 1 on the phone", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
+      await g.tapSteady("the story's OK on the phone", storyOk, "touch");
+      await g.tapSteady("level 1 on the phone", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+      await g.until("the play area on the phone", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 15);
+      await g.steady("an asked-for object on the phone", askedObject);
+      const cssPerPoint = (await p.locator("#canvas").boundingBox()).width / 1024;
+      const zoomOf = (n) => {
+        const area = n.find(({ node }) => node.tag === 151617);
+        const z = area && (area.node.children || []).find((c) => c.class === "Node" && c.z === 0);
+        return z && z.scale !== undefined ? (Array.isArray(z.scale) ? z.scale[0] : z.scale) : 1;
+      };
+      const medianObject = (n) => {
+        const sides = n.filter(({ node }) => node.visible && (node.texture || "").startsWith("View1_Hideen_Object"))
+          .map(({ node }) => Math.min(node.box[2], node.box[3]) * cssPerPoint).sort((a, b) => a - b);
+        return sides[Math.floor(sides.length / 2)];
+      };
+      const atOne = medianObject(await g.nodes());
+      const coins = await g.coins();
+      // Two fingers spread about the scene's middle, twice: the view zooms to its most.
+      const pinch = async (cx, cy, from, to) => {
+        const steps = [];
+        for (let i = 0; i <= 5; ++i) {
+          const d = from + ((to - from) * i) / 5;
+          steps.push({ 1: [cx - d, cy], 2: [cx + d, cy] });
+        }
+        await g.fingers([...steps, {}]);
+      };
+      await pinch(512, 420, 60, 200);
+      const once = await g.until("the pinch's zoom", (n) => zoomOf(n) > 1.5 && zoomOf(n), 5).catch(() => 1);
+      await pinch(512, 420, 60, 220);
+      await g.until("the full zoom", (n) => zoomOf(n) > 2.9, 5).catch(() => {});
+      await p.waitForTimeout(400);  // eased in
+      const zoomed = await g.nodes();
+      const full = zoomOf(zoomed), atFull = medianObject(zoomed);
+      await p.screenshot({ path: path.join(out, "phone-zoomed.png") });
+      const noTap = (await g.coins()) === coins && !zoomed.some(({ node }) => node.class === "LevelPause");
+      check(once > 1.5 && full > 2.9 && noTap,
+            `a pinch zooms the play area (${once.toFixed(2)}x, then ${full.toFixed(2)}x) and is no tap; the median ` +
+            `object's short side is ${atOne.toFixed(1)} CSS px at 1x and ${atFull.toFixed(1)} at full zoom`);
+      // A tap while zoomed finds what is under it in the zoomed scene.
+      const onScreen = (node) => node.box[0] > 40 && node.box[0] + node.box[2] < 984 && node.box[1] > 120 && node.box[1] + node.box[3] < 700;
+      const target = zoomed.find(({ node }) => node.visible && (node.texture || "").startsWith("View1_Hideen_Object") && onScreen(node));
+      if (check(!!target, "an object in the zoomed view")) {
+        await g.touch(target.node);
+        let after = coins;
+        for (const end = Date.now() + 5000; (after = await g.coins()) <= coins && Date.now() < end;) await p.waitForTimeout(100);
+        const gone = !(await g.nodes()).some(({ node }) => node.visible && node.texture === target.node.texture && onScreen(node));
+        check(after > coins || gone, `a tap while zoomed finds ${target.node.texture} (coins ${coins} -> ${after}${gone ? ", found" : ""})`);
+      }
+      // A finger held still on the scene shows the lens above it; lifting ends it.
+      const spot = [300, 300];
+      const [sx, sy] = await g.pagePoint(...spot);
+      g.cdp = g.cdp || (await ctx.newCDPSession(p));
+      await g.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: sx, y: sy, id: 1 }] });
+      const lens = await g.until("the finger's lens", (n) => visibleWith(n, "Lens_Rim.png")[0], 3).catch(() => null);
+      await p.screenshot({ path: path.join(out, "phone-lens.png") });
+      await g.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [{ x: sx, y: sy, id: 1 }] });
+      const lensGone = await g.until("the lens to go", (n) => !visibleWith(n, "Lens_Rim.png")[0], 3).then(() => true, () => false);
+      const above = lens && centre(lens.node)[1] > spot[1];
+      check(!!lens && above && lensGone, `a finger held on the scene shows the lens above it (${lens ? centre(lens.node).map(Math.round) : "none"} ` +
+            `over the finger at ${spot}) and lifting it ends the lens`);
+      await ctx.close();
+    }
+
     // ---- bad input
     {
       const ctx = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -837,7 +914,7 @@ async function main() {
       g = new Game(p);
       await g.until("the main screen with a damaged store and a good copy", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       const [store2, aside] = await p.evaluate(() => [localStorage.getItem("quillbrook.store"), localStorage.getItem("quillbrook.store.damaged")]);
-      const logLines = consoleOf.get(p).slice(linesBefore).filter((l) => /quillbrook\.store\.good/.test(l) && /damaged/.test(l));
+      const logLines = consoleOf.get(p).slice(linesBefore).filter((l) => /UserDefault\.plist\.last-good/.test(l) && /damaged/.test(l));
       check(/<integer>77</.test(store2 || "") && aside === good.slice(0, 90) && logLines.length === 1,
             `a damaged store starts from the last good copy, kept aside, one log line (${logLines[0] || "none"})`);
       await ctx.close();
