@@ -510,6 +510,7 @@ class CaseScene {
         Target t{b, hangs, o.number, {}};
         t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, hashName("obj") + o.number * 7 + c_,
                                  !hangs && isFlat(o.icon));
+        shade(t.picture, b);
         ctx_.save(t.picture,
                   "View" + std::to_string(c_) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
         objects_.push_back(std::move(t));
@@ -679,7 +680,33 @@ class CaseScene {
     it.flat = isFlat(icon);
     it.rotation = it.flat ? 0 : rot;
     it.picture = treatedThing(ctx_, *look_, icon, b, it.rotation, false, rng_.next(), it.flat);
+    shade(it.picture, b);
     return it;
+  }
+
+  // A thing on the floor under a table, a desk or a bench top lies in its shadow: drawn darker.
+  void shade(Surface& picture, const Box& b) const {
+    const SupportSurface* held = qbdata::supportOf(data_, c_, b, false);
+    if (!held || held->kind != SupportSurface::Kind::Floor) return;
+    bool under = false;
+    for (const SupportSurface& f : data_.surfaces)
+      under = under || (f.bunch == c_ &&
+                        (f.kind == SupportSurface::Kind::Top || f.kind == SupportSurface::Kind::Seat) &&
+                        b.x >= f.x0 && b.x <= f.x1 && b.top() < f.y0 - 8 && b.top() > f.y0 - 120);
+    if (!under) return;
+    picture.finishDrawing();
+    auto* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint32_t v = row[x];
+        uint32_t out = v & 0xff000000u;
+        for (int c = 0; c < 24; c += 8) out |= static_cast<uint32_t>(((v >> c) & 0xff) * 0.62) << c;
+        row[x] = out;
+      }
+    }
+    cairo_surface_mark_dirty(picture.get());
   }
 
   static bool inView(const Box& b) {
