@@ -80,6 +80,17 @@ Lab toLab(double r, double g, double b) {
   return {116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
 }
 
+// The window's part of a scene picture (without the drag margins) in CIELAB.
+std::vector<Lab> windowLab(const Picture& scene) {
+  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
+      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
+    }
+  return lab;
+}
+
 // The score of a thing whose own pixels are mask (window-sized, true where it shows) inside box.
 double saliency(const std::vector<Lab>& scene, const std::vector<char>& mask, int x0, int y0, int x1,
                 int y1) {
@@ -164,12 +175,7 @@ CaseReport scoreCase(const std::string& contentDir, const std::string& sheetsDir
     objects.push_back(std::move(p));
   }
   over(scene, upper, 0, 0);
-  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
-      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
-    }
+  const std::vector<Lab> lab = windowLab(scene);
 
   std::vector<char> mask(static_cast<size_t>(kW * kH), 0);
   auto clear = [&](int x0, int y0, int x1, int y1) {
@@ -265,12 +271,7 @@ std::vector<double> glyphScores(const std::string& contentDir, int bunch, const 
   placeAll("SimpleHiddenObject", "_Hideen_Object_");
   const std::vector<Placed> glyphs =
       placeAll(table, table == "FindByName" ? "_FindByName_" : "_FindByNumber_");
-  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
-      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
-    }
+  const std::vector<Lab> lab = windowLab(scene);
   std::vector<char> mask(static_cast<size_t>(kW * kH), 0);
   for (const Placed& p : glyphs) {
     const int y0 = p.top - kMargin;
