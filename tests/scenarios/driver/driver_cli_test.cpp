@@ -233,7 +233,8 @@ TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
           "surface 1024 768\nseed 42\nwait 0.1\ndump\nevents\n"           // 4, 5
           "lens 300 200\nlens 310 220\ndump\nlens off\nlens off\ndump\n"  // 6, 7
           // Far off the screen: clamped, never an overflow.
-          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");  // 8
+          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\nzoom 2 1e300 -1e300\n"
+          "hold -1e300 3e38 0.2\ndump\n");  // 8
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("line "), std::string::npos) << r.err;
   auto docs = jsonLines(r.out);
