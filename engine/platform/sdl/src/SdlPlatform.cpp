@@ -93,6 +93,9 @@ OffscreenGraphics::~OffscreenGraphics() {
 bool OffscreenGraphics::screenshot(const std::string& file, std::string* error) {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels = renderer_->readScreenPixels(&width, &height);
+  // A screen shows no alpha: the framebuffer's (what translucent drawing left there) would make a
+  // viewer blend the picture with its own background.
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   if (!writePng(file, pixels, width, height)) {
     if (error) *error = "cannot write " + file;
     return false;
