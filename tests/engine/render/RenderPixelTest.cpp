@@ -269,11 +269,16 @@ TEST_F(OffscreenTest, ConsecutiveSpritesOfOneTextureShareADrawCall) {
   for (int i = 0; i < 500; ++i) {
     Sprite* s = Sprite::createWithTexture(textures[0].get());
     s->setPosition(static_cast<float>(i % 1000), static_cast<float>(i % 700));
+    s->setOpacity(static_cast<uint8_t>(60 + i % 190));  // overlapping sprites blend in their order
     one->addChild(s);
   }
-  frame({one.get()});
+  const std::vector<uint8_t> batched = frame({one.get()});
   EXPECT_EQ(renderer().lastFrameDrawCalls(), 1);
   EXPECT_EQ(renderer().lastFrameQuads(), 500);
+  // However many draws the batch goes out in, the pixels are those of one draw per sprite.
+  renderer().setBatchingEnabled(false);
+  EXPECT_EQ(frame({one.get()}), batched);
+  renderer().setBatchingEnabled(true);
 
   // A different blend function breaks a run.
   static_cast<Sprite*>(one->getChildren()[250])->setBlendFunc(BlendFunc{blend::SrcAlpha, blend::One});
@@ -376,6 +381,73 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
   EXPECT_EQ(at(after, 1024, 300, 300), at(before, 1024, 300, 300));
   EXPECT_NE(at(after, 1024, 300, 300), (Rgba{0, 0, 0, 255}));
 
+  FileUtils::instance().setSearchPaths({});
+  TextureCache::getInstance().removeAllTextures();
+  fs::remove_all(dir);
+}
+
+// A large picture file of one flat colour outside a box (a dimming overlay with a lit spot) keeps
+// only the box on the GPU and draws, scaled, turned, tinted and in a render texture, the same
+// pixels as the whole picture made from its pixels.
+TEST_F(OffscreenTest, LargeFlatPictureStoresOnlyItsBoxAndDrawsTheSame) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qb_render_flat_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  constexpr int W = 1200, H = 1000;
+  std::vector<uint8_t> px(static_cast<size_t>(W) * H * 4);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * W + x) * 4];
+      const bool spot = x >= 200 && x < 320 && y >= 600 && y < 700;
+      p[0] = spot ? static_cast<uint8_t>(x) : 20;
+      p[1] = spot ? static_cast<uint8_t>(y) : 30;
+      p[2] = 60;
+      p[3] = spot ? static_cast<uint8_t>((x + y) % 200) : 150;
+    }
+  }
+  ASSERT_TRUE(writePng((dir / "overlay.png").string(), px, W, H));
+  FileUtils::instance().addSearchPath(dir.string(), true);
+  RefPtr<Texture2D> whole = Texture2D::createWithPixels(px, W, H);
+
+  struct Case {
+    const char* name;
+    float scale, rotation;
+    uint8_t opacity;
+    bool intoTarget;
+  };
+  for (const Case& c :
+       {Case{"1:1", 1, 0, 255, false}, Case{"shrunk, turned", 0.7f, 17, 255, false},
+        Case{"magnified, faded", 1.9f, 0, 120, false}, Case{"in a render texture", 0.8f, 5, 255, true}}) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](RefPtr<Sprite> sprite) {
+      sprite->setPosition(520, 380);
+      sprite->setScale(c.scale);
+      sprite->setRotation(c.rotation);
+      sprite->setOpacity(c.opacity);
+      if (!c.intoTarget) return frame({sprite.get()});
+      RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
+      rt->setPosition(512, 384);
+      rt->beginWithClear(0, 0, 0, 0);
+      rt->drawNode(sprite.get());
+      rt->end();
+      return frame({rt.get()});
+    };
+    RefPtr<Sprite> file = Sprite::create("overlay.png");
+    ASSERT_TRUE(file);
+    const std::vector<uint8_t> fromFile = draw(file);
+    EXPECT_GT(file->getTexture()->storedW, 0);
+    EXPECT_LT(file->getTexture()->storedW * file->getTexture()->storedH, W * H / 50);
+    const std::vector<uint8_t> fromPixels = draw(Sprite::createWithTexture(whole.get()));
+    int worst = 0, differing = 0;
+    for (size_t i = 0; i < fromFile.size(); ++i) {
+      const int d = std::abs(int(fromFile[i]) - int(fromPixels[i]));
+      worst = std::max(worst, d);
+      differing += d > 0;
+    }
+    // Coordinates moved into the box round a little differently when the picture is turned.
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, 100);
+  }
   FileUtils::instance().setSearchPaths({});
   TextureCache::getInstance().removeAllTextures();
   fs::remove_all(dir);

@@ -44,7 +44,7 @@ class Platform {
   // grown by `bytes` since it was last handed back or last smaller (a large picture decoded and
   // uploaded, a screen-sized texture let go). Cheap enough to call after every frame; returns
   // whether it trimmed.
-  static bool returnFreeMemoryOver(size_t bytes = size_t{8} << 20);
+  static bool returnFreeMemoryOver(size_t bytes = size_t{4} << 20);
   // Heap blocks of `bytes` and more (screen-sized decoded pictures and their GL copies) get a
   // mapping of their own, handed back to the system when freed. Left alone, glibc raises that size
   // to the largest block freed so far (up to 32 MiB) and keeps later ones of that size as resident

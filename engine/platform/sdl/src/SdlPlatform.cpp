@@ -77,7 +77,7 @@ std::unique_ptr<OffscreenGraphics> OffscreenGraphics::create(int width, int heig
   int w = width, h = height;
   graphics->surface_->drawableSize(&w, &h);
   graphics->renderer_->setDrawableSize(w, h);
-  graphics->renderer_->setFlushEachFrame(true);
+  graphics->renderer_->setFinishEachFrame(true);
   GLSurface* raw = graphics->surface_.get();
   graphics->renderer_->setContextRecreator([raw] { return raw->recreateContext(); });
   Director::getInstance().setRenderer(graphics->renderer_.get());

@@ -35,9 +35,16 @@ GLRenderer::TargetObjects* GLRenderer::targetFor(Texture2D* texture) {
   }
   // A target needs a GL texture of its own: a texture on a page leaves it (starting transparent).
   if (texture->atlasPage >= 0) pages_.release(*texture);
-  // Its pixels now come from drawing: neither their opacity nor their extent is known.
+  // Its pixels now come from drawing: neither their opacity nor their extent is known, and its
+  // storage holds the whole picture.
   texture->opaque = false;
   texture->visibleKnown = false;
+  if (texture->storedW > 0 && texture->gpuValid) {
+    glDeleteTextures(1, &texture->gpuName);
+    forgetBound(texture->gpuName);
+    texture->gpuValid = false;
+  }
+  texture->storedW = texture->storedH = 0;
   if (!texture->gpuValid) {
     const GLuint name = newTexture(width, height);
     texture->gpuName = name;

@@ -25,10 +25,22 @@ GLRenderer* gCurrent = nullptr;
 uint64_t gGeneration = 0;
 uint64_t gNextGeneration = 1;
 
-// A large batch goes out in slices of this many quads (16-bit indices could address 16384).
-// Smaller slices let the GPU, or a software rasterizer's threads, start on the first slice while
-// the next one is processed; measured on Mesa llvmpipe, 4096 is a good size.
+// A large batch goes out in slices of this many quads (16-bit indices could address 16384), each
+// handed to the GPU at once so that it draws while the next is prepared.
 constexpr size_t kMaxQuadsPerDraw = 4096;
+// Mesa's software rasterisers draw each pixel of a draw call of many quads at a higher cost than
+// of a few: measured on llvmpipe (one core, 32-texel sprites), a frame of 20,000 quads costs about
+// the same in draws of 1 to 24 quads and 1.4 times that in draws of 256 or 4096. There a batch
+// goes out in draws of this many quads, without a flush between them.
+constexpr size_t kSoftwareSliceQuads = 16;
+// Texels of a picture large enough (4 MB) to free what nobody holds before its upload, and to be
+// stored as its box when it is flat around one.
+constexpr double kLargeUpload = 1024.0 * 1024.0;
+
+bool softwareRasteriser() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
+}
 
 bool isStraightAlphaBlend(BlendFunc f) {
   return f.src == blend::SrcAlpha && f.dst == blend::OneMinusSrcAlpha;
@@ -83,6 +95,7 @@ GLRenderer::~GLRenderer() {
 void GLRenderer::createObjects() {
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
+  sliceQuads_ = softwareRasteriser() ? kSoftwareSliceQuads : kMaxQuadsPerDraw;
   vboCapacity_ = 0;
   // Pages as large as the GL takes, up to kMaxPageSize (a page starts at a quarter of that each way
   // and doubles while needed).
@@ -232,10 +245,10 @@ void GLRenderer::flush() {
   lastFill_ = designArea > 0 ? fillArea_ / designArea : 0;
   frameStarted_ = false;
   collectTextures();
-  // Hand the frame to the GL driver where nothing else does: a window's buffer swap does it; an
-  // offscreen context has no swap, and without it Mesa keeps every frame's commands and orphaned
-  // vertex storage.
-  if (flushEachFrame_) glFlush();
+  // Wait for the frame where nothing else paces frames: a window's swap does; an offscreen context
+  // has none, and without it Mesa keeps the commands, vertex storage and textures of every frame
+  // not yet drawn.
+  if (finishEachFrame_) glFinish();
 }
 
 void GLRenderer::setBatchingEnabled(bool on) {
@@ -272,6 +285,28 @@ bool GLRenderer::upload(Texture2D* texture) {
     return true;
   }
 
+  // A screen-sized picture (the next step of a tutorial's overlay) takes the GL memory of one let go
+  // this frame before the end of the frame, not beside it. What this frame's recorded drawing
+  // uses is held by the recording.
+  if (!oneTexel && static_cast<double>(width) * height >= kLargeUpload) releaseUnheldTextures();
+  // Picture files only: a texture made from pixels may become a render target of its full size.
+  const StoredBox stored = oneTexel || texture->getFullPath().empty()
+                               ? StoredBox{0, 0, width, height}
+                               : storedBox(first, width, height, kLargeUpload);
+  const bool compact = stored.x1 - stored.x0 < width || stored.y1 - stored.y0 < height;
+  texture->storedX = stored.x0;
+  texture->storedY = stored.y0;
+  texture->storedW = compact ? stored.x1 - stored.x0 : 0;
+  texture->storedH = compact ? stored.y1 - stored.y0 : 0;
+  std::vector<uint8_t> box;
+  if (compact) {
+    // GL ES 2 uploads whole rows only: the box's rows are copied out first.
+    const size_t rowBytes = static_cast<size_t>(texture->storedW) * 4;
+    box.resize(rowBytes * static_cast<size_t>(texture->storedH));
+    for (int y = 0; y < texture->storedH; ++y)
+      std::memcpy(&box[static_cast<size_t>(y) * rowBytes],
+                  first + (static_cast<size_t>(stored.y0 + y) * width + stored.x0) * 4, rowBytes);
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -284,6 +319,9 @@ bool GLRenderer::upload(Texture2D* texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   if (oneTexel)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, first);
+  else if (compact)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->storedW, texture->storedH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 box.data());
   else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
   LUMEN_CHECK_GL_ERROR();
@@ -329,18 +367,24 @@ uint32_t GLRenderer::newTexture(int width, int height) {
   return name;
 }
 
-void GLRenderer::collectTextures() {
-  auto unused = [](const RefPtr<Texture2D>& t) { return t->getReferenceCount() == 1; };
+void GLRenderer::releaseUnheldTextures() {
+  auto unheld = [](const RefPtr<Texture2D>& t) { return t->getReferenceCount() == 1 && t->atlasPage < 0; };
   for (auto& texture : uploaded_) {
-    if (unused(texture) && texture->atlasPage >= 0) {
-      pages_.release(*texture);
-    } else if (unused(texture) && texture->gpuValid) {
+    if (unheld(texture) && texture->gpuValid) {
       glDeleteTextures(1, &texture->gpuName);
       forgetBound(texture->gpuName);
       texture->gpuValid = false;
       texture->gpuName = 0;
     }
   }
+  uploaded_.erase(std::remove_if(uploaded_.begin(), uploaded_.end(), unheld), uploaded_.end());
+}
+
+void GLRenderer::collectTextures() {
+  releaseUnheldTextures();
+  auto unused = [](const RefPtr<Texture2D>& t) { return t->getReferenceCount() == 1; };
+  for (auto& texture : uploaded_)
+    if (unused(texture) && texture->atlasPage >= 0) pages_.release(*texture);
   uploaded_.erase(std::remove_if(uploaded_.begin(), uploaded_.end(), unused), uploaded_.end());
   pages_.deleteEmptied(*this);
   // A software GL keeps page texels on the C heap: the pages let go (outgrown or emptied) leave
@@ -487,14 +531,14 @@ void GLRenderer::drawBatch(const BatchSource& source, ShaderProgram* program, Bl
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  for (size_t first = 0; first < quadCount; first += kMaxQuadsPerDraw) {
-    size_t n = std::min(kMaxQuadsPerDraw, quadCount - first);
+  // One state, one draw call in the figures, however many slices it goes out in.
+  ++drawCalls_;
+  for (size_t first = 0; first < quadCount; first += sliceQuads_) {
+    size_t n = std::min(sliceQuads_, quadCount - first);
     pointAttributes(first * 4 * sizeof(Vertex));
     if (first == 0) applyFilter(source.texture.get(), source.exact);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
-    ++drawCalls_;
-    // Hand each slice to the GPU at once, so it draws while the next slice is prepared.
-    if (first + n < quadCount) glFlush();
+    if (first + n < quadCount && sliceQuads_ == kMaxQuadsPerDraw) glFlush();
   }
   quads_ += static_cast<int>(quadCount);
 }
@@ -684,7 +728,7 @@ void GLRenderer::drawQuads(Texture2D* texture, ShaderProgram* program, BlendFunc
     flushQuads();
     pendingSource_ = BatchSource{key, texture, true};
   }
-  if (paged) {
+  if (paged || (texture && texture->gpuValid && texture->storedW > 0)) {
     if (quads != trimmed.data()) trimmed.assign(quads, quads + count);
     for (Quad& q : trimmed)
       for (Vertex* v : {&q.bl, &q.br, &q.tl, &q.tr}) pages_.toPage(*texture, *v);
@@ -720,7 +764,7 @@ void GLRenderer::drawTriangleFan(Texture2D* texture, ShaderProgram* program, Ble
   if (targetStack_.empty() && !screenCleared_) clearScreen();
   if (!bindState(texture, program, blendFunc, false)) return;
   std::vector<Vertex> onPage;
-  if (texture && texture->gpuValid && texture->atlasPage >= 0) {
+  if (texture && texture->gpuValid && (texture->atlasPage >= 0 || texture->storedW > 0)) {
     onPage.assign(vertices, vertices + count);
     for (Vertex& v : onPage) pages_.toPage(*texture, v);
     vertices = onPage.data();

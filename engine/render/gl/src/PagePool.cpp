@@ -188,6 +188,14 @@ void PagePool::deleteAll(PageStorage& storage) {
 }
 
 void PagePool::toPage(const Texture2D& texture, Vertex& v) const {
+  if (texture.atlasPage < 0) {
+    // A picture stored as its box: coordinates move into the box (outside it they clamp to the rim).
+    v.u = (v.u * static_cast<float>(texture.getPixelsWide()) - static_cast<float>(texture.storedX)) /
+          static_cast<float>(texture.storedW);
+    v.v = (v.v * static_cast<float>(texture.getPixelsHigh()) - static_cast<float>(texture.storedY)) /
+          static_cast<float>(texture.storedH);
+    return;
+  }
   const Page& page = pages_[static_cast<size_t>(texture.atlasPage)];
   const float height = static_cast<float>(page.height);
   v.u = (static_cast<float>(texture.atlasX) + v.u * static_cast<float>(texture.atlasW)) /

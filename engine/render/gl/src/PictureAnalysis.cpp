@@ -152,4 +152,36 @@ bool analysePicture(Texture2D& picture, const uint8_t* rgba, double inkFromPixel
   return flat;
 }
 
+StoredBox storedBox(const uint8_t* rgba, int width, int height, double fromPixels) {
+  const StoredBox whole{0, 0, width, height};
+  if (static_cast<double>(width) * height < fromPixels) return whole;
+  auto texel = [&](int x, int y) {
+    uint32_t t = 0;
+    std::memcpy(&t, rgba + (static_cast<size_t>(y) * width + x) * 4, 4);
+    return t;
+  };
+  const uint32_t flat = texel(0, 0);
+  if (texel(width - 1, 0) != flat || texel(0, height - 1) != flat || texel(width - 1, height - 1) != flat)
+    return whole;
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  for (int y = 0; y < height; ++y) {
+    int left = 0;
+    while (left < width && texel(left, y) == flat) ++left;
+    if (left == width) continue;
+    int right = width - 1;
+    while (texel(right, y) == flat) --right;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right + 1);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
+  }
+  if (x1 <= x0) return whole;
+  constexpr int kRim = 2;
+  const StoredBox box{std::max(0, x0 - kRim), std::max(0, y0 - kRim), std::min(width, x1 + kRim),
+                      std::min(height, y1 + kRim)};
+  if (static_cast<double>(box.x1 - box.x0) * (box.y1 - box.y0) * 4 > static_cast<double>(width) * height)
+    return whole;
+  return box;
+}
+
 }  // namespace lumen

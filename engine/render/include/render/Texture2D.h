@@ -75,6 +75,11 @@ class Texture2D : public Ref {
   // the texels there that stand for the picture (1 x 1 for a flat picture file).
   int atlasPage = -1;
   int atlasX = 0, atlasY = 0, atlasW = 0, atlasH = 0;
+  // A large picture of one flat colour outside a box keeps only the box and a two-texel rim of
+  // that colour in its own GL texture, texels [storedX, storedX + storedW) x [storedY, storedY +
+  // storedH): sampled with edge clamping, everything outside reads the rim's colour, as the picture
+  // has there. storedW is 0 when the GL texture holds the whole picture.
+  int storedX = 0, storedY = 0, storedW = 0, storedH = 0;
   // The GL renderer's filter now set on the GPU copy (nearest where it draws the picture at 1:1).
   bool gpuNearest = false;
   // Every pixel was fully opaque when the renderer last uploaded it (it may then draw it unblended).

@@ -116,15 +116,18 @@ class GLRenderer : public Renderer, public GraphicsBackend, private PageStorage 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
   void finish();
   bool prepareTexture(Texture2D* texture) override;
-  // Hands each frame to the GL driver when it ends. Needed where nothing swaps buffers (the
-  // offscreen context): a software rasteriser otherwise queues frame after frame in memory.
-  void setFlushEachFrame(bool on) { flushEachFrame_ = on; }
+  // Waits for each frame when it ends. Needed where nothing swaps buffers (the offscreen context):
+  // a software rasteriser otherwise queues frame after frame in memory, each holding the textures
+  // and vertex storage it draws with, where a window's paced swap lets it finish every frame.
+  void setFinishEachFrame(bool on) { finishEachFrame_ = on; }
 
   // The default framebuffer as RGBA rows, top row first.
   std::vector<uint8_t> readScreenPixels(int* width, int* height);
 
   // Frees GL textures that only the renderer still references (also run by endFrame()).
   void collectTextures();
+  // Deletes the GL copies of textures of their own that nobody but the renderer holds.
+  void releaseUnheldTextures();
   // On a scene change: what the old scene alone showed leaves, and a page whose pictures fit in
   // the room left on the pages before it is emptied into them and goes.
   void releaseUnusedTextures() override {
@@ -223,7 +226,9 @@ class GLRenderer : public Renderer, public GraphicsBackend, private PageStorage 
   Size designSize_;
   int drawableW_ = 1024, drawableH_ = 768;
   bool batching_ = true;
-  bool flushEachFrame_ = false;
+  bool finishEachFrame_ = false;
+  // Quads per draw call of a batch (see createObjects).
+  size_t sliceQuads_ = 4096;
 
   uint32_t vbo_ = 0, ibo_ = 0, whiteTexture_ = 0;
   size_t vboCapacity_ = 0;

@@ -82,7 +82,8 @@ class PagePool {
   const Page& page(int index) const { return pages_[static_cast<size_t>(index)]; }
   // What batches of a page's pictures share (stable while the page lives).
   const void* key(int index) const { return &pages_[static_cast<size_t>(index)]; }
-  // Page texture coordinates of a texture's own (u, v).
+  // Page texture coordinates of a texture's own (u, v); for a texture of its own stored as its box
+  // (Texture2D::storedW), the coordinates in that box.
   void toPage(const Texture2D& texture, Vertex& v) const;
 
  private:

@@ -14,4 +14,14 @@ class Texture2D;
 // size). True when every texel has the same value (the picture is one flat colour).
 bool analysePicture(Texture2D& texture, const uint8_t* rgba, double inkFromPixels);
 
+// Texels [x0, x1) x [y0, y1) of a picture.
+struct StoredBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// For a picture of at least `fromPixels` texels whose texels outside some box all have the corners'
+// value, that box widened by a two-texel rim of it: linear filtering then samples the rim alone
+// wherever the picture is flat, so everything outside can be read from the rim by edge clamping.
+// The whole picture when it is smaller or the box would not save three quarters of it.
+StoredBox storedBox(const uint8_t* rgba, int width, int height, double fromPixels);
+
 }  // namespace lumen
