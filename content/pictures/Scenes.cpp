@@ -762,9 +762,9 @@ Rgba shelfWood(int c) {
                                     0x8a6a4a, 0x5a3018, 0x6a3a1a, 0x6a5a4a, 0x7a7a80};
   return hex(wood[std::clamp(c, 1, 10) - 1]);
 }
-// The wood of the open drawer: that of the room's desk.
+// The wood of an open drawer: that of the room's desk or dresser.
 Rgba drawerWood(int c) {
-  return c == 7 ? hex(0x5a3018) : hex(0x6a3a1c);
+  return c == 6 ? hex(0x4a6a7a) : c == 7 ? hex(0x5a3018) : hex(0x6a3a1c);
 }
 
 Rgba seatCloth(int c) {
