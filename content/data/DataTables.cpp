@@ -163,11 +163,9 @@ bool parseKeepOuts(const std::string& path, Tables& t, std::string* error) {
 
 bool parseSurfaces(const std::string& path, Tables& t, std::string* error) {
   using Kind = SupportSurface::Kind;
-  static const std::map<std::string, Kind> kinds = {{"top", Kind::Top},
-                                                    {"shelf", Kind::Shelf},
-                                                    {"seat", Kind::Seat},
-                                                    {"floor", Kind::Floor},
-                                                    {"wall", Kind::Wall}};
+  static const std::map<std::string, Kind> kinds = {{"top", Kind::Top},   {"shelf", Kind::Shelf},
+                                                    {"seat", Kind::Seat}, {"floor", Kind::Floor},
+                                                    {"wall", Kind::Wall}, {"drawer", Kind::Drawer}};
   std::vector<std::string> lines;
   if (!readLines(path, lines, error)) return false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -176,8 +174,18 @@ bool parseSurfaces(const std::string& path, Tables& t, std::string* error) {
     std::istringstream in(s);
     SupportSurface f;
     std::string kind;
-    if (!(in >> f.bunch >> kind) || !kinds.count(kind))
-      return fail(error, path, i + 1, "expected 'case top|shelf|seat|floor|wall ...'");
+    if (!(in >> f.bunch >> kind) || (!kinds.count(kind) && kind != "front"))
+      return fail(error, path, i + 1, "expected 'case top|shelf|seat|drawer|floor|wall|front ...'");
+    if (kind == "front") {
+      FurnitureFront p;
+      p.bunch = f.bunch;
+      if (!(in >> p.x0 >> p.x1 >> p.y0 >> p.y1) || p.x1 <= p.x0 || p.y1 <= p.y0)
+        return fail(error, path, i + 1, "a front needs 'x0 x1 y0 y1'");
+      std::getline(in, p.what);
+      p.what = trim(p.what);
+      t.fronts.push_back(std::move(p));
+      continue;
+    }
     f.kind = kinds.at(kind);
     if (!(in >> f.x0 >> f.x1 >> f.y0)) return fail(error, path, i + 1, "missing coordinates");
     f.y1 = f.y0;
@@ -280,6 +288,17 @@ std::string Tables::themeOf(int bunch) const {
   return it == themes.end() ? std::string() : it->second;
 }
 
+std::vector<FurnitureFront> frontsOf(const Tables& tables, int bunch) {
+  std::vector<FurnitureFront> out;
+  for (const FurnitureFront& f : tables.fronts)
+    if (f.bunch == bunch) out.push_back(f);
+  for (const SupportSurface& f : tables.surfaces)
+    if (f.bunch == bunch && f.kind == SupportSurface::Kind::Drawer)
+      out.push_back({bunch, f.x0 - kDrawerFrontPast, f.x1 + kDrawerFrontPast, f.y0 - kDrawerFrontBelow,
+                     f.y0 + kDrawerFrontAbove, "front of " + f.what});
+  return out;
+}
+
 float depthOf(const SupportSurface& f, float y) {
   using Kind = SupportSurface::Kind;
   switch (f.kind) {
@@ -287,6 +306,7 @@ float depthOf(const SupportSurface& f, float y) {
       return 1.0f - 0.3f * std::clamp((y - 40.0f) / 260.0f, 0.0f, 1.0f);
     case Kind::Top:
     case Kind::Seat:
+    case Kind::Drawer:
       return 0.8f;
     default:
       return 0.7f;

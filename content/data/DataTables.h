@@ -38,12 +38,23 @@ struct ThingInfo {
 // What holds things in a scene: a line a thing stands on (top, shelf, seat), a floor area its foot
 // stands in, or a wall area hung things go in. Design points, y up.
 struct SupportSurface {
-  enum class Kind { Top, Shelf, Seat, Floor, Wall };
+  // A drawer is the floor of an open drawer the room paints: clutter stands in it, never a target.
+  enum class Kind { Top, Shelf, Seat, Floor, Wall, Drawer };
   int bunch = 0;
   Kind kind = Kind::Top;
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // lines have y0 == y1
   std::string what;
-  bool isLine() const { return kind == Kind::Top || kind == Kind::Shelf || kind == Kind::Seat; }
+  bool isLine() const {
+    return kind == Kind::Top || kind == Kind::Shelf || kind == Kind::Seat || kind == Kind::Drawer;
+  }
+};
+
+// A part of the painted furniture that stands in front of what is behind it (a chair's arm, a drawer
+// front, a bookcase's side): the scene paints it again over the clutter tucked behind it.
+struct FurnitureFront {
+  int bunch = 0;
+  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // design points, y up
+  std::string what;
 };
 
 // A part of the scene drawn over the targets (case figure, ambient animation).
@@ -58,6 +69,7 @@ struct Tables {
   std::map<int, std::vector<ObjectInfo>> objects;  // case -> objects in number order
   std::vector<KeepOut> keepOuts;
   std::vector<SupportSurface> surfaces;
+  std::vector<FurnitureFront> fronts;
   std::vector<std::string> manifestPatterns;  // raw lines of manifest.txt
   std::map<std::string, ThingInfo> things;    // icon -> thing
   std::map<int, std::string> themes;          // case -> theme word of its room
@@ -65,6 +77,11 @@ struct Tables {
   const ThingInfo* thing(const std::string& icon) const;
   std::string themeOf(int bunch) const;
 };
+
+// The furniture fronts of a case: those of the table and the front of every open drawer.
+std::vector<FurnitureFront> frontsOf(const Tables& tables, int bunch);
+// How far the front of an open drawer reaches above and below the drawer's floor, and past its ends.
+constexpr float kDrawerFrontAbove = 12, kDrawerFrontBelow = 24, kDrawerFrontPast = 10;
 
 // Reads cases.txt, objects.txt, keepout.txt, surfaces.txt and manifest.txt from dir. Returns nullopt and a
 // message naming the file and line of the first problem.

@@ -80,6 +80,8 @@ bool placeOne(const Tables& tables, int bunch, float cm, float size, bool mayHan
   for (const SupportSurface& f : tables.surfaces) {
     if (f.bunch != bunch) continue;
     if (f.kind == SupportSurface::Kind::Wall ? !mayHang : hangOnly) continue;
+    // The front of an open drawer would cover a target's foot in the scene but not in its picture.
+    if (f.kind == SupportSurface::Kind::Drawer) continue;
     surfaces.push_back(&f);
     const float width = f.x1 - f.x0;
     // A line holds one row of things; an area holds rows, but things seldom lie about in the open.

@@ -218,6 +218,8 @@ class CaseScene {
   CaseScene(Context& ctx, int c) : ctx_(ctx), c_(c), rng_(hashName("clutter") + static_cast<uint64_t>(c)) {
     data_.surfaces = ctx.tables.surfaces;
     data_.keepOuts = ctx.tables.keepOuts;
+    for (const qbdata::FurnitureFront& f : qbdata::frontsOf(ctx.tables.data, c))
+      fronts_.push_back({(f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2, f.x1 - f.x0, f.y1 - f.y0});
   }
 
   void run() {
@@ -237,6 +239,7 @@ class CaseScene {
     makeTargets(def, bg);
     placeFrontPieces();
     placeLookAlikes();
+    placeTucked();
     placeClutter();
 
     Surface room(1024, kSceneHeight);
@@ -286,6 +289,26 @@ class CaseScene {
         if (it.inBox) containerFront(*s, it.box);
       }
       if (it.front) drawAt(upper, it);
+    }
+    // The furniture parts in front of the things tucked behind them, painted again from the room; the
+    // clutter layer keeps only what shows.
+    for (const Box& f : fronts_) {
+      const double x = f.left(), y = rowOf(f.top());
+      for (Surface* s : {&bg, &layer}) {
+        cairo_t* cr = s->cr();
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, f.width, f.height);
+        cairo_clip(cr);
+        if (s == &bg) {
+          room.finishDrawing();
+          cairo_set_source_surface(cr, room.get(), 0, 0);
+          cairo_paint(cr);
+        } else {
+          cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+          cairo_paint(cr);
+        }
+        cairo_restore(cr);
+      }
     }
     const std::string base = "View" + std::to_string(c_);
     ctx_.save(bg, base + "_Background.png");
@@ -605,7 +628,8 @@ class CaseScene {
   // May a clutter piece stand at b? Clear of the keep-out boxes and the other things, touching a target
   // only at its edge and other clutter only a little (things pile up, they do not merge).
   // A companion (`except`) may tuck in behind its target by up to `tuck` of the target's area.
-  bool roomFor(const Box& b, const Box* except, double tuck = 0, double pile = 0.3) const {
+  bool roomFor(const Box& b, const Box* except, double tuck = 0, double pile = 0.3,
+               bool behind = false) const {
     if (b.left() < 0 || b.right() > 1024 || b.bottom() < 0 || b.top() > 760) return false;
     for (const auto& k : data_.keepOuts)
       if (k.bunch == c_ && qbdata::separation(b, Box{k.x, k.y, k.width, k.height}) < 0) return false;
@@ -616,7 +640,14 @@ class CaseScene {
     for (const Item& it : items_)
       if (overlapArea(b, it.box) > pile * std::min(b.width * b.height, it.box.width * it.box.height))
         return false;
-    return true;
+    return behind || !behindFront(b);
+  }
+
+  // Does a piece at b reach behind a furniture front? Only the pieces tucked there on purpose may.
+  bool behindFront(const Box& b) const {
+    for (const Box& f : fronts_)
+      if (overlapArea(b, f) > 0) return true;
+    return false;
   }
 
   // The side a thing is drawn at on surface f with its centre at height y (0: it does not fit).
@@ -684,7 +715,8 @@ class CaseScene {
     const Item& base = items_[static_cast<size_t>(rng_.irange(0, static_cast<int>(items_.size()) - 1))];
     if (base.flat || base.front || std::fabs(base.rotation) > 6) return false;
     const SupportSurface* held = qbdata::supportOf(data_, c_, base.box, false);
-    if (!held || !held->isLine()) return false;
+    // Nothing piles up in a drawer: it would stand above the drawer's sides.
+    if (!held || !held->isLine() || held->kind == SupportSurface::Kind::Drawer) return false;
     const float s = sideOf(icon, *held, held->y0);
     if (s <= 0 || s > base.box.width) return false;
     const float dx = static_cast<float>(rng_.range(-0.15, 0.15)) * base.box.width;
@@ -808,7 +840,7 @@ class CaseScene {
               clear = false;
           for (const Item& it : items_)
             if (overlapArea(b, it.box) > 0) clear = false;
-          if (!clear) continue;
+          if (!clear || behindFront(b)) continue;
           Item it = makeItem(k.icon, b, rot);
           const double share = coveredShare(t.picture, t.box, it.picture, b);
           if (share < 0.12 || share > 0.34) continue;
@@ -857,6 +889,38 @@ class CaseScene {
     }
   }
 
+  // Two or three things tucked behind each furniture front (in an open drawer, behind a chair's arm or
+  // a bookcase's side): each stands on a line whose foot the front hides, and shows most of itself.
+  void placeTucked() {
+    if (kinds_.empty()) return;
+    for (const Box& f : fronts_) {
+      std::vector<const SupportSurface*> lines;
+      for (const SupportSurface& l : data_.surfaces)
+        if (l.bunch == c_ && l.isLine() && l.y0 >= f.bottom() && l.y0 < f.top() && l.x1 > f.left() - 40 &&
+            l.x0 < f.right() + 40)
+          lines.push_back(&l);
+      if (lines.empty()) continue;
+      int placed = 0;
+      for (int attempt = 0; attempt < 1500 && placed < 3; ++attempt) {
+        const SupportSurface& l =
+            *lines[static_cast<size_t>(rng_.irange(0, static_cast<int>(lines.size()) - 1))];
+        const PropKind& k = anyKind();
+        if (isFlat(k.icon)) continue;
+        const float s = sideOf(k.icon, l, l.y0);
+        if (s <= 0) continue;
+        // Its centre over the line, at most a tenth of its width past the end.
+        const float lo = std::max(l.x0 - s * 0.1f, f.left() - s * 0.45f);
+        const float hi = std::min(l.x1 + s * 0.1f, f.right() + s * 0.45f);
+        if (hi <= lo) continue;
+        const Box b{static_cast<float>(rng_.range(lo, hi)), l.y0 + s / 2, s, s};
+        const double share = overlapArea(b, f) / (b.width * b.height);
+        if (share < 0.15 || share > 0.45 || !inView(b) || !roomFor(b, nullptr, 0, 0.2, true)) continue;
+        add(makeItem(k.icon, b, 0));
+        ++placed;
+      }
+    }
+  }
+
   void placeClutter() {
     if (kinds_.empty()) return;
     std::map<std::string, int> uses;
@@ -894,6 +958,7 @@ class CaseScene {
   std::vector<Target> objects_;
   std::vector<Box> targets_;  // objects, letters and digits
   std::vector<Item> items_;
+  std::vector<Box> fronts_;           // furniture parts painted again over what stands behind them
   int inView_ = 0, floorInView_ = 0;  // pieces in view, and those of them on the floor
 };
 

@@ -382,7 +382,7 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
     qbdata::Box box;  // its square
     const qbdata::SupportSurface* on = nullptr;
     float cm = 0;
-    bool inView = false, onTheme = false;
+    bool inView = false, onTheme = false, tucked = false;
   };
   std::vector<Thing> things;
   const std::string bunchKey = "Bunch" + std::to_string(bunch);
@@ -423,7 +423,8 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
     }
   }
   const size_t targetCount = things.size();
-  int inView = 0, onTheme = 0, onFloor = 0;
+  const std::vector<qbdata::FurnitureFront> fronts = qbdata::frontsOf(tables, bunch);
+  int inView = 0, onTheme = 0, onFloor = 0, tucked = 0;
   for (std::string line; std::getline(items, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
@@ -446,6 +447,8 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
     t.on = qbdata::supportOf(tables, bunch, t.box, false);
     t.inView = inPlayArea(x, y);
     t.onTheme = info && info->belongsTo(theme);
+    for (const qbdata::FurnitureFront& f : fronts)
+      t.tucked = t.tucked || (x + w / 2 > f.x0 && x - w / 2 < f.x1 && y + h / 2 > f.y0 && y - h / 2 < f.y1);
     things.push_back(t);
   }
   // In a pile: it lies on the thing below, on that thing's support (piles of piles too).
@@ -461,6 +464,7 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
     if (!t.inView) continue;
     ++inView;
     onTheme += t.onTheme;
+    tucked += t.tucked;
     // What stands a little in front of a floor area lies on the floor too.
     onFloor += !t.on || t.on->kind == Kind::Floor;
   }
@@ -473,6 +477,7 @@ RoomReport roomCase(const qbdata::Tables& tables, const art::EmojiLibrary& emoji
   r.clutter = inView;
   r.onTheme = inView ? static_cast<double>(onTheme) / inView : 0;
   r.floorShare = inView ? static_cast<double>(onFloor) / inView : 0;
+  r.tucked = inView ? static_cast<double>(tucked) / inView : 0;
 
   // One plane: the same support, and on a floor centres within 8 points of height (the same depth).
   for (size_t i = 0; i < things.size(); ++i)
@@ -523,10 +528,10 @@ std::string reportJson(const std::vector<CaseReport>& scores, const std::vector<
     std::snprintf(
         buf, sizeof buf,
         "%s\n  {\"case\": %d, \"ok\": %s, \"clutter\": %d, \"on_theme\": %.3f, \"floor_share\": %.3f, "
-        "\"scale_inversions\": %d, \"identical_lookalikes\": %d, \"upright_flat\": %d, "
+        "\"tucked\": %.3f, \"scale_inversions\": %d, \"identical_lookalikes\": %d, \"upright_flat\": %d, "
         "\"target_median\": %.1f, \"clutter_q1\": %.1f, \"clutter_q3\": %.1f, \"target_max\": %.1f, "
         "\"clutter_max\": %.1f, \"lookalikes\": %d, \"in_front\": %d, \"figure_clear\": %s}",
-        i ? "," : "", s.bunch, s.ok && r.ok ? "true" : "false", r.clutter, r.onTheme, r.floorShare,
+        i ? "," : "", s.bunch, s.ok && r.ok ? "true" : "false", r.clutter, r.onTheme, r.floorShare, r.tucked,
         r.scaleInversions, r.identicalLookalikes, r.uprightFlat, s.targetMedian, s.clutterQ1, s.clutterQ3,
         s.targetMax, s.clutterMax, s.lookAlikeCount, s.frontCount, r.figureClear ? "true" : "false");
     out << buf;

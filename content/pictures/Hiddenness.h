@@ -56,6 +56,7 @@ struct RoomReport {
   int scaleInversions = 0;          // pairs on one plane drawn against their sizes in life
   int identicalLookalikes = 0;      // things that are (nearly) the picture of a target, or targets alike
   int uprightFlat = 0;              // flat things drawn standing
+  double tucked = 0;                // share of them partly behind painted furniture (a drawer front...)
   bool figureClear = false;         // the case figure lies on open floor, clear of furniture and HUD
   std::vector<std::string> faults;  // what each count above counted
 };

@@ -762,6 +762,11 @@ Rgba shelfWood(int c) {
                                     0x8a6a4a, 0x5a3018, 0x6a3a1a, 0x6a5a4a, 0x7a7a80};
   return hex(wood[std::clamp(c, 1, 10) - 1]);
 }
+// The wood of an open drawer: that of the room's desk or dresser.
+Rgba drawerWood(int c) {
+  return c == 6 ? hex(0x4a6a7a) : c == 7 ? hex(0x5a3018) : hex(0x6a3a1c);
+}
+
 Rgba seatCloth(int c) {
   static const uint32_t cloth[10] = {0x2a4a3a, 0x6a2a1a, 0x3a3a4a, 0x6a2a1a, 0x4a3a2a,
                                      0x7a5a3a, 0x7a2030, 0x2a5a3a, 0x8a1a2a, 0x3a3a40};
@@ -797,6 +802,29 @@ void paintSeat(cairo_t* cr, double x0, double x1, double y, Rgba cloth, Rgba woo
   fillVertical(cr, y + 12, y + 24, wood.lighter(0.1), wood.darker(0.4));
   roundRect(cr, x0 - 6, y - 1, x1 - x0 + 12, 16, 7);
   fillVertical(cr, y - 1, y + 15, cloth.lighter(0.25), cloth.darker(0.3));
+}
+
+// A drawer pulled open whose floor lies on row y: its dark inside, its sides and its front with a
+// handle. The clutter painter draws the front again over what stands in it.
+void paintDrawer(cairo_t* cr, double x0, double x1, double y, Rgba wood) {
+  using qbdata::kDrawerFrontAbove, qbdata::kDrawerFrontBelow, qbdata::kDrawerFrontPast;
+  cairo_rectangle(cr, x0 - 4, y - 32, x1 - x0 + 8, 32 + kDrawerFrontBelow);
+  fillVertical(cr, y - 32, y, wood.darker(0.75), wood.darker(0.55));
+  for (double sx : {x0 - 8.0, x1 + 2.0}) {
+    cairo_rectangle(cr, sx, y - 30, 6, 30 + kDrawerFrontBelow);
+    fillVertical(cr, y - 30, y, wood.darker(0.3), wood.darker(0.5));
+  }
+  const double fx = x0 - kDrawerFrontPast, fw = x1 - x0 + 2 * kDrawerFrontPast;
+  const double fy = y - kDrawerFrontAbove, fh = kDrawerFrontAbove + kDrawerFrontBelow;
+  cairo_rectangle(cr, fx, fy, fw, fh);
+  fillVertical(cr, fy, fy + fh, wood.lighter(0.1), wood.darker(0.3));
+  cairo_rectangle(cr, fx + 0.75, fy + 0.75, fw - 1.5, fh - 1.5);
+  cairo_set_source_rgba(cr, 0.08, 0.04, 0.02, 0.6);
+  cairo_set_line_width(cr, 1.5);
+  cairo_stroke(cr);
+  ellipse(cr, fx + fw / 2, fy + fh / 2, 5, 3.5);
+  setColor(cr, hex(0xd8b060));
+  cairo_fill(cr);
 }
 
 // The ceiling above the window: a darker band of the wall with a moulding where they meet.
@@ -940,6 +968,8 @@ std::vector<PropKind> paintRoom(Context& ctx, int c, Surface& s) {
       paintShelf(cr, f.x0, f.x1, y, shelfWood(c));
     else if (f.kind == qbdata::SupportSurface::Kind::Seat)
       paintSeat(cr, f.x0, f.x1, y, seatCloth(c), shelfWood(c));
+    else if (f.kind == qbdata::SupportSurface::Kind::Drawer)
+      paintDrawer(cr, f.x0, f.x1, y, drawerWood(c));
   }
   cairo_restore(cr);
   paintCeiling(s, c);

@@ -347,10 +347,14 @@ TEST(ContentObjectPositions, EveryTargetStandsOnSomethingOrHangsOnAWall) {
   for (int b = 1; b <= 10; ++b) {
     const auto& objects = tables().objects.at(b);
     const std::vector<Box> decoys = objectBoxes(*positions, b);
-    for (size_t i = 0; i < decoys.size() && i < objects.size(); ++i)
-      EXPECT_TRUE(decoys[i].width > 0 && qbdata::supportOf(tables(), b, decoys[i], objects[i].wall))
-          << "case " << b << " object " << i + 1 << " (" << objects[i].icon << ") at (" << decoys[i].x << ", "
-          << decoys[i].y << ") floats";
+    for (size_t i = 0; i < decoys.size() && i < objects.size(); ++i) {
+      const qbdata::SupportSurface* on = qbdata::supportOf(tables(), b, decoys[i], objects[i].wall);
+      EXPECT_TRUE(decoys[i].width > 0 && on) << "case " << b << " object " << i + 1 << " (" << objects[i].icon
+                                             << ") at (" << decoys[i].x << ", " << decoys[i].y << ") floats";
+      // A drawer's front would hide a target's foot in the scene but not in its own picture.
+      EXPECT_FALSE(on && on->kind == qbdata::SupportSurface::Kind::Drawer)
+          << "case " << b << " object " << i + 1 << " stands in a drawer";
+    }
     for (const char* table : {"FindByName", "FindByNumber"})
       for (const Box& g : boxesOf(*positions, table, b, [](int) { return qbdata::scene::kLetterSize; }))
         EXPECT_TRUE(qbdata::supportOf(tables(), b, g, false))

@@ -75,6 +75,10 @@ TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedAwayWithItsFigure
     EXPECT_LE(r.floorShare, 0.4);
     EXPECT_EQ(r.scaleInversions + r.identicalLookalikes + r.uprightFlat, 0) << faults;
     EXPECT_TRUE(r.figureClear) << "the case figure lies on furniture, off the floor or under the HUD";
+    // A room with an open drawer or a chair's arm keeps some of its things tucked behind them.
+    if (!qbdata::frontsOf(*data, c).empty()) {
+      EXPECT_GT(r.tucked, 0);
+    }
   }
 }
 
