@@ -527,8 +527,11 @@ async function main() {
       await g3.tapSteady("Play offline", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
       await g3.tapSteady("case 1 offline", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
       await g3.until("the story offline", storyOk, 20);
-      check(controlled && server.log.length === logBefore, `offline, the service worker starts the game and opens case 1 ` +
-            `(controlled ${controlled}, ${server.log.length - logBefore} requests reached the server)`);
+      // The service worker's own fetches are not held by the page's offline switch: none may reach
+      // the server for the page's files (sw.js itself, checked for a newer build, may).
+      const reached = server.log.slice(logBefore).filter((u) => u !== "/sw.js");
+      check(controlled && reached.length === 0, `offline, the service worker starts the game and opens case 1 ` +
+            `(controlled ${controlled}; from the server: ${server.log.slice(logBefore).join(" ") || "nothing"})`);
       await context.setOffline(false);
 
       // A new build served: its worker installs beside the running page (which says a new version
