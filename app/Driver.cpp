@@ -364,14 +364,13 @@ std::optional<std::string> Driver::execute(const std::string& line, std::ostream
     if (args.size() != 2 && args.size() != 4) return std::string("zoom takes a factor, and optionally X Y");
     if (auto e = numbers(args.size() - 1)) return e;
     if (nums[0] <= 0 || nums[0] > 100) return std::string("zoom needs a factor above 0, up to 100");
-    const lumen::Vec2 centre = args.size() == 4
-                                   ? lumen::Vec2(static_cast<float>(nums[1]), static_cast<float>(nums[2]))
-                                   : lumen::Vec2(512, 384);
+    const lumen::Vec2 centre =
+        args.size() == 4 ? lumen::Vec2(coordinate(1), coordinate(2)) : lumen::Vec2(512, 384);
     zoom(static_cast<float>(nums[0]), centre.x, centre.y);
   } else if (cmd == "hold") {
     if (auto e = numbers(3)) return e;
     if (nums[2] < 0 || nums[2] > 1e5) return std::string("hold needs 0 to 100000 seconds");
-    hold(static_cast<float>(nums[0]), static_cast<float>(nums[1]), nums[2]);
+    hold(coordinate(0), coordinate(1), nums[2]);
   } else if (cmd == "background") {
     if (auto e = noArgs()) return e;
     background();

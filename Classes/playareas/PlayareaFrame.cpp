@@ -216,7 +216,7 @@ void PlayareaFrame::takeTouch(Vec2 location) {
 void PlayareaFrame::touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event*) {
   if (touches.empty() || hasModalPopup()) return;
   for (lumen::Touch* touch : touches) drag_.fingerDown(touch, convertToNodeSpace(touch->getLocation()));
-  // A second finger makes the touches a pinch: no tap, drag, lens or button press comes of them.
+  // Fingers that pinch are no tap, drag, lens or button press.
   if (drag_.inGesture()) {
     endLongPress();
     return;
@@ -234,7 +234,10 @@ void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lume
   bool pinch = false;
   for (lumen::Touch* touch : touches)
     pinch = drag_.fingerMoved(touch->getID(), convertToNodeSpace(touch->getLocation())) || pinch;
-  if (pinch || drag_.inGesture()) return;
+  if (pinch || drag_.inGesture()) {
+    endLongPress();
+    return;
+  }
   takeTouch(touches.front()->getLocation());
   if (fingerLens_) {
     // The lens follows the finger; the scene stays.

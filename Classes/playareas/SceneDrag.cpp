@@ -135,27 +135,35 @@ void SceneDrag::fingerDown(lumen::Touch* touch, lumen::Vec2 point) {
   const lumen::TouchDispatcher* touches = lumen::Director::getInstance().getTouchDispatcher();
   for (auto it = fingers_.begin(); it != fingers_.end();)
     it = touches && !touches->isTouchActive(it->second.touch.get()) ? fingers_.erase(it) : std::next(it);
-  if (fingers_.empty()) gesture_ = false;
+  if (fingers_.empty()) gesture_ = armed_ = false;
   fingers_[touch->getID()] = Finger{touch, point};
-  if (fingers_.size() >= 2 && zoom_) startPinch();
+  if (fingers_.size() >= 2 && zoom_) armPinch();
 }
 
-void SceneDrag::startPinch() {
-  gesture_ = true;
-  easing_ = false;
+void SceneDrag::armPinch() {
+  armed_ = true;
   const lumen::Vec2 a = fingers_.begin()->second.point, b = std::next(fingers_.begin())->second.point;
   pinchZoom_ = zoom();
   pinchDistance_ = a.distance(b);
-  pinchScenePoint_ = (midpoint(a, b) - zoom_->getPosition()) * (1 / pinchZoom_);
+  pinchMiddle_ = midpoint(a, b);
+  pinchScenePoint_ = (pinchMiddle_ - zoom_->getPosition()) * (1 / pinchZoom_);
 }
 
 bool SceneDrag::fingerMoved(int id, lumen::Vec2 point) {
   auto it = fingers_.find(id);
   if (it == fingers_.end()) return gesture_;
   it->second.point = point;
-  if (!gesture_ || fingers_.size() < 2 || !zoom_) return gesture_;
+  if (!armed_ || fingers_.size() < 2 || !zoom_) return gesture_;
   const lumen::Vec2 a = fingers_.begin()->second.point, b = std::next(fingers_.begin())->second.point;
   const float distance = a.distance(b);
+  if (!gesture_) {
+    // Fingers that stay as they were are two touches, not yet a pinch.
+    const float start = kTapDistance * NodeFactory::scaleX();
+    if (std::fabs(distance - pinchDistance_) < start && midpoint(a, b).distance(pinchMiddle_) < start)
+      return false;
+    gesture_ = true;
+    easing_ = false;
+  }
   const float zoom = pinchDistance_ >= kLeastPinch && distance >= kLeastPinch
                          ? pinchZoom_ * distance / pinchDistance_
                          : zoom_->getScaleX();
@@ -166,14 +174,17 @@ bool SceneDrag::fingerMoved(int id, lumen::Vec2 point) {
 void SceneDrag::fingerUp(int id) {
   fingers_.erase(id);
   if (fingers_.empty()) {
-    gesture_ = false;
+    gesture_ = armed_ = false;
     return;
   }
   // A third finger lifted: the two left pinch on from where they are.
-  if (gesture_ && fingers_.size() >= 2 && zoom_) startPinch();
+  if (fingers_.size() >= 2 && zoom_)
+    armPinch();
+  else
+    armed_ = false;
 }
 
 void SceneDrag::forgetFingers() {
   fingers_.clear();
-  gesture_ = false;
+  gesture_ = armed_ = false;
 }

@@ -48,9 +48,10 @@ class SceneDrag {
   // Pans the zoomed view just enough that `point` lies `margin` inside the window.
   void keepInView(lumen::Vec2 point, float margin);
 
-  // Fingers for the pinch, by touch id. A second finger down starts a gesture: the touches of a
-  // gesture are neither taps nor drags, up to the lift of its last finger. Fingers whose touch is no
-  // longer down (its end went elsewhere) are forgotten when a finger comes down.
+  // Fingers for the pinch, by touch id. Two fingers down that then pinch or move together (by a
+  // tap's distance) start a gesture: the touches of a gesture are neither taps nor drags, up to the
+  // lift of its last finger; a second finger that only taps while the first rests is a tap. Fingers
+  // whose touch is no longer down (its end went elsewhere) are forgotten when a finger comes down.
   void fingerDown(lumen::Touch* touch, lumen::Vec2 point);
   // A finger moved; true when the move belongs to a pinch (it zoomed and panned the view).
   bool fingerMoved(int id, lumen::Vec2 point);
@@ -78,11 +79,14 @@ class SceneDrag {
     lumen::RefPtr<lumen::Touch> touch;
     lumen::Vec2 point;
   };
-  void startPinch();
+  // Two fingers are down: the pinch measures from here.
+  void armPinch();
 
   std::map<int, Finger> fingers_;
+  bool armed_ = false;
   bool gesture_ = false;
   float pinchZoom_ = 1;
   float pinchDistance_ = 0;
+  lumen::Vec2 pinchMiddle_;
   lumen::Vec2 pinchScenePoint_;
 };

@@ -31,6 +31,9 @@ class NavigationLayer : public lumen::Layer {
   void touchesBegan(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesMoved(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
   void touchesEnded(const std::vector<lumen::Touch*>& touches, lumen::Event* event) override;
+  // The one-touch handlers keep their names beside the screen hooks below.
+  using lumen::Layer::touchBegan;
+  using lumen::Layer::touchEnded;
 
   // The last touch position in the layer's coordinates.
   lumen::Vec2 touchPoint;

@@ -140,15 +140,16 @@ void addAmbientJobs(std::vector<Job>& jobs) {
       ctx.save(s, frameName("View3_BIRD_ANIM_", f));
     }
   });
-  // Case 2: a wind-up toy penguin waddling on the attic floor, its key turning.
+  // Case 2: a wind-up toy penguin waddling on the attic floor, its key turning; a toy a hand high, so
+  // smaller than the things around it.
   jobs.push_back([](Context& ctx) {
-    Surface peng = ctx.icon("penguin", 76);
+    Surface peng = ctx.icon("penguin", 52);
     for (int f = 1; f <= 15; ++f) {
       Surface s(90, 100);
       cairo_t* cr = s.cr();
       double t = (f - 1) / 15.0;
       double sway = std::sin(t * 2 * M_PI) * 0.16;
-      ellipse(cr, 45, 92, 26, 5);
+      ellipse(cr, 45, 92, 18, 4);
       cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
       cairo_fill(cr);
       cairo_save(cr);
@@ -157,14 +158,14 @@ void addAmbientJobs(std::vector<Job>& jobs) {
       cairo_translate(cr, 0, -std::fabs(std::sin(t * 2 * M_PI)) * 3);
       // Wind-up key on the back.
       cairo_save(cr);
-      cairo_translate(cr, -30, -50);
+      cairo_translate(cr, -21, -34);
       cairo_scale(cr, std::cos(t * 4 * M_PI), 1);
-      ellipse(cr, -6, 0, 6, 9);
-      ellipse(cr, 6, 0, 6, 9);
+      ellipse(cr, -4, 0, 4, 6);
+      ellipse(cr, 4, 0, 4, 6);
       setColor(cr, hex(0xd8b050));
       cairo_fill(cr);
       cairo_restore(cr);
-      cairo_set_source_surface(cr, peng.get(), -38, -80);
+      cairo_set_source_surface(cr, peng.get(), -26, -55);
       cairo_paint(cr);
       cairo_restore(cr);
       ctx.save(s, frameName("View2_PENGUINE_ANIM_", f));

@@ -148,8 +148,9 @@ struct Item {
   bool hangs = false;
   bool front = false;  // stands in front of a target (drawn into the overlay as well)
   bool lookAlike = false;
-  bool flat = false;  // lies flat: drawn foreshortened on the bottom of its square
-  Surface picture;    // treated, box-sized
+  bool flat = false;   // lies flat: drawn foreshortened on the bottom of its square
+  bool inBox = false;  // stands in a crate or basket whose front hides its foot
+  Surface picture;     // treated, box-sized
 };
 
 // How far a piece on a pile sinks into the top of the square below, as a share of that square.
@@ -233,7 +234,7 @@ class CaseScene {
     lightScene(bg, lighting, kSceneMargin);
     look_ = std::make_unique<SceneLook>(lighting, 1024, kSceneHeight, kSceneMargin);
 
-    makeTargets(def);
+    makeTargets(def, bg);
     placeFrontPieces();
     placeLookAlikes();
     placeClutter();
@@ -280,7 +281,10 @@ class CaseScene {
     Surface bg(1024, kSceneHeight), upper(1024, kSceneHeight), layer(1024, kSceneHeight);
     copyInto(bg, room);
     for (Item& it : items_) {
-      for (Surface* s : {&bg, &layer}) drawAt(*s, it);
+      for (Surface* s : {&bg, &layer}) {
+        drawAt(*s, it);
+        if (it.inBox) containerFront(*s, it.box);
+      }
       if (it.front) drawAt(upper, it);
     }
     const std::string base = "View" + std::to_string(c_);
@@ -299,6 +303,46 @@ class CaseScene {
            << ' ' << h << '\n';
     }
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
+  }
+
+  // The front of the crate (a harbour, a garage, an attic, a train) or basket (elsewhere) a thing
+  // stands in: it hides the lower part of the thing, lit like the room there.
+  void containerFront(Surface& s, const Box& b) const {
+    const std::string theme = ctx_.tables.data.themeOf(c_);
+    const bool crateLike = theme == "harbour" || theme == "garage" || theme == "attic" || theme == "train";
+    const double x0 = b.left() - 4, x1 = b.right() + 4, y1 = rowOf(b.bottom()) + 1, y0 = y1 - b.height * 0.42;
+    const Rgba light = look_->lightAt(static_cast<int>(b.x), static_cast<int>(y0));
+    auto lit = [&](Rgba c) { return Rgba{c.r * light.r, c.g * light.g, c.b * light.b, 1}; };
+    cairo_t* cr = s.cr();
+    cairo_save(cr);
+    roundRect(cr, x0, y0, x1 - x0, y1 - y0, crateLike ? 2 : 6);
+    if (crateLike)
+      fillVertical(cr, y0, y1, lit(hex(0x9a7440)), lit(hex(0x5a3e1c)));
+    else
+      fillVertical(cr, y0, y1, lit(hex(0xb08a4a)), lit(hex(0x6a4a22)));
+    cairo_set_source_rgba(cr, 0.1, 0.06, 0.02, 0.55);
+    cairo_set_line_width(cr, 1);
+    if (crateLike) {
+      // Two planks and the corner posts.
+      cairo_move_to(cr, x0, (y0 + y1) / 2);
+      cairo_line_to(cr, x1, (y0 + y1) / 2);
+      cairo_move_to(cr, x0 + 4, y0);
+      cairo_line_to(cr, x0 + 4, y1);
+      cairo_move_to(cr, x1 - 4, y0);
+      cairo_line_to(cr, x1 - 4, y1);
+    } else {
+      // Wicker: a weave of slanted strands.
+      for (double x = x0 - (y1 - y0); x < x1; x += 5) {
+        cairo_move_to(cr, std::max(x0, x), y0 + std::max(0.0, x0 - x));
+        cairo_line_to(cr, std::min(x1, x + (y1 - y0)), y0 + std::min(y1 - y0, x1 - x));
+      }
+    }
+    cairo_stroke(cr);
+    roundRect(cr, x0, y0, x1 - x0, y1 - y0, crateLike ? 2 : 6);
+    cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.7);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_restore(cr);
   }
 
   // Clutter on a line keeps three quarters of its width over it: nothing balances on a shelf's end.
@@ -488,7 +532,7 @@ class CaseScene {
     cairo_paint(cr);
   }
 
-  void makeTargets(const data::CaseDef* def) {
+  void makeTargets(const data::CaseDef* def, const Surface& room) {
     const auto* pts = ctx_.tables.points("SimpleHiddenObject", c_);
     if (def && pts) {
       for (size_t i = 0; i < def->objects.size() && i < pts->size(); ++i) {
@@ -510,6 +554,7 @@ class CaseScene {
         Target t{b, hangs, o.number, {}};
         t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, hashName("obj") + o.number * 7 + c_,
                                  !hangs && isFlat(o.icon));
+        shade(t.picture, b);
         ctx_.save(t.picture,
                   "View" + std::to_string(c_) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
         objects_.push_back(std::move(t));
@@ -526,8 +571,29 @@ class CaseScene {
         const double rot = r.chance(0.35) ? r.range(-9, 9) : 0;
         // The 50 x 58 picture is centred on the position; the letter stands on the bottom of its box.
         const int w = 50, h = 58, foot = h / 2 + static_cast<int>(qbdata::scene::kLetterSize / 2);
-        Surface pic = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
+        Surface lit = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
                                        foot, hashName(prefix) + i);
+        // A rim of the opposite lightness to the floor around it keeps the letter readable there.
+        const Rgba ring = ringColour(room, Box{b.x, b.y, static_cast<float>(w), static_cast<float>(h)});
+        const bool darkSpot = 0.3 * ring.r + 0.59 * ring.g + 0.11 * ring.b < 0.42;
+        Surface pic(w, h);
+        cairo_t* cr = pic.cr();
+        if (darkSpot)
+          cairo_set_source_rgba(cr, 0.97, 0.92, 0.78, 0.95);
+        else
+          cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.9);
+        for (auto [dx, dy] : {std::pair{-2.0, 0.0},
+                              {2.0, 0.0},
+                              {0.0, -2.0},
+                              {0.0, 2.0},
+                              {-1.5, -1.5},
+                              {1.5, -1.5},
+                              {-1.5, 1.5},
+                              {1.5, 1.5}})
+          cairo_mask_surface(cr, lit.get(), dx, dy);
+        cairo_set_source_surface(cr, lit.get(), 0, 0);
+        cairo_paint(cr);
+        pic.finishDrawing();
         ctx_.save(pic, "View" + std::to_string(c_) + prefix + std::to_string(i + 1) + ".png");
         targets_.push_back(b);
       }
@@ -658,7 +724,33 @@ class CaseScene {
     it.flat = isFlat(icon);
     it.rotation = it.flat ? 0 : rot;
     it.picture = treatedThing(ctx_, *look_, icon, b, it.rotation, false, rng_.next(), it.flat);
+    shade(it.picture, b);
     return it;
+  }
+
+  // A thing on the floor under a table, a desk or a bench top lies in its shadow: drawn darker.
+  void shade(Surface& picture, const Box& b) const {
+    const SupportSurface* held = qbdata::supportOf(data_, c_, b, false);
+    if (!held || held->kind != SupportSurface::Kind::Floor) return;
+    bool under = false;
+    for (const SupportSurface& f : data_.surfaces)
+      under = under || (f.bunch == c_ &&
+                        (f.kind == SupportSurface::Kind::Top || f.kind == SupportSurface::Kind::Seat) &&
+                        b.x >= f.x0 && b.x <= f.x1 && b.top() < f.y0 - 8 && b.top() > f.y0 - 120);
+    if (!under) return;
+    picture.finishDrawing();
+    auto* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint32_t v = row[x];
+        uint32_t out = v & 0xff000000u;
+        for (int c = 0; c < 24; c += 8) out |= static_cast<uint32_t>(((v >> c) & 0xff) * 0.62) << c;
+        row[x] = out;
+      }
+    }
+    cairo_surface_mark_dirty(picture.get());
   }
 
   static bool inView(const Box& b) {
@@ -783,7 +875,10 @@ class CaseScene {
       // On furniture and shelves things stand close, a little in front of one another.
       const SupportSurface* held = qbdata::supportOf(data_, c_, b, false);
       if (!roomFor(b, nullptr, 0, held && held->isLine() ? 0.42 : 0.3)) continue;
-      add(makeItem(k.icon, b, propRotation()));
+      Item it = makeItem(k.icon, b, propRotation());
+      // Now and then a thing stands in a crate or a basket of the room's.
+      it.inBox = !it.flat && b.width >= 32 && rng_.chance(0.12);
+      add(std::move(it));
       ++uses[k.icon];
     }
   }

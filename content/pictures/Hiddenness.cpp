@@ -80,6 +80,17 @@ Lab toLab(double r, double g, double b) {
   return {116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
 }
 
+// The window's part of a scene picture (without the drag margins) in CIELAB.
+std::vector<Lab> windowLab(const Picture& scene) {
+  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
+      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
+    }
+  return lab;
+}
+
 // The score of a thing whose own pixels are mask (window-sized, true where it shows) inside box.
 double saliency(const std::vector<Lab>& scene, const std::vector<char>& mask, int x0, int y0, int x1,
                 int y1) {
@@ -164,12 +175,7 @@ CaseReport scoreCase(const std::string& contentDir, const std::string& sheetsDir
     objects.push_back(std::move(p));
   }
   over(scene, upper, 0, 0);
-  std::vector<Lab> lab(static_cast<size_t>(kW * kH));
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const size_t s = static_cast<size_t>((y + kMargin) * kW + x);
-      lab[static_cast<size_t>(y * kW + x)] = toLab(scene.r[s], scene.g[s], scene.b[s]);
-    }
+  const std::vector<Lab> lab = windowLab(scene);
 
   std::vector<char> mask(static_cast<size_t>(kW * kH), 0);
   auto clear = [&](int x0, int y0, int x1, int y1) {
@@ -232,6 +238,53 @@ CaseReport scoreCase(const std::string& contentDir, const std::string& sheetsDir
   r.clutterMax = c.empty() ? 0 : *std::max_element(c.begin(), c.end());
   r.ok = true;
   return r;
+}
+
+std::vector<double> glyphScores(const std::string& contentDir, int bunch, const std::string& table) {
+  std::vector<double> scores;
+  const std::string view = contentDir + "/View" + std::to_string(bunch);
+  Picture scene = load(view + "_Background.png");
+  std::string error;
+  auto positions = plist::readFile(contentDir + "/ObjectPosition.plist", &error);
+  if (!scene.valid() || !positions) return scores;
+  const std::string bunchKey = "Bunch" + std::to_string(bunch);
+  struct Placed {
+    Picture pic;
+    int left = 0, top = 0;
+  };
+  auto placeAll = [&](const std::string& name, const std::string& prefix) {
+    std::vector<Placed> out;
+    const lumen::PlistValue* xs = positions->valueAtPath({name, bunchKey, "PositionX"});
+    const lumen::PlistValue* ys = positions->valueAtPath({name, bunchKey, "PositionY"});
+    for (size_t n = 1; xs && ys && n <= xs->size(); ++n) {
+      const auto* x = xs->valueForKey(std::to_string(n));
+      const auto* y = ys->valueForKey(std::to_string(n));
+      Placed p{load(view + prefix + std::to_string(n) + ".png"), 0, 0};
+      if (!x || !y || !p.pic.valid()) continue;
+      p.left = static_cast<int>(std::lround(x->asDouble() - p.pic.w / 2.0));
+      p.top = static_cast<int>(std::lround(kMargin + kH - y->asDouble() - p.pic.h / 2.0));
+      over(scene, p.pic, p.left, p.top);
+      out.push_back(std::move(p));
+    }
+    return out;
+  };
+  placeAll("SimpleHiddenObject", "_Hideen_Object_");
+  const std::vector<Placed> glyphs =
+      placeAll(table, table == "FindByName" ? "_FindByName_" : "_FindByNumber_");
+  const std::vector<Lab> lab = windowLab(scene);
+  std::vector<char> mask(static_cast<size_t>(kW * kH), 0);
+  for (const Placed& p : glyphs) {
+    const int y0 = p.top - kMargin;
+    for (int y = 0; y < p.pic.h; ++y)
+      for (int x = 0; x < p.pic.w; ++x) {
+        const int sx = p.left + x, wy = y0 + y;
+        if (sx >= 0 && wy >= 0 && sx < kW && wy < kH)
+          mask[static_cast<size_t>(wy * kW + sx)] = p.pic.a[static_cast<size_t>(y * p.pic.w + x)] >= 0.5f;
+      }
+    scores.push_back(saliency(lab, mask, p.left, y0, p.left + p.pic.w, y0 + p.pic.h));
+    std::fill(mask.begin(), mask.end(), 0);
+  }
+  return scores;
 }
 
 std::string reportTable(const std::vector<CaseReport>& reports) {

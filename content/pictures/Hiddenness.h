@@ -33,6 +33,10 @@ struct CaseReport {
 // foreground overlay).
 CaseReport scoreCase(const std::string& contentDir, const std::string& sheetsDir, int bunch);
 
+// How much each letter ("FindByName") or digit ("FindByNumber") of a case stands out, as its level
+// shows it: over the background with every object of the case drawn as a decoy, no overlay.
+std::vector<double> glyphScores(const std::string& contentDir, int bunch, const std::string& table);
+
 // The table of all ten cases, one line per case, as the content docs keep it.
 std::string reportTable(const std::vector<CaseReport>& reports);
 

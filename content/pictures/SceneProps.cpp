@@ -320,7 +320,7 @@ void curtain(cairo_t* cr, double x, double y, double w, double h, Rgba cloth, bo
   cairo_restore(cr);
 }
 
-void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, Rng& rng) {
+void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, Rng& rng, Motif motif) {
   cairo_save(cr);
   cairo_rectangle(cr, x + 6, y + 8, w, h);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
@@ -330,23 +330,55 @@ void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, R
   double m = std::max(8.0, w * 0.09);
   cairo_rectangle(cr, x + m, y + m, w - 2 * m, h - 2 * m);
   cairo_clip_preserve(cr);
-  Rgba sky = hex(rng.chance(0.5) ? 0xd9a86c : 0x8aa2b8);
-  fillVertical(cr, y + m, y + h - m, sky, sky.darker(0.3));
-  // Hills and a tree: a small landscape in oils.
-  for (int k = 0; k < 3; ++k) {
-    double hy = y + h * (0.55 + 0.1 * k);
-    cairo_move_to(cr, x, y + h);
-    cairo_line_to(cr, x, hy);
-    cairo_curve_to(cr, x + w * 0.3, hy - h * rng.range(0.05, 0.2), x + w * 0.6, hy + h * 0.1, x + w,
-                   hy - h * 0.05);
-    cairo_line_to(cr, x + w, y + h);
-    cairo_close_path(cr);
-    setColor(cr, hex(0x4a5a30).mix(hex(0x2a2a18), k * 0.3));
+  if (motif == Motif::Portrait) {
+    // A sitter in dark clothes against a warm brown ground.
+    fillVertical(cr, y + m, y + h - m, hex(0x5a3a22), hex(0x24140a));
+    ellipse(cr, x + w * 0.5, y + h * 0.95, w * 0.34, h * 0.34);
+    setColor(cr, hex(0x1a1c24));
+    cairo_fill(cr);
+    cairo_rectangle(cr, x + w * 0.45, y + h * 0.5, w * 0.1, h * 0.16);
+    setColor(cr, hex(0xc89a78));
+    cairo_fill(cr);
+    ellipse(cr, x + w * 0.5, y + h * 0.4, w * 0.13, h * 0.17);
+    fillRadial(cr, x + w * 0.47, y + h * 0.36, w * 0.16, hex(0xe8c0a0), hex(0xa8785a));
+    ellipse(cr, x + w * 0.5, y + h * 0.29, w * 0.14, h * 0.08);
+    setColor(cr, hex(0x3a2414));
+    cairo_fill(cr);
+  } else if (motif == Motif::StillLife) {
+    // A vase and fruit on a ledge, in dark green.
+    fillVertical(cr, y + m, y + h - m, hex(0x2a3a2e), hex(0x101a14));
+    cairo_rectangle(cr, x, y + h * 0.72, w, h * 0.28);
+    setColor(cr, hex(0x5a3a1e));
+    cairo_fill(cr);
+    ellipse(cr, x + w * 0.38, y + h * 0.56, w * 0.11, h * 0.17);
+    fillRadial(cr, x + w * 0.35, y + h * 0.5, w * 0.14, hex(0x6a8ab0), hex(0x2a3a5a));
+    cairo_rectangle(cr, x + w * 0.35, y + h * 0.32, w * 0.06, h * 0.1);
+    setColor(cr, hex(0x3a4a6a));
+    cairo_fill(cr);
+    for (auto [fx, col] : {std::pair{0.6, 0xc8402a}, {0.7, 0xd8a030}, {0.65, 0x8a2a40}}) {
+      ellipse(cr, x + w * fx, y + h * (fx == 0.65 ? 0.62 : 0.68), w * 0.06, w * 0.06);
+      setColor(cr, hex(static_cast<uint32_t>(col)));
+      cairo_fill(cr);
+    }
+  } else {
+    Rgba sky = hex(rng.chance(0.5) ? 0xd9a86c : 0x8aa2b8);
+    fillVertical(cr, y + m, y + h - m, sky, sky.darker(0.3));
+    // Hills and a tree: a small landscape in oils.
+    for (int k = 0; k < 3; ++k) {
+      double hy = y + h * (0.55 + 0.1 * k);
+      cairo_move_to(cr, x, y + h);
+      cairo_line_to(cr, x, hy);
+      cairo_curve_to(cr, x + w * 0.3, hy - h * rng.range(0.05, 0.2), x + w * 0.6, hy + h * 0.1, x + w,
+                     hy - h * 0.05);
+      cairo_line_to(cr, x + w, y + h);
+      cairo_close_path(cr);
+      setColor(cr, hex(0x4a5a30).mix(hex(0x2a2a18), k * 0.3));
+      cairo_fill(cr);
+    }
+    ellipse(cr, x + w * 0.68, y + h * 0.45, w * 0.1, h * 0.12);
+    setColor(cr, hex(0x2d3a1c));
     cairo_fill(cr);
   }
-  ellipse(cr, x + w * 0.68, y + h * 0.45, w * 0.1, h * 0.12);
-  setColor(cr, hex(0x2d3a1c));
-  cairo_fill(cr);
   cairo_reset_clip(cr);
   cairo_rectangle(cr, x + m, y + m, w - 2 * m, h - 2 * m);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.5);

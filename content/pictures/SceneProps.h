@@ -38,7 +38,10 @@ void skirting(cairo_t* cr, double x0, double x1, double y, Rgba wood);
 void nightWindow(cairo_t* cr, double x, double y, double w, double h, Rgba frame, Rgba skyTop, Rgba skyBottom,
                  bool moon, art::Rng& rng, int cols = 2, int rows = 3);
 void curtain(cairo_t* cr, double x, double y, double w, double h, Rgba cloth, bool left);
-void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, art::Rng& rng);
+// What a framed painting shows: each room hangs its own.
+enum class Motif { Landscape, Portrait, StillLife };
+void painting(cairo_t* cr, double x, double y, double w, double h, Rgba frame, art::Rng& rng,
+              Motif motif = Motif::Landscape);
 void shelfBooks(cairo_t* cr, double x, double y, double w, double h, int rows, Rgba wood, art::Rng& rng);
 void beam(cairo_t* cr, double x0, double y0, double x1, double y1, double thick, Rgba wood);
 

@@ -600,8 +600,8 @@ void sceneMuseum(Context& ctx, Surface& s, Rng& rng, Clutter& cl) {
     setColor(cr, hex(0xc8c0b0));
     cairo_fill(cr);
   }
-  painting(cr, 360, 110, 180, 140, hex(0xc8a040), rng);
-  painting(cr, 700, 90, 170, 130, hex(0xc8a040), rng);
+  painting(cr, 360, 110, 180, 140, hex(0xc8a040), rng, Motif::Portrait);
+  painting(cr, 700, 90, 170, 130, hex(0xc8a040), rng, Motif::StillLife);
   cairo_rectangle(cr, 0, kTop, 1024, 30 - kTop);
   setColor(cr, hex(0x3a2a1e));
   cairo_fill(cr);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -80,6 +81,23 @@ TEST_F(NativeHostTest, FrameStepsFollowTheHostClockWithinLimits) {
   host::renderFrame(t0 + 90 * kSecond);
   EXPECT_EQ(director.getTotalFrames(), frames + 1);
   EXPECT_NEAR(director.getDeltaTime(), 1.0f / 60, 1e-6);
+}
+
+// Touches from the host: a position that is not a number is refused, one far off the screen (the
+// largest float) is clamped and played without overflow.
+TEST_F(NativeHostTest, TouchPositionsAreRefusedOrClampedWhereTheyEnter) {
+  lumen::Director& director = lumen::Director::getInstance();
+  host::renderFrame(7 * kSecond);
+  const size_t before = director.queuedInputCount();
+  host::touch(lumen::TouchPhase::Began, 0, std::numeric_limits<float>::quiet_NaN(), 100);
+  host::touch(lumen::TouchPhase::Began, 1, 100, -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(director.queuedInputCount(), before);
+  for (lumen::TouchPhase phase :
+       {lumen::TouchPhase::Began, lumen::TouchPhase::Moved, lumen::TouchPhase::Ended})
+    host::touch(phase, 0, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+  EXPECT_EQ(director.queuedInputCount(), before + 3);
+  host::renderFrame(7 * kSecond + kSecond / 60);
+  EXPECT_EQ(director.queuedInputCount(), 0u);
 }
 
 TEST_F(NativeHostTest, CallbacksFromAnotherThreadRunOnTheEngineThreadWhileFramesRun) {

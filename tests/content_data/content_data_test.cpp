@@ -522,6 +522,37 @@ TEST_F(ContentFonts, NameColumnLettersFitTheirLinesWithoutTouching) {
   }
 }
 
+TEST_F(ContentFonts, NumberColumnDigitsStandEvenlySpacedAsOneNumber) {
+  // The number column places digit i + 1 one label width after digit i, 1.3 widths after a "1", in
+  // two rows of five; labels are centred on their points. The gaps between the digits' ink must
+  // come out even, so "8735941260" does not read as "87359 41 260".
+  const std::string file = manifest_->dictForKey("Faces")->stringForKey("CF Rock Age");
+  FontPtr font = openFont(kContent / file, 50);
+  ASSERT_TRUE(font);
+  for (int b = 1; b <= casewords::kCaseCount; ++b) {
+    const std::string_view number = casewords::numberOfCase(b);
+    SCOPED_TRACE(std::string(number));
+    float x = 50, smallest = 1e9f, largest = -1e9f;
+    float previousRight = 0;
+    for (size_t i = 0; i < number.size(); ++i) {
+      int minx, maxx, miny, maxy, adv = 0;
+      ASSERT_EQ(
+          TTF_GlyphMetrics32(font.get(), static_cast<Uint32>(number[i]), &minx, &maxx, &miny, &maxy, &adv),
+          0);
+      if (i == 5) x = 50;  // the second row
+      const float left = x - adv / 2.0f + static_cast<float>(minx),
+                  right = x - adv / 2.0f + static_cast<float>(maxx);
+      if (i % 5 != 0) {
+        smallest = std::min(smallest, left - previousRight);
+        largest = std::max(largest, left - previousRight);
+      }
+      previousRight = right;
+      x += static_cast<float>(adv) * (number[i] == '1' ? 1.3f : 1.0f);
+    }
+    EXPECT_LE(largest - smallest, 3.0f) << "gaps between digits from " << smallest << " to " << largest;
+  }
+}
+
 TEST_F(ContentFonts, EveryTranslatedTextCanBeDrawn) {
   auto texts = loadPlist(kContent / "MultiLanguage.plist");
   auto names = loadPlist(kContent / "LanguageName.plist");

@@ -78,6 +78,25 @@ TEST(ContentScenes, EachRoomHoldsItsOwnThingsAtTheirSizesTuckedAwayWithItsFigure
   }
 }
 
+TEST(ContentScenes, LettersAndDigitsStandOutFromTheirFloorsAtLeastAsMuchAsTheClutter) {
+  for (int c = 1; c <= 10; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    const qb::hidden::CaseReport r = qb::hidden::scoreCase(kContent, kSheets, c);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const char* table : {"FindByName", "FindByNumber"}) {
+      const std::vector<double> scores = qb::hidden::glyphScores(kContent, c, table);
+      ASSERT_FALSE(scores.empty()) << table;
+      // As plain to see as the clutter: the typical letter at least as the clutter's quieter quarter,
+      // and none far below it.
+      std::vector<double> sorted = scores;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_GE(sorted[sorted.size() / 2], r.clutterQ1) << table;
+      for (size_t i = 0; i < scores.size(); ++i)
+        EXPECT_GE(scores[i], 0.8 * r.clutterQ1) << table << " " << i + 1;
+    }
+  }
+}
+
 TEST(ContentScenes, EveryTargetPictureIsBigEnoughToFindAndDrawnNotBlank) {
   for (int c = 1; c <= 10; ++c) {
     std::vector<std::string> names;

@@ -286,7 +286,7 @@ class Monkey {
       return num(uniform(0, 1024));
     };
     const std::string x = coordinate(true), y = coordinate(false);
-    switch (pick(0, 3)) {
+    switch (pick(0, 5)) {
       case 0:
         return {"tap " + x + " " + y};
       case 1:
@@ -294,6 +294,10 @@ class Monkey {
       case 2:
         return {"down " + num(uniform(0, 1024)) + " " + num(uniform(0, 768)), "move " + x + " " + y,
                 "up " + y + " " + x};
+      case 3:
+        return {"zoom 1.5 " + x + " " + y, "zoom 0.5 " + y + " " + x};
+      case 4:
+        return {"hold " + x + " " + y + " 0.3"};
       default:
         return {"lens " + x + " " + y, "lens off"};
     }
@@ -305,7 +309,8 @@ class Monkey {
     std::istringstream words(line);
     std::string word;
     words >> word;
-    static const std::set<std::string> positioned = {"tap", "down", "move", "up", "drag", "lens"};
+    static const std::set<std::string> positioned = {"tap",  "down", "move", "up",
+                                                     "drag", "lens", "zoom", "hold"};
     if (!positioned.count(word)) return false;
     while (words >> word)
       if (word == "nan" || word == "-nan" || word == "inf" || word == "-inf") return true;

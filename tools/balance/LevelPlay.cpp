@@ -178,6 +178,8 @@ PlayResult LevelPlay::play(const CaseScene& scene, int level, uint64_t seed, boo
   store.setBoolForKey(StoreKey::kPlayAreaHelpName, false);
   store.setBoolForKey(StoreKey::kPlayAreaHelpNumber, false);
 
+  // What the driver recorded of the last play is of no use here.
+  driver_.events();
   driver_.seed(static_cast<uint32_t>(seed ^ (seed >> 32)));
   std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + 1);
   currentBunch = scene.bunch;

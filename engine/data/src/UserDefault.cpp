@@ -61,7 +61,7 @@ std::string UserDefault::resolvedPathLocked() const {
 }
 
 std::string UserDefault::goodCopyPath(const std::string& storePath) {
-  return storePath + ".last-good";
+  return storePath + ".good";
 }
 
 std::optional<std::string> UserDefault::moveAsideLocked(const std::string& path, std::string& failure) {
@@ -109,9 +109,10 @@ void UserDefault::ensureLoadedLocked() {
     playUnsaved("there is no folder for the store");
     return;
   }
-  if (int removed = FileUtils::removeStaleTemporaries(path))
-    LUMEN_LOG("UserDefault: removed %d temporary file(s) left beside %s by an interrupted write", removed,
-              path.c_str());
+  for (const std::string& written : {path, goodCopyPath(path)})
+    if (int removed = FileUtils::removeStaleTemporaries(written))
+      LUMEN_LOG("UserDefault: removed %d temporary file(s) left beside %s by an interrupted write", removed,
+                written.c_str());
   // The store is used as it is named, never through a symbolic link, and only a regular file is
   // read, moved aside or replaced: anything else there is left alone.
   struct stat st {};

@@ -141,6 +141,15 @@ bool checkBeforeDecoding(const uint8_t* data, size_t size, std::string* error) {
   return true;
 }
 
+}  // namespace
+
+std::optional<std::string> pictureFault(const uint8_t* data, size_t size) {
+  std::string error;
+  if (checkBeforeDecoding(data, size, &error)) return std::nullopt;
+  return error;
+}
+
+namespace {
 #ifndef __EMSCRIPTEN__
 // libpng writes the rows straight into the picture's buffer: at no point is a decoded copy held
 // beside it, so a large picture's decoding costs its size once.

@@ -214,9 +214,10 @@ uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t at) {
 
 // A chunk of `type` holding `data`, with its checksum.
 std::vector<uint8_t> chunk(const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16),
-                              uint8_t(data.size() >> 8), uint8_t(data.size())};
-  out.insert(out.end(), type, type + 4);
+  std::vector<uint8_t> out;
+  out.reserve(12 + data.size());
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(data.size() >> shift));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(type[i]));
   out.insert(out.end(), data.begin(), data.end());
   const uint32_t crc = pngChecksum(out.data() + 4, out.size() - 4);
   out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});

@@ -383,7 +383,11 @@ TEST_F(OffscreenTest, LostContextIsRebuiltAndTheNextFrameLooksTheSame) {
 
 TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
   RefPtr<Sprite> dot = block(kGreen, Vec2(100, 700), Size(20, 20));
-  frame({dot.get()});
+  // Translucent drawing leaves alpha below 255 in the framebuffer; the screen, and its picture, are
+  // opaque all the same.
+  RefPtr<Sprite> veil = block(Rgba{255, 255, 255, 255}, Vec2(500, 400), Size(20, 20));
+  veil->setOpacity(128);
+  frame({dot.get(), veil.get()});
   namespace fs = std::filesystem;
   fs::path file = fs::temp_directory_path() / ("qb_shot_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(graphics_->screenshot(file.string()));
@@ -398,6 +402,7 @@ TEST_F(OffscreenTest, ScreenshotWritesTheCurrentFrameAsPng) {
   // PNG rows run top down: design y 700 is row 67.
   const uint8_t* p = &rgba[(67 * 1024 + 100) * 4];
   EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), kGreen);
+  for (size_t i = 3; i < rgba.size(); i += 4) ASSERT_EQ(rgba[i], 255) << "pixel " << i / 4;
   // A folder where the file should go cannot be written over.
   std::string error;
   EXPECT_FALSE(graphics_->screenshot(fs::temp_directory_path().string(), &error));

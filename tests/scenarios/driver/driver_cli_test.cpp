@@ -128,6 +128,12 @@ TEST_F(DriverCli, BadLinesExitWithStatusTwoAndNameTheLine) {
       {"lens 10\n", 1},
       {"wait 0\nlens off now\n", 2},
       {"lens x 5\n", 1},
+      {"zoom\n", 1},
+      {"wait 0\nzoom 0\n", 2},
+      {"zoom 2 100\n", 1},
+      {"zoom 1e400\n", 1},
+      {"hold 10 20\n", 1},
+      {"hold 10 20 -1\n", 1},
       // A full disk may only report the error when the file is closed.
       {"wait 0\nstore /dev/full\n", 2},
       {"events /dev/full\n", 1},
@@ -227,7 +233,8 @@ TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
           "surface 1024 768\nseed 42\nwait 0.1\ndump\nevents\n"           // 4, 5
           "lens 300 200\nlens 310 220\ndump\nlens off\nlens off\ndump\n"  // 6, 7
           // Far off the screen: clamped, never an overflow.
-          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\ndump\n");  // 8
+          "tap 1e300 -1e300\ndrag -3e38 5 4e38 5 0.1\nlens 1e39 1e39\nlens off\nzoom 2 1e300 -1e300\n"
+          "hold -1e300 3e38 0.2\ndump\n");  // 8
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("line "), std::string::npos) << r.err;
   auto docs = jsonLines(r.out);
@@ -245,6 +252,35 @@ TEST_F(DriverCli, TouchesBackLensAndLifecycleDoWhatTheContractSays) {
   // Outside a play area the lens shows nothing, held or let go.
   EXPECT_FALSE(holdsClass(docs[6], "CMagnifier"));
   EXPECT_FALSE(holdsClass(docs[7], "CMagnifier"));
+}
+
+TEST_F(DriverCli, ZoomAndHoldReachThePlayAreaAndTheDumpReportsTheZoom) {
+  // A store in which the tour was seen, so the classic level opens straight into play.
+  std::ofstream(dir_ / "store.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<plist version=\"1.0\"><dict><key>isAppFirstTimeLaunched</key><true/>"
+         "<key>HelpLayerFirstTime</key><true/></dict></plist>\n";
+  Outcome r =
+      run("wait 1.5\ndump\nzoom 2\n"
+          // main screen -> case screen -> case 1 -> story -> level 1
+          "tap 737 231\nwait 1.5\ntap 184 480\nwait 1.5\ntap 666 180\nwait 1.5\ntap 332 468\nwait 1.5\n"
+          "zoom 2 600 400\nwait 1\ndump\nhold 700 300 0.5\ndump\nzoom 0.25\nwait 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto docs = jsonLines(r.out);
+  ASSERT_EQ(docs.size(), 4u) << r.out;
+  // Outside a play area the zoom is 1 and there is no view.
+  EXPECT_EQ(docs[0]["zoom"].asNumber(), 1);
+  EXPECT_FALSE(docs[0].has("view"));
+  // 2x about (600, 400): the view is the half of the scene around that point.
+  EXPECT_NEAR(docs[1]["zoom"].asNumber(), 2, 1e-6);
+  ASSERT_TRUE(docs[1].has("view"));
+  const double expected[4] = {300, 200, 512, 384};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(docs[1]["view"][i].asNumber(), expected[i], 0.01) << i;
+  // The finger is held half a second, then lifted in one more frame.
+  EXPECT_NEAR(docs[2]["time"].asNumber() - docs[1]["time"].asNumber(), 0.5 + 1.0 / 60, 1e-6);
+  // Zooming out stops at 1x, the whole scene.
+  EXPECT_NEAR(docs[3]["zoom"].asNumber(), 1, 1e-6);
+  EXPECT_NEAR(docs[3]["view"][2].asNumber(), 1024, 0.01);
 }
 
 }  // namespace

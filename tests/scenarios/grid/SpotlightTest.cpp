@@ -137,6 +137,35 @@ TEST_F(GridTest, ADragStartingOutsideTheGrabAreaMovesNothing) {
   EXPECT_EQ(area->objectLayer()->getPosition(), Vec2(0, 0));
 }
 
+TEST_F(GridTest, ZoomedADragFromTheGrabAreaMovesTheWindowInSightAndOneFromElsewherePans) {
+  GridPlayarea* area = start();
+  driver->zoom(2, 512, 384);
+  driver->wait(0.8);
+  ASSERT_FLOAT_EQ(area->viewZoom(), 2);
+  // From the window's centre, where it is seen, towards the right edge: the window follows the
+  // finger and the view pans so the window stays inside the screen.
+  const lumen::Vec2 seen = area->objectLayer()->convertToWorldSpace(windowCentre());
+  const lumen::Rect before = area->visibleView();
+  driver->drag(seen.x, seen.y, 1010, seen.y, 0.5);
+  EXPECT_GT(windowCentre().x, 512 + 100);
+  EXPECT_GT(area->visibleView().origin.x, before.origin.x);
+  const lumen::Vec2 after = area->objectLayer()->convertToWorldSpace(windowCentre());
+  EXPECT_LE(after.x, 1024 - 150);
+
+  // Begun away from the window's grab area (three times the window), a drag pans the view and
+  // leaves the window where it is.
+  area = start();
+  dragWindowTo(lumen::Vec2(310, 75));
+  driver->zoom(2, 1000, 700);
+  driver->wait(0.8);
+  const lumen::Vec2 window = windowCentre();
+  ASSERT_EQ(area->visibleView().origin, lumen::Vec2(500, 350));
+  driver->drag(600, 500, 800, 600, 0.3);
+  EXPECT_EQ(windowCentre(), window);
+  EXPECT_NEAR(area->visibleView().origin.x, 400, 0.5);
+  EXPECT_NEAR(area->visibleView().origin.y, 300, 0.5);
+}
+
 TEST_F(GridTest, AFindKeepsTouchesOffFor1Point2SecondsAndTheClientLeavesOver1Point5) {
   GridPlayarea* area = start(1);
   const int object = idleAskedObject();

@@ -2,6 +2,7 @@
 // the pointer, changes nothing in the game, retakes its picture only when the scene changed, gives
 // way to popups, and on the screen magnifies the scene under an unchanged HUD.
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,6 +100,79 @@ TEST_F(LensTest, TheLensFindsNothingAndLeavesTheClockStoreAndTouchesAlone) {
   driver->tap(spot.x, spot.y);
   EXPECT_EQ(classic->getFoundCount(), 1);
   EXPECT_NE(lensNode(), nullptr);
+}
+
+TEST_F(LensTest, AFingerHeldStillShowsTheLensAboveItAndItsLiftIsTheTapItWouldHaveBeen) {
+  // A finger (not the mouse) held 0.35 s on the scene without moving 10 points shows the lens above
+  // it, magnifying what lies under the finger; moves then move only the lens; the lift ends it and,
+  // without a long move, is a tap.
+  struct Press {
+    const char* what;
+    lumen::TouchSource source;
+    bool onHud;
+    Vec2 earlyMove;  // before the long press is due
+    Vec2 lateMove;   // while the lens shows
+    bool lens;
+    bool finds;
+  };
+  const Press presses[] = {
+      {"held still", lumen::TouchSource::Finger, false, {}, {}, true, true},
+      {"lens moved about", lumen::TouchSource::Finger, false, {}, {40, 30}, true, false},
+      {"lens moved a little", lumen::TouchSource::Finger, false, {}, {4, 3}, true, true},
+      {"moved before it was due", lumen::TouchSource::Finger, false, {15, 0}, {}, false, false},
+      {"the mouse", lumen::TouchSource::Mouse, false, {}, {}, false, true},
+      {"on the HUD", lumen::TouchSource::Finger, true, {}, {}, false, false},
+  };
+  for (const Press& press : presses) {
+    MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
+    ASSERT_NE(classic, nullptr);
+    driver->wait(2);
+    const int object = idleAskedObjectIn(classic);
+    ASSERT_NE(object, 0);
+    const Vec2 spot = press.onHud ? Vec2(124, 741) : onScreen(classic->objectLayer()->getChildByTag(object));
+    auto& director = lumen::Director::getInstance();
+    const auto phase = [&](lumen::TouchPhase p, Vec2 at) {
+      director.queueTouch(p, 1, director.convertToUI(at), press.source);
+      driver->frames(1);
+    };
+    phase(lumen::TouchPhase::Began, spot);
+    phase(lumen::TouchPhase::Moved, spot + press.earlyMove);
+    driver->wait(0.3);
+    EXPECT_EQ(lensNode(), nullptr) << press.what;
+    driver->wait(0.1);
+    ASSERT_EQ(lensNode() != nullptr, press.lens) << press.what;
+    const float sceneY = classic->objectLayer()->getPositionY();
+    if (press.lens) {
+      const Vec2 centre = centreOf(lensNode()->getWorldBoundingBox());
+      EXPECT_NEAR(centre.x, spot.x, 0.5) << press.what;
+      EXPECT_NEAR(std::fabs(centre.y - spot.y), PlayareaFrame::kFingerLensLift, 0.5) << press.what;
+      EXPECT_EQ(centreOf(lensNode()->getTextureRect()), spot) << press.what;
+      phase(lumen::TouchPhase::Moved, spot + press.lateMove);
+      EXPECT_NEAR(centreOf(lensNode()->getWorldBoundingBox()).x, spot.x + press.lateMove.x, 0.5)
+          << press.what;
+      EXPECT_EQ(classic->objectLayer()->getPositionY(), sceneY) << press.what;
+    }
+    const Vec2 end = spot + press.earlyMove + press.lateMove;
+    phase(lumen::TouchPhase::Ended, end);
+    EXPECT_EQ(lensNode(), nullptr) << press.what;
+    EXPECT_EQ(classic->getFoundCount(), press.finds ? 1 : 0) << press.what;
+  }
+}
+
+TEST_F(LensTest, InAZoomedViewTheLensKeepsItsSizeAndMagnifiesTwiceWhatTheScreenShows) {
+  MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
+  ASSERT_NE(classic, nullptr);
+  driver->zoom(2, 600, 400);
+  driver->wait(1);
+  ASSERT_FLOAT_EQ(classic->viewZoom(), 2);
+  driver->lens(600, 400);
+  CMagnifier* lens = lensNode();
+  ASSERT_NE(lens, nullptr);
+  EXPECT_EQ(lens->getWorldBoundingBox(), lumen::Rect(480, 280, 240, 240));
+  // 240 points of lens over 60 points of the 1x scene: twice the 2x view.
+  EXPECT_EQ(lens->getTextureRect().size, lumen::Size(60, 60));
+  EXPECT_EQ(centreOf(lens->getTextureRect()), classic->zoomNode()->convertToNodeSpace(Vec2(600, 400)));
+  driver->lensOff();
 }
 
 TEST_F(LensTest, ThePictureIsRetakenOnlyWhenTheSceneChanged) {

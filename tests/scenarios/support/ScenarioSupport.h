@@ -122,6 +122,9 @@ class ScenarioTest : public ::testing::Test {
     HostBridge::setInstance(nullptr);
     lumen::Director::getInstance().reset();
     lumen::runPendingEngineTasks();
+    // The scenes' exits above may have sent a request (a screen's analytics hit) and so started
+    // the transfer thread again.
+    lumen::HttpClient::instance().shutdown();
     lumen::UserDefault::instance().purge();
     lumen::Platform::setLanguageOverride("");
     gameConfig::Unload();

@@ -1,5 +1,7 @@
-// Each content file the game opens, in turn missing, empty and cut in half: a short tour of the
-// screens and a level of each mode runs without a crash, and the log names the file.
+// Each content file the game opens, in turn missing, empty, cut in half, with a flipped bit, and
+// replaced by a FIFO, a directory or a link to /dev/zero: a short tour of the screens and a level of
+// each mode runs without a crash, a hang or an assertion line, and the log names the file. Every
+// content picture and data file is also checked directly, whether the tour opens it or not.
 //
 // The generated content is copied into a temporary folder that stands in for the default content
 // folder (so a file can go missing); an empty or cut file is put in a folder searched in front of
@@ -9,6 +11,7 @@
 
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +31,10 @@
 #include "ScenarioSupport.h"
 #include "StoryScene.h"
 #include "SubLevelScreen.h"
+#include "base/Json.h"
 #include "base/Log.h"
+#include "data/PropertyList.h"
+#include "render/Texture2D.h"
 #include "scene/MenuItem.h"
 #include "scene/Sprite.h"
 
@@ -38,9 +44,35 @@ namespace fs = std::filesystem;
 
 constexpr int kShards = 8;
 
-enum class Fault { Missing, Empty, Truncated };
+enum class Fault { Missing, Empty, Truncated, BitFlip, Fifo, Directory, LinkToZero };
 const char* faultName(Fault f) {
-  return f == Fault::Missing ? "missing" : f == Fault::Empty ? "empty" : "truncated";
+  switch (f) {
+    case Fault::Missing:
+      return "missing";
+    case Fault::Empty:
+      return "empty";
+    case Fault::Truncated:
+      return "truncated";
+    case Fault::BitFlip:
+      return "a flipped bit";
+    case Fault::Fifo:
+      return "a FIFO";
+    case Fault::Directory:
+      return "a directory";
+    case Fault::LinkToZero:
+      return "a link to /dev/zero";
+  }
+  return "?";
+}
+// Faults that take the place of the file in the content folder itself (the others sit in a folder
+// searched in front of it).
+bool replacesTheFile(Fault f) {
+  return f == Fault::Missing || f == Fault::Fifo || f == Fault::Directory || f == Fault::LinkToZero;
+}
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The copy of the content every run of this process uses, made once.
@@ -65,6 +97,7 @@ const fs::path& contentCopy() {
 struct Outcome {
   std::string failure;              // empty when the child ended normally
   int naming = 0;                   // log lines naming the file under test
+  int assertions = 0;               // "Assert failed" lines
   std::vector<std::string> opened;  // content files opened (when asked for)
 };
 
@@ -76,6 +109,8 @@ class ContentSweep : public ScenarioTest, public ::testing::WithParamInterface<i
   // (nothing reported once before) and a crash or hang is seen from outside. `front` is searched
   // in front of the content copy; `name` is the file whose log lines are counted.
   Outcome run(const std::string& front, const std::string& name, bool watchOpens = false) {
+    // Made here, not in the first child: a copy made there would never be removed.
+    contentCopy();
     const std::string resultPath = tempDir + "/result.txt";
     pid_t child = fork();
     if (child == 0) childRun(front, name, watchOpens, resultPath);  // never returns
@@ -95,7 +130,7 @@ class ContentSweep : public ScenarioTest, public ::testing::WithParamInterface<i
     else if (WEXITSTATUS(status) != 0)
       outcome.failure = "exit status " + std::to_string(WEXITSTATUS(status));
     std::ifstream in(resultPath);
-    in >> outcome.naming;
+    in >> outcome.naming >> outcome.assertions;
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) outcome.opened.push_back(line);
     return outcome;
@@ -108,9 +143,14 @@ class ContentSweep : public ScenarioTest, public ::testing::WithParamInterface<i
       watch = inotify_init1(IN_NONBLOCK);
       if (watch < 0 || inotify_add_watch(watch, contentCopy().c_str(), IN_OPEN) < 0) _exit(3);
     }
-    int naming = 0;
+    // The game's configuration, missing or unusable, is reported by an assertion line of its own on
+    // purpose; any other assertion line is a fault.
+    int naming = 0, assertions = 0;
     lumen::addLogSink([&](lumen::LogLevel, const std::string& text) {
       if (!name.empty() && text.find(name) != std::string::npos) ++naming;
+      if (text.find("Assert failed") != std::string::npos &&
+          (name != "Config.plist" || text.find("dictionary must be not nill") == std::string::npos))
+        ++assertions;
     });
     std::vector<std::string> dirs;
     if (!front.empty()) dirs.push_back(front);
@@ -128,7 +168,7 @@ class ContentSweep : public ScenarioTest, public ::testing::WithParamInterface<i
         }
     }
     std::ofstream out(resultPath, std::ios::trunc);
-    out << naming << "\n";
+    out << naming << " " << assertions << "\n";
     for (const std::string& file : opened) out << file << "\n";
     out.close();
     _exit(out ? 0 : 4);
@@ -225,38 +265,93 @@ TEST_P(ContentSweep, EachFileMissingEmptyOrCutLeavesALogLineAndNoCrash) {
     if (isPicture(name) && !all && pictures++ % 8 != 0) continue;
     ++swept;
     const fs::path original = contentCopy() / name;
-    for (Fault fault : {Fault::Missing, Fault::Empty, Fault::Truncated}) {
+    for (Fault fault : {Fault::Missing, Fault::Empty, Fault::Truncated, Fault::BitFlip, Fault::Fifo,
+                        Fault::Directory, Fault::LinkToZero}) {
       SCOPED_TRACE(name + " " + faultName(fault));
       const fs::path front = fs::path(tempDir) / "front";
       fs::remove_all(front);
       fs::create_directories(front);
       const fs::path aside = original.string() + ".aside";
-      if (fault == Fault::Missing) {
+      if (replacesTheFile(fault)) {
         fs::rename(original, aside);
-      } else {
-        std::ofstream out(front / name, std::ios::binary);
-        if (fault == Fault::Truncated) {
-          std::ifstream in(original, std::ios::binary);
-          std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-          out << bytes.substr(0, bytes.size() / 2);
+        if (fault == Fault::Fifo) {
+          EXPECT_EQ(mkfifo(original.c_str(), 0600), 0);
         }
+        if (fault == Fault::Directory) fs::create_directories(original / "inside");
+        if (fault == Fault::LinkToZero) fs::create_symlink("/dev/zero", original);
+      } else {
+        std::string bytes = fault == Fault::Empty ? std::string() : readWhole(original);
+        if (fault == Fault::Truncated) bytes.resize(bytes.size() / 2);
+        // One bit somewhere in the file, the same for a file on every run.
+        if (fault == Fault::BitFlip && !bytes.empty())
+          bytes[std::hash<std::string>{}(name) % bytes.size()] ^= static_cast<char>(1 << (name.size() % 8));
+        std::ofstream(front / name, std::ios::binary) << bytes;
       }
-      const Outcome outcome = run(fault == Fault::Missing ? std::string() : front.string(), name);
-      if (fault == Fault::Missing) fs::rename(aside, original);
+      const Outcome outcome = run(replacesTheFile(fault) ? std::string() : front.string(), name);
+      if (replacesTheFile(fault)) {
+        fs::remove_all(original);
+        fs::rename(aside, original);
+      }
       EXPECT_EQ(outcome.failure, "");
+      EXPECT_EQ(outcome.assertions, 0) << "an assertion line";
       const int naming = outcome.naming;
       if (readOnlyWhenDrawing(name)) continue;
-      // Without drawing a picture is read only up to its size, which a cut file still has; the
-      // drawing run below decodes cut pictures.
-      if (isPicture(name) && fault == Fault::Truncated) continue;
+      // Without drawing a picture is read only up to its size, which a cut or flipped file still
+      // has; the drawing run below decodes cut pictures, and every picture is checked directly.
+      if (isPicture(name) && (fault == Fault::Truncated || fault == Fault::BitFlip)) continue;
+      // A flipped bit may leave a data file valid (a changed letter in a text).
+      if (fault == Fault::BitFlip) continue;
       EXPECT_GE(naming, 1) << "no log line names the file";
     }
   }
-  std::printf("shard %d: %d of the %zu files the tour opens swept, each missing, empty and cut\n", GetParam(),
+  std::printf("shard %d: %d of the %zu files the tour opens swept, each with seven faults\n", GetParam(),
               swept, files.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ContentSweep, ::testing::Range(0, kShards));
+
+// Every content picture and data file, opened by the tour or not: each is sound as generated, and
+// refused with a reason when a bit of it flips (pictures: at three places) or it is cut.
+TEST(ContentSweepEveryFile, EachPictureAndDataFileIsSoundAndItsDamageIsFound) {
+  int pictures = 0, data = 0;
+  for (const auto& entry : fs::directory_iterator(QB_CONTENT_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string bytes = readWhole(entry.path());
+    ASSERT_FALSE(bytes.empty());
+    auto damaged = [&](size_t at) {
+      std::string copy = bytes;
+      copy[at % copy.size()] ^= static_cast<char>(1 << (at % 8));
+      return copy;
+    };
+    const size_t seed = std::hash<std::string>{}(name);
+    if (isPicture(name)) {
+      ++pictures;
+      auto fault = [](const std::string& b) {
+        return lumen::pictureFault(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+      };
+      EXPECT_EQ(fault(bytes).value_or(""), "");
+      for (size_t at : {seed, seed / 7, seed / 131})
+        EXPECT_TRUE(fault(damaged(at))) << "bit " << at % bytes.size();
+      EXPECT_TRUE(fault(bytes.substr(0, bytes.size() / 2)));
+    } else if (name.ends_with(".plist")) {
+      ++data;
+      std::string error;
+      EXPECT_TRUE(lumen::PlistValue::fromString(bytes, &error)) << error;
+      EXPECT_FALSE(lumen::PlistValue::fromString(bytes.substr(0, bytes.size() / 2)));
+      lumen::PlistValue::fromString(damaged(seed));  // may still parse; must not crash
+    } else if (name.ends_with(".json")) {
+      ++data;
+      std::string error;
+      EXPECT_TRUE(lumen::Json::parse(bytes, &error)) << error;
+      EXPECT_FALSE(lumen::Json::parse(bytes.substr(0, bytes.size() / 2)));
+      lumen::Json::parse(damaged(seed));
+    }
+  }
+  EXPECT_GT(pictures, 100);
+  EXPECT_GT(data, 5);
+}
 
 // The game binary, which draws every frame: the pictures the main screen shows, all cut in half at
 // once, are each named in the log when they fail to decode; cut fonts draw text without a crash.

@@ -10,7 +10,7 @@
 // directory, a device, a FIFO), or a path that cannot be reached, is left as it is: an error is
 // logged and play goes on with a store that is not saved (unsavedReason() says why). A missing file
 // is a first run. A store file that cannot be parsed is moved aside as "<name>.corrupt-<timestamp>"
-// and play resumes from the last good copy, "<name>.last-good", with one logged error naming both
+// and play resumes from the last good copy, "<name>.good", with one logged error naming both
 // (or starts empty when there is no good copy). Temporary files that earlier runs killed during a
 // write left beside it are removed. Setters change the store in memory; flush() writes the whole
 // store atomically (temporary file, fsync, rename), so a crash or a failed write leaves the
@@ -105,7 +105,7 @@ class UserDefault {
   // cannot: something other than a regular file at the store path, a damaged store that cannot
   // be moved aside, a folder that cannot be reached.
   std::optional<std::string> unsavedReason();
-  // The last good copy kept beside a store file: "<store>.last-good".
+  // The last good copy kept beside a store file: "<store>.good".
   static std::string goodCopyPath(const std::string& storePath);
 
   // The whole store as a JSON object, keys in store order.

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -92,6 +93,9 @@ OffscreenGraphics::~OffscreenGraphics() {
 bool OffscreenGraphics::screenshot(const std::string& file, std::string* error) {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels = renderer_->readScreenPixels(&width, &height);
+  // A screen shows no alpha: the framebuffer's (what translucent drawing left there) would make a
+  // viewer blend the picture with its own background.
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   if (!writePng(file, pixels, width, height)) {
     if (error) *error = "cannot write " + file;
     return false;
@@ -103,6 +107,10 @@ bool OffscreenGraphics::screenshot(const std::string& file, std::string* error) 
 // The window
 
 namespace {
+
+// The zoom of one wheel step, and how strongly a trackpad pinch's distance change zooms.
+constexpr float kWheelStepZoom = 1.1f;
+constexpr float kPinchZoom = 3;
 
 constexpr const char* kNoDisplay =
     "%s needs a display to open its window, and none is available (%s).\n"
@@ -153,9 +161,25 @@ struct WindowLoop {
     return id;
   }
 
-  // Letters and digits are passed on as keys (SDL names them by their lower-case ASCII code).
-  static bool isKeyCode(SDL_Keycode sym) {
-    return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9);
+  // The key code passed on for an SDL key, 0 for none: letters and digits (SDL names them by their
+  // lower-case ASCII code), and '+' and '-' from the main keys (= is + without shift) and the keypad.
+  static int keyCodeOf(SDL_Keycode sym) {
+    if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9)) return static_cast<int>(sym);
+    if (sym == SDLK_PLUS || sym == SDLK_EQUALS || sym == SDLK_KP_PLUS) return '+';
+    if (sym == SDLK_MINUS || sym == SDLK_KP_MINUS) return '-';
+    return 0;
+  }
+
+  // A trackpad's fingers are not on the screen: they pinch to zoom, they do not touch.
+  static bool isTrackpad(SDL_TouchID device) {
+    const SDL_TouchDeviceType type = SDL_GetTouchDeviceType(device);
+    return type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE;
+  }
+
+  static Vec2 pointerPosition() {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return Vec2(static_cast<float>(x), static_cast<float>(y));
   }
 
   void handle(const SDL_Event& e) {
@@ -216,9 +240,24 @@ struct WindowLoop {
                                         Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        // Each step up zooms in by a tenth, each step down out; a flipped wheel says so.
+        const float steps =
+            static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        if (steps != 0) director.queueZoom(std::pow(kWheelStepZoom, steps), pointerPosition());
+        break;
+      }
+      case SDL_MULTIGESTURE:
+        // Two fingers pinching on a trackpad zoom about the pointer; on a touch screen the fingers
+        // themselves are touches, and the game's own pinch reads them.
+        if (e.mgesture.numFingers == 2 && isTrackpad(e.mgesture.touchId) && e.mgesture.dDist != 0)
+          director.queueZoom(std::exp(e.mgesture.dDist * kPinchZoom), pointerPosition());
+        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
+        if (isTrackpad(e.tfinger.touchId)) break;
         // Finger positions are fractions of the window.
         int w = 0, h = 0;
         SDL_GetWindowSize(surface->window(), &w, &h);
@@ -233,16 +272,14 @@ struct WindowLoop {
         break;
       }
       case SDL_KEYUP:
-        if (isKeyCode(e.key.keysym.sym)) director.queueKey(e.key.keysym.sym, false);
+        if (int key = keyCodeOf(e.key.keysym.sym)) director.queueKey(key, false);
         break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
-        if (isKeyCode(e.key.keysym.sym)) {
+        if (int key = keyCodeOf(e.key.keysym.sym)) {
           // Where the pointer is, for aids that follow it from the moment the key goes down.
-          int x = 0, y = 0;
-          SDL_GetMouseState(&x, &y);
-          director.queuePointerMoved(Vec2(static_cast<float>(x), static_cast<float>(y)));
-          director.queueKey(e.key.keysym.sym, true);
+          director.queuePointerMoved(pointerPosition());
+          director.queueKey(key, true);
         }
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
           director.queueBackKey();

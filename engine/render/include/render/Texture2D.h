@@ -26,6 +26,9 @@ std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size);
 // allocated for them.
 inline constexpr int64_t kLargestPicturePixels = int64_t{4096} * 4096;
 bool pictureSizeAllowed(int width, int height);
+// Why a picture file is refused before any decoder sees it (not a PNG, a chunk cut or failing its
+// checksum, a size beyond the limit), or nothing. Cheap: nothing is decoded.
+std::optional<std::string> pictureFault(const uint8_t* data, size_t size);
 // The CRC-32 a PNG chunk carries over its type and data.
 uint32_t pngChecksum(const uint8_t* data, size_t size);
 // Decodes a PNG picture to RGBA8, rows top to bottom, with this platform's decoder (libpng on the
