@@ -498,7 +498,7 @@
   };
   function watchStore(FS) {
     // A rename away from the store file keeps a damaged store aside (the game reads the last good
-    // copy, "<store>.last-good", then).
+    // copy, "<store>.good", then).
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
@@ -607,7 +607,7 @@
           storeText = storage.getItem(STORE_KEY);
           const good = storage.getItem(GOOD_KEY);
           if (storeText !== null) FS.writeFile(STORE_FILE, utf8(storeText));
-          if (good !== null) FS.writeFile(STORE_FILE + ".last-good", utf8(good));
+          if (good !== null) FS.writeFile(STORE_FILE + ".good", utf8(good));
         }
         placeholders(FS);
         // A language the player chose may be any: all of them are there before the main screen.
