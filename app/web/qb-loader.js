@@ -56,7 +56,7 @@
       $("turn").hidden = !upright;
       $("turn-text").textContent = TURN[language] || TURN.en;
       document.body.classList.toggle("turned", upright);
-      if (Module._qb_set_turned) Module._qb_set_turned(upright ? 1 : 0);
+      if (timings.started) Module._qb_set_turned(upright ? 1 : 0);
     }
   }
   window.addEventListener("resize", fit);
@@ -330,6 +330,7 @@
       FS.writeFile(full, picture ? pngHeader(picture.width, picture.height) : pkg.bytes.subarray(offset, offset + size));
     }
     installedNames.add(name);
+    if (name === manifest.early) timings.pictures = performance.now();
     for (const [path] of pkg.p.files) {
       const full = CONTENT_DIR + "/" + path;
       placeholderOf.delete(full);
@@ -374,7 +375,7 @@
   const titlePackages = () => Object.values((manifest && manifest.titles) || {});
   function fontsFor() { return latinText() ? ["fonts"] : ["fonts", "fonts-world"]; }
   function screenNow() {
-    if (!Module._qb_dump) return null;
+    if (!timings.started) return null;
     const text = Module.UTF8ToString(Module._qb_dump());
     let dump;
     try { dump = JSON.parse(text); } catch (e) { return null; }
@@ -399,7 +400,8 @@
     const caseOf = screen.text.match(/"texture":"(?:SubLevel|Story)_(\d+)_/);
     if (caseOf) return [["play", ...fontsFor(), manifest.cases[caseOf[1]]], "case " + caseOf[1]];
     if (/LevelScreen/.test(key)) {
-      const tapped = textures.map((t) => t.match(/^LevelScreen_Level_(\d+)\.png$/)).find(Boolean);
+      // A locked case's button opens nothing: it waits for nothing of its own.
+      const tapped = !textures.includes("Level_Lock.png") && textures.map((t) => t.match(/^LevelScreen_Level_(\d+)\.png$/)).find(Boolean);
       return tapped ? [["play", ...fontsFor(), manifest.cases[tapped[1]]], "case " + tapped[1]]
                     : [["play", ...fontsFor()], "the game"];
     }
@@ -414,7 +416,7 @@
     return [t.clientX - r.left, t.clientY - r.top];
   }
   function holdIfWaiting(e) {
-    if (!manifest || !Module._qb_dump || !timings.started) return false;
+    if (!manifest || !timings.started) return false;
     const touch = !!e.changedTouches;
     const gestureKey = touch ? "t" + e.changedTouches[0].identifier : "mouse";
     const start = e.type === "mousedown" || e.type === "touchstart";
@@ -496,7 +498,7 @@
   };
   function watchStore(FS) {
     // A rename away from the store file keeps a damaged store aside (the game reads the last good
-    // copy, "<store>.last-good", then).
+    // copy, "<store>.good", then).
     const rename = FS.rename;
     FS.rename = function (from, to) {
       rename.call(FS, from, to);
@@ -605,7 +607,7 @@
           storeText = storage.getItem(STORE_KEY);
           const good = storage.getItem(GOOD_KEY);
           if (storeText !== null) FS.writeFile(STORE_FILE, utf8(storeText));
-          if (good !== null) FS.writeFile(STORE_FILE + ".last-good", utf8(good));
+          if (good !== null) FS.writeFile(STORE_FILE + ".good", utf8(good));
         }
         placeholders(FS);
         // A language the player chose may be any: all of them are there before the main screen.
@@ -621,7 +623,7 @@
     postRun: [function () {
       timings.started = performance.now();
       $("loading").hidden = true;
-      if (turned && Module._qb_set_turned) Module._qb_set_turned(1);
+      if (turned) Module._qb_set_turned(1);
       requestAnimationFrame(() => { timings.firstFrame = performance.now(); });
       requestAnimationFrame(drawBands);
     }],
@@ -643,7 +645,7 @@
   history.pushState({ quillbrook: true }, "");
   let backAt = 0, leaving = false;
   window.addEventListener("popstate", () => {
-    if (!Module._qb_back || !timings.started) { history.pushState({ quillbrook: true }, ""); return; }
+    if (!timings.started) { history.pushState({ quillbrook: true }, ""); return; }
     backAt = performance.now();
     Module._qb_back();
     setTimeout(() => { if (!leaving) history.pushState({ quillbrook: true }, ""); backAt = 0; }, 400);
@@ -654,7 +656,8 @@
     history.back();
   };
   // Going away: whatever the game has not flushed yet.
-  window.addEventListener("pagehide", () => { if (Module._qb_flush) Module._qb_flush(); });
+  // (The game's functions exist before its code is ready: none is called before it has started.)
+  window.addEventListener("pagehide", () => { if (timings.started) Module._qb_flush(); });
 
   // ---- the service worker (sw.js) keeps the page, the code and the packages of this build for
   // the next visits and for offline play; it is registered once the content is in, so that it
@@ -663,7 +666,14 @@
   function registerWorker() {
     if (worker || !("serviceWorker" in navigator) || params.has("noworker")) return;
     const ready = () => notice("A new version of Quillbrook is ready: it starts the next time the game is opened.");
-    worker = navigator.serviceWorker.register("sw.js").then((registration) => {
+    // A page the worker already serves asks it for a newer build (registering again would not).
+    const registered = navigator.serviceWorker.controller
+      ? navigator.serviceWorker.getRegistration().then((registration) => {
+        registration.update().catch((e) => console.warn("Quillbrook: looking for a newer version failed: " + e.message));
+        return registration;
+      })
+      : navigator.serviceWorker.register("sw.js");
+    worker = registered.then((registration) => {
       // A newer build's worker found now, or before (by the browser's own check as the page opened).
       const watch = (next) => next && next.addEventListener("statechange", () => {
         if (next.state === "installed" && navigator.serviceWorker.controller) ready();

@@ -144,7 +144,7 @@ async function main() {
     console.log(`page load to first splash frame:         ${median(firstFrames).toFixed(0)} ms median of ${loads} ` +
                 `(${firstFrames.map((x) => x.toFixed(0)).join(", ")}; goal 400 ms)`);
     const at = (k) => (breakdown[k] === undefined ? "?" : breakdown[k].toFixed(0));
-    console.log(`  first load (ms): loader ${at("start")}, splash decoded by the browser ${at("pictures")}, runtime up ` +
+    console.log(`  first load (ms): loader ${at("start")}, splash in and decoded by the browser ${at("pictures")}, runtime up ` +
                 `${at("runtime")}, first package in ${at("firstPackage")}, installed ${at("installed")}, game started ` +
                 `${at("started")}, first frame ${at("firstFrame")}`);
     console.log(`classic play area frame, browser (wasm):  ${dump.frameMs.toFixed(2)} ms${onLevel ? "" : " (NOT on the play area)"}`);

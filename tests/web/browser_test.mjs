@@ -424,8 +424,8 @@ async function main() {
     await game.until("the play area", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 10);
     check(await game.coins() === coins, `after the reload the play area shows the coins (${coins})`);
     check(!(await game.nodes()).some(({ node }) => node.class === "HelpLayer"), "after the reload no tutorial");
-    // A second finger that comes and goes on an asked-for object while the first rests on the scene
-    // makes a pinch with it, not a find (the touches of a pinch end as no tap).
+    // A find by a second finger while the first rests on the scene (the play area takes each
+    // touch event's own finger: the second finger's tap is a tap where it touched).
     {
       const nodes = await game.nodes();
       const target = centre(await game.steady("an asked-for object", askedObject));
@@ -436,9 +436,10 @@ async function main() {
         .find((p) => !inside(p, target.concat([0, 0])) && !taken.some(({ node }) => inside(p, node.box))) || [560, 600];
       const before = await game.coins();
       await game.fingers([{ 1: rest }, { 1: rest, 2: target }, { 1: rest }, {}]);
-      await page.waitForTimeout(1000);  // what a tap would have found by then
-      const after = await game.coins();
-      check(after === before, `a second finger while the first rests on the scene pinches and finds nothing (${before} -> ${after}; rest at ${rest})`);
+      const deadline = Date.now() + 5000;
+      let after = before;
+      while ((after = await game.coins()) <= before && Date.now() < deadline) await page.waitForTimeout(100);
+      check(after > before, `a find by a second finger while the first rests on the scene (${before} -> ${after}; rest at ${rest})`);
     }
 
     // ---- a long hidden tab: the game stops, then goes on with at most a quarter second of game time
@@ -527,8 +528,11 @@ async function main() {
       await g3.tapSteady("Play offline", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
       await g3.tapSteady("case 1 offline", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0]);
       await g3.until("the story offline", storyOk, 20);
-      check(controlled && server.log.length === logBefore, `offline, the service worker starts the game and opens case 1 ` +
-            `(controlled ${controlled}, ${server.log.length - logBefore} requests reached the server)`);
+      // The service worker's own fetches are not held by the page's offline switch: none may reach
+      // the server for the page's files (sw.js itself, checked for a newer build, may).
+      const reached = server.log.slice(logBefore).filter((u) => u !== "/sw.js");
+      check(controlled && reached.length === 0, `offline, the service worker starts the game and opens case 1 ` +
+            `(controlled ${controlled}; from the server: ${server.log.slice(logBefore).join(" ") || "nothing"})`);
       await context.setOffline(false);
 
       // A new build served: its worker installs beside the running page (which says a new version
@@ -773,9 +777,12 @@ async function main() {
         }
         await g.fingers([...steps, {}]);
       };
-      await pinch(512, 420, 60, 200);
+      // About an asked-for object, which then stays in the zoomed view.
+      const asked = await g.steady("an asked-for object on the phone", askedObject);
+      const [ax, ay] = centre(asked);
+      await pinch(ax, ay, 40, 140);
       const once = await g.until("the pinch's zoom", (n) => zoomOf(n) > 1.5 && zoomOf(n), 5).catch(() => 1);
-      await pinch(512, 420, 60, 220);
+      await pinch(ax, ay, 40, 160);
       await g.until("the full zoom", (n) => zoomOf(n) > 2.9, 5).catch(() => {});
       await p.waitForTimeout(400);  // eased in
       const zoomed = await g.nodes();
@@ -786,9 +793,11 @@ async function main() {
             `a pinch zooms the play area (${once.toFixed(2)}x, then ${full.toFixed(2)}x) and is no tap; the median ` +
             `object's short side is ${atOne.toFixed(1)} CSS px at 1x and ${atFull.toFixed(1)} at full zoom`);
       // A tap while zoomed finds what is under it in the zoomed scene.
-      const onScreen = (node) => node.box[0] > 40 && node.box[0] + node.box[2] < 984 && node.box[1] > 120 && node.box[1] + node.box[3] < 700;
-      const target = zoomed.find(({ node }) => node.visible && (node.texture || "").startsWith("View1_Hideen_Object") && onScreen(node));
-      if (check(!!target, "an object in the zoomed view")) {
+      // In the view and clear of the find panel (left) and the HUD's top row.
+      const onScreen = (node) => centre(node)[0] > 290 && centre(node)[0] < 1010 && centre(node)[1] > 20 && centre(node)[1] < 700;
+      const target = zoomed.find(({ node }) => node.visible && node.texture === asked.texture && onScreen(node));
+      if (check(!!target, `the asked-for object stays in the zoomed view (${asked.texture} at ${JSON.stringify(asked.box)} at 1x, ` +
+                          `${JSON.stringify((zoomed.find(({ node }) => node.texture === asked.texture) || { node: {} }).node.box)} zoomed)`)) {
         await g.touch(target.node);
         let after = coins;
         for (const end = Date.now() + 5000; (after = await g.coins()) <= coins && Date.now() < end;) await p.waitForTimeout(100);
@@ -914,7 +923,7 @@ async function main() {
       g = new Game(p);
       await g.until("the main screen with a damaged store and a good copy", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
       const [store2, aside] = await p.evaluate(() => [localStorage.getItem("quillbrook.store"), localStorage.getItem("quillbrook.store.damaged")]);
-      const logLines = consoleOf.get(p).slice(linesBefore).filter((l) => /UserDefault\.plist\.last-good/.test(l) && /damaged/.test(l));
+      const logLines = consoleOf.get(p).slice(linesBefore).filter((l) => /UserDefault\.plist\.good/.test(l) && /damaged/.test(l));
       check(/<integer>77</.test(store2 || "") && aside === good.slice(0, 90) && logLines.length === 1,
             `a damaged store starts from the last good copy, kept aside, one log line (${logLines[0] || "none"})`);
       await ctx.close();
