@@ -306,8 +306,10 @@ void PlayareaFrame::showFingerLens() {
   // Above the finger, so the finger hides none of it; below it where the top edge is too close.
   const float top = NodeFactory::windowSize().height - PlayerLens::kLensSize / 2;
   const float lift = kFingerLensLift * NodeFactory::scaleY();
-  const Vec2 at =
-      touchLocation_.y + lift <= top ? touchLocation_ + Vec2(0, lift) : touchLocation_ - Vec2(0, lift);
+  Vec2 at = touchLocation_.y + lift <= top ? touchLocation_ + Vec2(0, lift) : touchLocation_ - Vec2(0, lift);
+  // Beside the find panel it stands off to the right, so none of it is drawn under the panel.
+  const float half = PlayerLens::kLensSize / 2;
+  for (int step = 0; step < 64 && hudLayer_ && hudLayer_->covers(at - Vec2(half, 0)); ++step) at.x += 8;
   lens_->showAt(at, touchLocation_);
 }
 

@@ -159,6 +159,25 @@ TEST_F(LensTest, AFingerHeldStillShowsTheLensAboveItAndItsLiftIsTheTapItWouldHav
   }
 }
 
+TEST_F(LensTest, AFingersLensBesideTheFindPanelStandsClearOfIt) {
+  MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
+  ASSERT_NE(classic, nullptr);
+  driver->wait(2);
+  auto& director = lumen::Director::getInstance();
+  const Vec2 spot(262, 300);  // on the scene, just right of the panel
+  ASSERT_FALSE(classic->hud()->covers(spot));
+  director.queueTouch(lumen::TouchPhase::Began, 1, director.convertToUI(spot), lumen::TouchSource::Finger);
+  driver->wait(0.5);
+  ASSERT_NE(lensNode(), nullptr);
+  const lumen::Rect box = lensNode()->getWorldBoundingBox();
+  EXPECT_FALSE(classic->hud()->covers(Vec2(box.getMinX(), box.getMidY())));
+  EXPECT_LT(box.getMinX(), spot.x) << "it stays beside the finger";
+  EXPECT_EQ(centreOf(lensNode()->getTextureRect()), spot) << "it magnifies what is under the finger";
+  director.queueTouch(lumen::TouchPhase::Ended, 1, director.convertToUI(spot), lumen::TouchSource::Finger);
+  driver->frames(1);
+  EXPECT_EQ(lensNode(), nullptr);
+}
+
 TEST_F(LensTest, InAZoomedViewTheLensKeepsItsSizeAndMagnifiesTwiceWhatTheScreenShows) {
   MainPlayarea* classic = dynamic_cast<MainPlayarea*>(start(1));
   ASSERT_NE(classic, nullptr);
