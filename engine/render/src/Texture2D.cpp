@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
@@ -177,6 +179,137 @@ bool decodeWithLibpng(const uint8_t* data, size_t size, std::vector<uint8_t>& rg
 #endif
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
+namespace {
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+// One pass over a PNG's rows with libpng, each row decoded to RGBA8 and handed to `row(y, texels)`
+// (false from it ends the pass early; a pass over every row also reads the end of the file). False
+// where the file is not of the kind decodeFlatAroundBox takes, `prepare(width, height)` (called once
+// the size is known) says no, or libpng refuses the file.
+template <typename Prepare, typename Row>
+bool readRgbaRows(const uint8_t* data, size_t size, Prepare prepare, Row row) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> texels;
+  MemoryReader reader{data, size, 0};
+  volatile bool done = false;
+  // libpng reports errors by jumping back here; nothing with a destructor is made after this point.
+  if (setjmp(png_jmpbuf(png)) == 0 && info) {
+    png_set_error_fn(
+        png, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+        [](png_structp, png_const_charp) {});
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t count) {
+      auto* r = static_cast<MemoryReader*>(png_get_io_ptr(p));
+      if (count > r->size - r->at) png_error(p, "the data ends early");
+      std::memcpy(out, r->data + r->at, count);
+      r->at += count;
+    });
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    const bool plain =
+        png_get_bit_depth(png, info) == 8 && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+        (colour == PNG_COLOR_TYPE_RGB_ALPHA || colour == PNG_COLOR_TYPE_RGB) &&
+        !png_get_valid(png, info, PNG_INFO_tRNS | PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_iCCP);
+    if (plain && width <= INT32_MAX && height <= INT32_MAX &&
+        pictureSizeAllowed(static_cast<int>(width), static_cast<int>(height)) &&
+        prepare(static_cast<int>(width), static_cast<int>(height))) {
+      if (colour == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+      png_read_update_info(png, info);
+      texels.resize(static_cast<size_t>(width) * 4);
+      bool going = true;
+      for (png_uint_32 y = 0; y < height && going; ++y) {
+        png_read_row(png, texels.data(), nullptr);
+        going = row(static_cast<int>(y), texels.data());
+      }
+      if (going) png_read_end(png, nullptr);
+      done = true;
+    }
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  return done;
+}
+}  // namespace
+#endif
+
+void widenToDifferingTexels(const uint8_t* row, int width, int y, uint32_t flat, int& x0, int& y0, int& x1,
+                            int& y1) {
+  auto texel = [&](int x) {
+    uint32_t t = 0;
+    std::memcpy(&t, row + static_cast<size_t>(x) * 4, 4);
+    return t;
+  };
+  int left = 0;
+  while (left < width && texel(left) == flat) ++left;
+  if (left == width) return;
+  int right = width - 1;
+  while (texel(right) == flat) --right;
+  x0 = std::min(x0, left);
+  x1 = std::max(x1, right + 1);
+  y0 = std::min(y0, y);
+  y1 = y + 1;
+}
+
+bool decodeFlatAroundBox(const uint8_t* data, size_t size, double fromPixels, int rim, BoxedPicture& out) {
+#ifdef __EMSCRIPTEN__
+  (void)data, (void)size, (void)fromPixels, (void)rim, (void)out;
+  return false;
+#else
+  if (!checkBeforeDecoding(data, size, nullptr)) return false;
+  // First pass: the corners' texel and the box of rows and columns that differ from it.
+  int width = 0, height = 0;
+  uint32_t flat = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool cornersAgree = true;
+  auto texelOf = [](const uint8_t* row, int x) {
+    uint32_t t = 0;
+    std::memcpy(&t, row + static_cast<size_t>(x) * 4, 4);
+    return t;
+  };
+  const bool found = readRgbaRows(
+      data, size,
+      [&](int w, int h) {
+        width = w;
+        height = h;
+        x0 = w, y0 = h;
+        return static_cast<double>(w) * h >= fromPixels;
+      },
+      [&](int y, const uint8_t* row) {
+        if (y == 0) flat = texelOf(row, 0);
+        if ((y == 0 || y == height - 1) && (texelOf(row, 0) != flat || texelOf(row, width - 1) != flat))
+          return cornersAgree = false;
+        widenToDifferingTexels(row, width, y, flat, x0, y0, x1, y1);
+        return true;
+      });
+  if (!found || !cornersAgree || x1 <= x0) return false;
+  x0 = std::max(0, x0 - rim);
+  y0 = std::max(0, y0 - rim);
+  x1 = std::min(width, x1 + rim);
+  y1 = std::min(height, y1 + rim);
+  if (static_cast<double>(x1 - x0) * (y1 - y0) * 4 > static_cast<double>(width) * height) return false;
+  // Second pass: the box's rows and columns alone.
+  std::vector<uint8_t> box(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4);
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
+  const bool kept = readRgbaRows(
+      data, size, [&](int w, int h) { return w == width && h == height; },
+      [&](int y, const uint8_t* row) {
+        if (y >= y0 && y < y1)
+          std::memcpy(&box[static_cast<size_t>(y - y0) * rowBytes], row + static_cast<size_t>(x0) * 4,
+                      rowBytes);
+        return y + 1 < y1;  // rows below the box need no decoding
+      });
+  if (!kept) return false;
+  out = BoxedPicture{width, height, x0, y0, x1, y1, flat, std::move(box)};
+  return true;
+#endif
+}
+
 bool decodeImageWithStb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
                         std::string* error) {
   if (!checkBeforeDecoding(data, size, error)) return false;
@@ -291,6 +424,18 @@ const std::vector<uint8_t>* Texture2D::pixels() {
   }
   decoded_ = true;
   return &pixels_;
+}
+
+std::optional<BoxedPicture> Texture2D::decodeAroundBox(double fromPixels, int rim) const {
+  if (decodeFailed_ || fullPath_.empty() || pixelSource()) return std::nullopt;
+  if (static_cast<double>(width_) * height_ < fromPixels) return std::nullopt;
+  auto data = FileUtils::instance().getData(fullPath_);
+  BoxedPicture picture;
+  if (!data || !decodeFlatAroundBox(data->data(), data->size(), fromPixels, rim, picture))
+    return std::nullopt;
+  // A file that changed size on disk goes the whole way (which says so).
+  if (picture.width != width_ || picture.height != height_) return std::nullopt;
+  return picture;
 }
 
 void Texture2D::setPixels(std::vector<uint8_t> rgba, int width, int height) {

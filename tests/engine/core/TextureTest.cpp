@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -266,6 +267,66 @@ TEST_F(TextureTest, PngsOfEveryLayoutDecodeToTheirPixels) {
       EXPECT_EQ(dh, h);
       EXPECT_EQ(pixels, rgba);
     }
+  }
+}
+
+// A large picture of one flat colour outside a box is decoded as the box and its two-texel rim
+// alone, the same pixels as there in the whole picture; other pictures are left to the whole decode.
+TEST_F(TextureTest, ALargePictureFlatAroundABoxDecodesAsThatBoxAlone) {
+  constexpr int W = 1300, H = 900;
+  constexpr double kFrom = 1024.0 * 1024.0;
+  auto picture = [&](int comps, int spotX0, int spotX1, int spotY1, bool cornerDiffers) {
+    std::vector<uint8_t> file(static_cast<size_t>(W) * H * comps);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        uint8_t* p = &file[(static_cast<size_t>(y) * W + x) * comps];
+        const bool spot = x >= spotX0 && x < spotX1 && y >= 500 && y < spotY1;
+        const uint8_t texel[4] = {spot ? uint8_t(x) : uint8_t(20), spot ? uint8_t(y) : uint8_t(30), 60,
+                                  spot ? uint8_t((x + y) % 200) : uint8_t(150)};
+        std::memcpy(p, texel, static_cast<size_t>(comps));
+      }
+    if (cornerDiffers) file[(static_cast<size_t>(H) * W - 1) * comps] = 21;
+    return encodePng(file, W, H, comps);
+  };
+  for (int comps : {4, 3}) {
+    SCOPED_TRACE(comps);
+    const std::vector<uint8_t> png = picture(comps, 200, 330, 640, false);
+    std::vector<uint8_t> whole;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decodeImage(png.data(), png.size(), whole, w, h));
+    BoxedPicture boxed;
+    ASSERT_TRUE(decodeFlatAroundBox(png.data(), png.size(), kFrom, 2, boxed));
+    EXPECT_EQ(boxed.width, W);
+    EXPECT_EQ(boxed.height, H);
+    EXPECT_EQ((std::array<int, 4>{boxed.x0, boxed.y0, boxed.x1, boxed.y1}),
+              (std::array<int, 4>{198, 498, 332, 642}));
+    uint32_t flat = 0;
+    std::memcpy(&flat, whole.data(), 4);
+    EXPECT_EQ(boxed.flat, flat);
+    // Only the box is held: 134 x 144 texels of the picture's 1300 x 900.
+    std::vector<uint8_t> expected;
+    for (int y = boxed.y0; y < boxed.y1; ++y) {
+      const auto row = whole.begin() + (static_cast<long>(y) * W + boxed.x0) * 4;
+      expected.insert(expected.end(), row, row + (boxed.x1 - boxed.x0) * 4);
+    }
+    EXPECT_EQ(boxed.rgba, expected);
+  }
+  struct Refused {
+    const char* name;
+    std::vector<uint8_t> png;
+    double from;
+  };
+  std::vector<uint8_t> damaged = picture(4, 200, 330, 640, false);
+  damaged[damaged.size() / 2] ^= 0x10;
+  for (const Refused& r :
+       {Refused{"a corner differs", picture(4, 200, 330, 640, true), kFrom},
+        Refused{"the box is more than a quarter", picture(4, 100, 1200, 899, false), kFrom},
+        Refused{"smaller than asked for", picture(4, 200, 330, 640, false), W * H + 1.0},
+        Refused{"damaged", damaged, kFrom}}) {
+    SCOPED_TRACE(r.name);
+    BoxedPicture boxed;
+    EXPECT_FALSE(decodeFlatAroundBox(r.png.data(), r.png.size(), r.from, 2, boxed));
+    EXPECT_TRUE(boxed.rgba.empty());
   }
 }
 

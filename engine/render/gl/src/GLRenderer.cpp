@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "GLProgram.h"
 #include "base/Log.h"
@@ -260,23 +261,33 @@ void GLRenderer::setBatchingEnabled(bool on) {
 // Textures
 
 bool GLRenderer::upload(Texture2D* texture) {
-  const std::vector<uint8_t>* pixels = texture->pixels();
   const int width = texture->getPixelsWide();
   const int height = texture->getPixelsHigh();
-  if (!pixels || width <= 0 || height <= 0) return false;
-  if (pixels->size() < static_cast<size_t>(width) * height * 4) return false;
+  if (width <= 0 || height <= 0) return false;
+  // A large picture file flat around a box that no page takes is decoded as that box alone (the
+  // box its GL texture stores): its whole pixels are never in memory.
+  const bool fitsPage =
+      texture->packable && texture->antialiased && width <= kMaxPackedSide && height <= kMaxPackedSide;
+  std::optional<BoxedPicture> boxed;
+  if (!fitsPage && !texture->hasDecodedPixels())
+    boxed = texture->decodeAroundBox(kLargeUpload, kStoredBoxRim);
+  const std::vector<uint8_t>* pixels = boxed ? &boxed->rgba : texture->pixels();
+  if (!pixels) return false;
+  const StoredBox where =
+      boxed ? StoredBox{boxed->x0, boxed->y0, boxed->x1, boxed->y1} : StoredBox{0, 0, width, height};
+  if (pixels->size() < static_cast<size_t>(where.x1 - where.x0) * (where.y1 - where.y0) * 4) return false;
 
   // Which texels can show at all, and whether the picture is one flat colour.
   const uint8_t* first = pixels->data();
-  const bool flat = analysePicture(*texture, first, kLargePixels);
+  const bool flat = analysePicture(
+      *texture, PictureTexels(first, width, height, where, boxed ? boxed->flat : 0), kLargePixels);
   // A flat picture file samples the same everywhere: one texel of its colour stands for all of them
   // (pictures made from pixels keep theirs: they may become render targets).
   const bool oneTexel = flat && !texture->getFullPath().empty();
   if (texture->atlasPage >= 0) pages_.release(*texture);  // new pixels for a texture already placed
   // A flat picture of any size needs one texel of a page (a dim backdrop then batches with the
   // popup over it).
-  if (texture->packable && texture->antialiased &&
-      (oneTexel || (width <= kMaxPackedSide && height <= kMaxPackedSide)) &&
+  if (!boxed && texture->packable && texture->antialiased && (oneTexel || fitsPage) &&
       pages_.place(*this, *texture, first, oneTexel ? 1 : width, oneTexel ? 1 : height)) {
     texture->gpuName = 0;
     texture->gpuValid = true;
@@ -290,8 +301,8 @@ bool GLRenderer::upload(Texture2D* texture) {
   // uses is held by the recording.
   if (!oneTexel && static_cast<double>(width) * height >= kLargeUpload) releaseUnheldTextures();
   // Picture files only: a texture made from pixels may become a render target of its full size.
-  const StoredBox stored = oneTexel || texture->getFullPath().empty()
-                               ? StoredBox{0, 0, width, height}
+  const StoredBox stored = boxed || oneTexel || texture->getFullPath().empty()
+                               ? where
                                : storedBox(first, width, height, kLargeUpload);
   const bool compact = stored.x1 - stored.x0 < width || stored.y1 - stored.y0 < height;
   texture->storedX = stored.x0;
@@ -299,7 +310,7 @@ bool GLRenderer::upload(Texture2D* texture) {
   texture->storedW = compact ? stored.x1 - stored.x0 : 0;
   texture->storedH = compact ? stored.y1 - stored.y0 : 0;
   std::vector<uint8_t> box;
-  if (compact) {
+  if (compact && !boxed) {
     // GL ES 2 uploads whole rows only: the box's rows are copied out first.
     const size_t rowBytes = static_cast<size_t>(texture->storedW) * 4;
     box.resize(rowBytes * static_cast<size_t>(texture->storedH));
@@ -321,7 +332,7 @@ bool GLRenderer::upload(Texture2D* texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, first);
   else if (compact)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->storedW, texture->storedH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 box.data());
+                 boxed ? first : box.data());
   else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
   LUMEN_CHECK_GL_ERROR();

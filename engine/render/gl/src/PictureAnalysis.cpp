@@ -18,10 +18,10 @@ struct TexelBox {
 // transparent inside of a frame; 255: the opaque body of a panel), less a one-texel rim so that
 // filtering inside it reaches no other texel. Empty when the centre differs or the rectangle is
 // too small to be worth the work.
-TexelBox uniformBoxAroundCentre(const uint8_t* pixels, int width, const TexelBox& visible, uint8_t alpha) {
+TexelBox uniformBoxAroundCentre(const PictureTexels& pixels, const TexelBox& visible, uint8_t alpha) {
   const int cx = (visible.x0 + visible.x1) / 2;
   const int cy = (visible.y0 + visible.y1) / 2;
-  auto clear = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == alpha; };
+  auto clear = [&](int x, int y) { return pixels.at(x, y)[3] == alpha; };
   if (visible.x1 - visible.x0 < 64 || visible.y1 - visible.y0 < 64 || !clear(cx, cy)) return {};
   // Cumulative transparent span around cx of the rows from cy upwards and from cy + 1 downwards.
   struct Span {
@@ -62,7 +62,7 @@ TexelBox uniformBoxAroundCentre(const uint8_t* pixels, int width, const TexelBox
 }
 
 // Sets the texture's inked squares from its pixels (see Texture2D::inkTiles), after the visible box.
-void findInkTiles(Texture2D& texture, const uint8_t* rgba, double inkFromPixels) {
+void findInkTiles(Texture2D& texture, const PictureTexels& rgba, double inkFromPixels) {
   texture.inkTiles.clear();
   texture.inkTilesWide = 0;
   const int width = texture.getPixelsWide(), height = texture.getPixelsHigh();
@@ -74,9 +74,8 @@ void findInkTiles(Texture2D& texture, const uint8_t* rgba, double inkFromPixels)
   const int wide = (width + T - 1) / T, high = (height + T - 1) / T;
   std::vector<uint8_t> tiles(static_cast<size_t>(wide) * high, 0);
   for (int y = texture.visibleY0; y < texture.visibleY1; ++y) {
-    const uint8_t* row = rgba + static_cast<size_t>(y) * width * 4;
     for (int x = texture.visibleX0; x < texture.visibleX1; ++x) {
-      if (!row[x * 4 + 3]) continue;
+      if (!rgba.at(x, y)[3]) continue;
       // The squares of the texel and of its eight neighbours.
       for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
         for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
@@ -98,6 +97,17 @@ void findInkTiles(Texture2D& texture, const uint8_t* rgba, double inkFromPixels)
 }  // namespace
 
 bool analysePicture(Texture2D& picture, const uint8_t* rgba, double inkFromPixels) {
+  const int width = picture.getPixelsWide(), height = picture.getPixelsHigh();
+  return analysePicture(picture, PictureTexels(rgba, width, height, StoredBox{0, 0, width, height}, 0),
+                        inkFromPixels);
+}
+
+PictureTexels::PictureTexels(const uint8_t* box, int width, int height, StoredBox where, uint32_t flat)
+    : box_(box), width_(width), height_(height), where_(where) {
+  std::memcpy(flat_, &flat, 4);
+}
+
+bool analysePicture(Texture2D& picture, const PictureTexels& pixels, double inkFromPixels) {
   Texture2D* texture = &picture;  // the fields set below
   const int width = texture->getPixelsWide();
   const int height = texture->getPixelsHigh();
@@ -106,17 +116,16 @@ bool analysePicture(Texture2D& picture, const uint8_t* rgba, double inkFromPixel
   bool opaque = true;
   bool flat = true;
   int x0 = width, y0 = height, x1 = 0, y1 = 0;
-  const uint8_t* first = rgba;
   uint32_t firstTexel = 0;
-  std::memcpy(&firstTexel, first, 4);
+  std::memcpy(&firstTexel, pixels.at(0, 0), 4);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = first + static_cast<size_t>(y) * width * 4;
     int left = width, right = -1;
     for (int x = 0; x < width; ++x) {
+      const uint8_t* at = pixels.at(x, y);
       uint32_t texel = 0;
-      std::memcpy(&texel, row + x * 4, 4);
+      std::memcpy(&texel, at, 4);
       flat = flat && texel == firstTexel;
-      const uint8_t alpha = row[x * 4 + 3];
+      const uint8_t alpha = at[3];
       opaque = opaque && alpha == 255;
       if (alpha != 0) {
         left = std::min(left, x);
@@ -137,18 +146,17 @@ bool analysePicture(Texture2D& picture, const uint8_t* rgba, double inkFromPixel
   texture->visibleY1 = std::max(y0, y1);
   texture->visibleKnown = true;
   const TexelBox visible{x0, y0, texture->visibleX1, texture->visibleY1};
-  const TexelBox hole = opaque ? TexelBox{} : uniformBoxAroundCentre(first, width, visible, 0);
+  const TexelBox hole = opaque ? TexelBox{} : uniformBoxAroundCentre(pixels, visible, 0);
   texture->holeX0 = hole.x0;
   texture->holeY0 = hole.y0;
   texture->holeX1 = hole.x1;
   texture->holeY1 = hole.y1;
-  const TexelBox body =
-      opaque ? TexelBox{0, 0, width, height} : uniformBoxAroundCentre(first, width, visible, 255);
+  const TexelBox body = opaque ? TexelBox{0, 0, width, height} : uniformBoxAroundCentre(pixels, visible, 255);
   texture->bodyX0 = body.x0;
   texture->bodyY0 = body.y0;
   texture->bodyX1 = body.x1;
   texture->bodyY1 = body.y1;
-  findInkTiles(*texture, first, inkFromPixels);
+  findInkTiles(*texture, pixels, inkFromPixels);
   return flat;
 }
 
@@ -164,19 +172,10 @@ StoredBox storedBox(const uint8_t* rgba, int width, int height, double fromPixel
   if (texel(width - 1, 0) != flat || texel(0, height - 1) != flat || texel(width - 1, height - 1) != flat)
     return whole;
   int x0 = width, y0 = height, x1 = 0, y1 = 0;
-  for (int y = 0; y < height; ++y) {
-    int left = 0;
-    while (left < width && texel(left, y) == flat) ++left;
-    if (left == width) continue;
-    int right = width - 1;
-    while (texel(right, y) == flat) --right;
-    x0 = std::min(x0, left);
-    x1 = std::max(x1, right + 1);
-    y0 = std::min(y0, y);
-    y1 = y + 1;
-  }
+  for (int y = 0; y < height; ++y)
+    widenToDifferingTexels(rgba + static_cast<size_t>(y) * width * 4, width, y, flat, x0, y0, x1, y1);
   if (x1 <= x0) return whole;
-  constexpr int kRim = 2;
+  constexpr int kRim = kStoredBoxRim;
   const StoredBox box{std::max(0, x0 - kRim), std::max(0, y0 - kRim), std::min(width, x1 + kRim),
                       std::min(height, y1 + kRim)};
   if (static_cast<double>(box.x1 - box.x0) * (box.y1 - box.y0) * 4 > static_cast<double>(width) * height)

@@ -40,6 +40,25 @@ bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, i
 bool decodeImageWithStb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height,
                         std::string* error = nullptr);
 
+// A picture decoded as the box around what differs from one flat colour (decodeFlatAroundBox).
+struct BoxedPicture {
+  int width = 0, height = 0;           // the whole picture's size
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the texels decoded: [x0, x1) x [y0, y1)
+  uint32_t flat = 0;                   // every texel outside them, RGBA bytes as in memory
+  std::vector<uint8_t> rgba;           // the box's RGBA rows, top to bottom
+};
+// Widens the box [x0, x1) x [y0, y1) to hold the texels of row y (RGBA, `width` texels) that differ
+// from `flat` (RGBA bytes as in memory).
+void widenToDifferingTexels(const uint8_t* row, int width, int y, uint32_t flat, int& x0, int& y0, int& x1,
+                            int& y1);
+// For a PNG of at least `fromPixels` pixels whose pixels outside some box all have the corners'
+// value, decodes that box widened by `rim` texels (within the picture) alone, row by row in two
+// passes (one finding the box, one keeping it), so the whole picture is never held in memory.
+// False where the picture is not so, where the box would not save three quarters of it, and where
+// the file is not an 8-bit RGB or RGBA picture without interlacing or colour-space chunks or is
+// damaged: decodeImage then decodes it whole (the same pixels) and says what is wrong.
+bool decodeFlatAroundBox(const uint8_t* data, size_t size, double fromPixels, int rim, BoxedPicture& out);
+
 class Texture2D : public Ref {
  public:
   // Null (with the reason in *error) when the file is missing or not a picture.
@@ -58,6 +77,9 @@ class Texture2D : public Ref {
   // RGBA8 pixels, decoded on first call; null when the file cannot be decoded (logged once).
   const std::vector<uint8_t>* pixels();
   bool hasDecodedPixels() const { return decoded_; }
+  // A picture file decoded as its box alone (decodeFlatAroundBox), when it is one and no pixels
+  // come from elsewhere; the texture's own pixels are left as they are.
+  std::optional<BoxedPicture> decodeAroundBox(double fromPixels, int rim) const;
   // Replaces the pixels (the size may change); the GPU copy becomes stale.
   void setPixels(std::vector<uint8_t> rgba, int width, int height);
   // Frees the decoded pixels of a file texture (they are decoded again on demand).
