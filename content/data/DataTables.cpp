@@ -38,6 +38,21 @@ bool fail(std::string* error, const std::string& file, size_t lineNo, const std:
   return false;
 }
 
+// Runs `row` on each line of `path` that is not empty once its comment is stripped, with the line's
+// number for messages; stops at the first row that returns false.
+template <class Row>
+bool forEachRow(const std::string& path, std::string* error, Row&& row) {
+  std::vector<std::string> lines;
+  if (!readLines(path, lines, error)) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string s = stripComment(lines[i]);
+    if (s.empty()) continue;
+    std::istringstream in(s);
+    if (!row(in, i + 1)) return false;
+  }
+  return true;
+}
+
 bool parseCases(const std::string& path, Tables& t, std::string* error) {
   std::vector<std::string> lines;
   if (!readLines(path, lines, error)) return false;
@@ -65,69 +80,59 @@ bool parseCases(const std::string& path, Tables& t, std::string* error) {
 }
 
 bool parseObjects(const std::string& path, Tables& t, std::string* error) {
-  std::vector<std::string> lines;
-  if (!readLines(path, lines, error)) return false;
   int current = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string s = stripComment(lines[i]);
-    if (s.empty()) continue;
-    std::istringstream in(s);
+  return forEachRow(path, error, [&](std::istringstream& in, size_t line) {
     std::string first;
     in >> first;
     if (first == "case") {
-      if (!(in >> current) || current < 1) return fail(error, path, i + 1, "bad case number");
-      if (t.objects.count(current)) return fail(error, path, i + 1, "case listed twice");
+      if (!(in >> current) || current < 1) return fail(error, path, line, "bad case number");
+      if (t.objects.count(current)) return fail(error, path, line, "case listed twice");
       t.objects[current];
-      continue;
+      return true;
     }
     ObjectInfo o;
     o.number = std::atoi(first.c_str());
-    if (current == 0) return fail(error, path, i + 1, "object before the first 'case' line");
-    if (!(in >> o.icon)) return fail(error, path, i + 1, "expected 'number icon [wall|hang]'");
+    if (current == 0) return fail(error, path, line, "object before the first 'case' line");
+    if (!(in >> o.icon)) return fail(error, path, line, "expected 'number icon [wall|hang]'");
     std::string mount;
     if (in >> mount) {
       if (mount != "wall" && mount != "hang")
-        return fail(error, path, i + 1, "unknown mount '" + mount + "' (only 'wall' or 'hang')");
+        return fail(error, path, line, "unknown mount '" + mount + "' (only 'wall' or 'hang')");
       o.wall = true;
       o.hangOnly = mount == "hang";
     }
     auto& list = t.objects[current];
     if (o.number != static_cast<int>(list.size()) + 1)
-      return fail(error, path, i + 1, "object numbers must run 1, 2, 3, ... without gaps");
+      return fail(error, path, line, "object numbers must run 1, 2, 3, ... without gaps");
     list.push_back(std::move(o));
-  }
-  return true;
+    return true;
+  });
 }
 
 bool parseThings(const std::string& path, Tables& t, std::string* error) {
-  std::vector<std::string> lines;
-  if (!readLines(path, lines, error)) return false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string s = stripComment(lines[i]);
-    if (s.empty()) continue;
-    std::istringstream in(s);
+  return forEachRow(path, error, [&](std::istringstream& in, size_t line) {
     std::string first;
     in >> first;
     if (first == "room") {
       int bunch = 0;
       std::string theme;
-      if (!(in >> bunch >> theme) || bunch < 1) return fail(error, path, i + 1, "expected 'room case theme'");
+      if (!(in >> bunch >> theme) || bunch < 1) return fail(error, path, line, "expected 'room case theme'");
       t.themes[bunch] = theme;
-      continue;
+      return true;
     }
     ThingInfo thing;
     thing.icon = first;
     if (!(in >> thing.cm) || thing.cm <= 0)
-      return fail(error, path, i + 1, "expected 'icon cm [flat] theme...'");
+      return fail(error, path, line, "expected 'icon cm [flat] theme...'");
     for (std::string word; in >> word;) {
       if (word == "flat")
         thing.flat = true;
       else
         thing.themes.push_back(word);
     }
-    if (!t.things.emplace(thing.icon, thing).second) return fail(error, path, i + 1, "thing listed twice");
-  }
-  return true;
+    if (!t.things.emplace(thing.icon, thing).second) return fail(error, path, line, "thing listed twice");
+    return true;
+  });
 }
 
 // Every object takes its size in life from things.txt.
@@ -145,20 +150,15 @@ bool sizeObjects(const std::string& path, Tables& t, std::string* error) {
 }
 
 bool parseKeepOuts(const std::string& path, Tables& t, std::string* error) {
-  std::vector<std::string> lines;
-  if (!readLines(path, lines, error)) return false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string s = stripComment(lines[i]);
-    if (s.empty()) continue;
-    std::istringstream in(s);
+  return forEachRow(path, error, [&](std::istringstream& in, size_t line) {
     KeepOut k;
     if (!(in >> k.bunch >> k.x >> k.y >> k.width >> k.height) || k.width <= 0 || k.height <= 0)
-      return fail(error, path, i + 1, "expected 'case x y width height what'");
+      return fail(error, path, line, "expected 'case x y width height what'");
     std::getline(in, k.what);
     k.what = trim(k.what);
     t.keepOuts.push_back(std::move(k));
-  }
-  return true;
+    return true;
+  });
 }
 
 bool parseSurfaces(const std::string& path, Tables& t, std::string* error) {
@@ -166,36 +166,31 @@ bool parseSurfaces(const std::string& path, Tables& t, std::string* error) {
   static const std::map<std::string, Kind> kinds = {{"top", Kind::Top},   {"shelf", Kind::Shelf},
                                                     {"seat", Kind::Seat}, {"floor", Kind::Floor},
                                                     {"wall", Kind::Wall}, {"drawer", Kind::Drawer}};
-  std::vector<std::string> lines;
-  if (!readLines(path, lines, error)) return false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string s = stripComment(lines[i]);
-    if (s.empty()) continue;
-    std::istringstream in(s);
+  return forEachRow(path, error, [&](std::istringstream& in, size_t line) {
     SupportSurface f;
     std::string kind;
     if (!(in >> f.bunch >> kind) || (!kinds.count(kind) && kind != "front"))
-      return fail(error, path, i + 1, "expected 'case top|shelf|seat|drawer|floor|wall|front ...'");
+      return fail(error, path, line, "expected 'case top|shelf|seat|drawer|floor|wall|front ...'");
     if (kind == "front") {
       FurnitureFront p;
       p.bunch = f.bunch;
       if (!(in >> p.x0 >> p.x1 >> p.y0 >> p.y1) || p.x1 <= p.x0 || p.y1 <= p.y0)
-        return fail(error, path, i + 1, "a front needs 'x0 x1 y0 y1'");
+        return fail(error, path, line, "a front needs 'x0 x1 y0 y1'");
       std::getline(in, p.what);
       p.what = trim(p.what);
       t.fronts.push_back(std::move(p));
-      continue;
+      return true;
     }
     f.kind = kinds.at(kind);
-    if (!(in >> f.x0 >> f.x1 >> f.y0)) return fail(error, path, i + 1, "missing coordinates");
+    if (!(in >> f.x0 >> f.x1 >> f.y0)) return fail(error, path, line, "missing coordinates");
     f.y1 = f.y0;
-    if (!f.isLine() && !(in >> f.y1)) return fail(error, path, i + 1, "an area needs 'x0 x1 y0 y1'");
-    if (f.x1 <= f.x0 || f.y1 < f.y0) return fail(error, path, i + 1, "empty surface");
+    if (!f.isLine() && !(in >> f.y1)) return fail(error, path, line, "an area needs 'x0 x1 y0 y1'");
+    if (f.x1 <= f.x0 || f.y1 < f.y0) return fail(error, path, line, "empty surface");
     std::getline(in, f.what);
     f.what = trim(f.what);
     t.surfaces.push_back(std::move(f));
-  }
-  return true;
+    return true;
+  });
 }
 
 bool parseManifest(const std::string& path, Tables& t, std::string* error) {

@@ -19,7 +19,8 @@ FOOT_HEIGHT = 64
 
 
 def main(source, output):
-    font = TTFont(source)
+    # The source's modification time is kept, so the same source gives the same bytes.
+    font = TTFont(source, recalcTimestamp=False)
     glyphs = font.getGlyphSet()
     name = font.getBestCmap()[ord("1")]
     advance, _ = font["hmtx"][name]
