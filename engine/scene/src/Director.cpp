@@ -188,59 +188,35 @@ bool usableViewPoint(Vec2& point) {
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 viewPoint, TouchSource source) {
   if (!usableViewPoint(viewPoint)) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Touch;
-  e.phase = phase;
-  e.id = id;
-  e.source = source;
-  e.point = viewPoint;
-  input_.push_back(e);
+  input_.push_back(
+      {.kind = InputEvent::Kind::Touch, .phase = phase, .id = id, .source = source, .point = viewPoint});
 }
 
 void Director::queueBackKey() {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Back;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Back});
 }
 
 void Director::queueMenuKey() {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Menu;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Menu});
 }
 
 void Director::queuePointerMoved(Vec2 viewPoint) {
   if (!usableViewPoint(viewPoint)) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Pointer;
-  e.point = viewPoint;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Pointer, .point = viewPoint});
 }
 
 void Director::queueSecondaryButton(bool pressed, Vec2 viewPoint) {
   if (!usableViewPoint(viewPoint)) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Secondary;
-  e.pressed = pressed;
-  e.point = viewPoint;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Secondary, .pressed = pressed, .point = viewPoint});
 }
 
 void Director::queueKey(int key, bool pressed) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::Key;
-  e.id = key;
-  e.pressed = pressed;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Key, .id = key, .pressed = pressed});
 }
 
 void Director::queueZoom(float factor, Vec2 viewPoint) {
   if (!(factor > 0) || !std::isfinite(factor) || !usableViewPoint(viewPoint)) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Zoom;
-  e.factor = factor;
-  e.point = viewPoint;
-  input_.push_back(e);
+  input_.push_back({.kind = InputEvent::Kind::Zoom, .factor = factor, .point = viewPoint});
 }
 
 void Director::deliverInput() {

@@ -131,7 +131,7 @@ class Director {
     TouchSource source = TouchSource::Mouse;
     bool pressed = false;
     float factor = 1;
-    Vec2 point;
+    Vec2 point = {};
   };
 
   RefPtr<Scene> running_;
