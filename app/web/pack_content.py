@@ -7,12 +7,18 @@ Writes the packages (the files' bytes one after another) and OUT_DIR/packages.js
   {"packages": {"<name>": {"file": F, "size": N, "digest": D, "files": [[path, offset, size(, "webp")], ...]}},
    "order": [names in the order a new player needs them], "first": "boot", "early": "early",
    "shared": "shared", "cases": {"1": "case1", ...}, "titles": {CODE: package},
-   "latin": [CODE, ...], "version": V}
+   "latin": [CODE, ...], "variants": {"1": "case1-2x", ...}, "version": V}
 PACKAGE_LIST (content-packages.txt) says which files go to which package. "boot" and "early" keep
 their names (boot.pack, early.pack: the page asks for them beside the manifest); every other
 package's file name carries its digest ("case1.3f2a9c01d4.pack"), so a cache never serves an old
 one. A package that gzip shrinks by a tenth or more is also written gzipped ("zfile"/"zsize"), which
 the page fetches when the browser can inflate it. "version" changes with any package.
+
+The twice-resolution pictures (the names CONTENT_DIR/2x/index.txt lists, each as 2x/NAME) go to a
+package per case, "case<N>-2x" (a case's "View<N>_..." pictures and "DeadBody_<N>.png"; any other
+to "shared-2x"), listed under "variants" and not in "order": the page fetches one only when the
+game asks for one of its pictures. A 2x file the index does not name is left out, with a line saying
+so; a name the index lists without its file stops the packing.
 
 Pictures: those of the first, early, title and play packages are recompressed losslessly with
 optipng when it is installed; a large opaque picture (a screen's background, 256 KiB or more as a
@@ -33,6 +39,8 @@ import subprocess
 import sys
 
 CASE_FILE = re.compile(r"^(?:View|Story_|SubLevel_)(\d+)_")
+VARIANT_CASE = re.compile(r"^(?:(?:View|Story_|SubLevel_)(\d+)_|DeadBody_(\d+)\.)")
+VARIANTS = "2x/"
 WEBP_FROM = 256 * 1024
 
 
@@ -74,6 +82,29 @@ def package_of(name, sections, titles, early):
         if name == title:
             return "title-" + code
     return "shared"
+
+
+def variant_package(name):
+    """The package of the 2x picture of the 1x picture `name`."""
+    m = VARIANT_CASE.match(name)
+    return f"case{m.group(1) or m.group(2)}-2x" if m else "shared-2x"
+
+
+def variant_names(src, names):
+    """The 2x files to pack ("2x/NAME"): those 2x/index.txt lists."""
+    index = os.path.join(src, VARIANTS, "index.txt")
+    present = {rel for rel in names if rel.startswith(VARIANTS)} - {VARIANTS + "index.txt"}
+    if not os.path.exists(index):
+        if present:
+            print(f"pack_content: {len(present)} files in {VARIANTS} but no {VARIANTS}index.txt: left out")
+        return set()
+    listed = {VARIANTS + line.strip() for line in open(index) if line.strip()}
+    absent = sorted(listed - present)
+    if absent:
+        sys.exit(f"pack_content: {VARIANTS}index.txt lists {len(absent)} pictures that are not there ({absent[0]}, ...)")
+    for rel in sorted(present - listed):
+        print(f"pack_content: {rel} is not in {VARIANTS}index.txt: left out")
+    return listed
 
 
 def cached_tool(data, cache, suffix, command):
@@ -128,14 +159,18 @@ def main():
                 continue
             names.append(rel)
     names.sort()
+    found, variants = names, variant_names(src, names)
+    names = [rel for rel in names if not rel.startswith(VARIANTS) or rel in variants]
     groups = {}
     for rel in names:
-        groups.setdefault(package_of(os.path.basename(rel), sections, titles, early), []).append(rel)
+        base = os.path.basename(rel)
+        package = variant_package(base) if rel in variants else package_of(base, sections, titles, early)
+        groups.setdefault(package, []).append(rel)
 
     # Skip the work when nothing changed since the last run.
     digest = hashlib.sha256(open(sys.argv[3], "rb").read() + open(__file__, "rb").read())
     digest.update(str(bool(shutil.which("cwebp"))).encode() + str(bool(shutil.which("optipng"))).encode())
-    for rel in names:
+    for rel in found:
         st = os.stat(os.path.join(src, rel))
         digest.update(f"{rel}\0{st.st_size}\0{st.st_mtime_ns}\n".encode())
     stamp = os.path.join(out, ".source-digest")
@@ -181,6 +216,9 @@ def main():
 
     cases = {name[4:]: name for name in packages if re.fullmatch(r"case\d+", name)}
     cases = dict(sorted(cases.items(), key=lambda kv: int(kv[0])))
+    by_case = lambda kv: (not kv[0].isdigit(), int(kv[0]) if kv[0].isdigit() else 0)
+    variant_packages = dict(sorted({(n[4:-3] if n.startswith("case") else "other"): n
+                                    for n in packages if n.endswith("-2x")}.items(), key=by_case))
     title_packages = {}
     for code, title in sorted(titles.items()):
         name = package_of(title, sections, titles, early)
@@ -190,10 +228,10 @@ def main():
             print(f"pack_content: the title picture {title} of {code} is not in the content")
     order = [n for n in ["early", "boot"] + [s[0] for s in sections if s[0] != "boot"] if n in packages]
     order += [n for n in cases.values()] + sorted(n for n in packages if n.startswith("title-"))
-    order += [n for n in packages if n not in order]
+    order += [n for n in packages if n not in order and n not in variant_packages.values()]
     version = hashlib.sha256("".join(packages[n]["digest"] for n in sorted(packages)).encode()).hexdigest()[:12]
     manifest = {"packages": packages, "order": order, "first": "boot", "shared": "shared", "cases": cases,
-                "titles": title_packages, "latin": latin, "version": version}
+                "titles": title_packages, "latin": latin, "variants": variant_packages, "version": version}
     if "early" in packages:
         manifest["early"] = "early"
     tmp = os.path.join(out, "packages.json.tmp")
@@ -202,9 +240,12 @@ def main():
     os.replace(tmp, os.path.join(out, "packages.json"))
     with open(stamp, "w") as f:
         f.write(digest.hexdigest())
-    total = sum(p.get("zsize", p["size"]) for p in packages.values())
+    total = sum(p.get("zsize", p["size"]) for n, p in packages.items() if n not in variant_packages.values())
     print(f"pack_content: {len(names)} files in {len(packages)} packages, {total // 1024} KiB to fetch "
-          f"(first package {packages['boot'].get('zsize', packages['boot']['size']) // 1024} KiB)")
+          f"(first package {packages['boot'].get('zsize', packages['boot']['size']) // 1024} KiB)"
+          + (f"; {len(variants)} 2x pictures in {len(variant_packages)} packages fetched as the game asks, "
+             f"{sum(packages[n].get('zsize', packages[n]['size']) for n in variant_packages.values()) // 1024} KiB"
+             if variants else ""))
 
 
 if __name__ == "__main__":

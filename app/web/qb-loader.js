@@ -439,7 +439,11 @@
     window.addEventListener(type, (e) => {
       if (e.target !== canvas && type !== "mouseup") return;
       const hold = holdIfWaiting(e);
-      if (/end|up|cancel/.test(type)) gestures.delete(e.changedTouches ? "t" + e.changedTouches[0].identifier : "mouse");
+      if (/end|up|cancel/.test(type)) {
+        const key = e.changedTouches ? "t" + e.changedTouches[0].identifier : "mouse";
+        if (type !== "touchcancel" && gestures.get(key) === false) tapTaken();  // a tap the game had at once
+        gestures.delete(key);
+      }
       if (!hold) return;
       e.stopPropagation();
       if (e.cancelable) e.preventDefault();
@@ -465,8 +469,35 @@
     const screen = screenNow();
     if (!screen || screen.key !== tap.screen) return;  // that screen has gone: the tap was for it
     timings.heldTap = performance.now();
+    tapTaken();
     Module._qb_touch(0, 99, tap.x, tap.y, tap.finger ? 1 : 0);
     requestAnimationFrame(() => requestAnimationFrame(() => Module._qb_touch(1, 99, tap.x, tap.y, tap.finger ? 1 : 0)));
+  }
+
+  // ---- the twice-resolution pictures: a case's come in a package of their own ("case<N>-2x",
+  // manifest.variants), fetched only when the game draws one of its pictures at the 2x scale and
+  // finds no 2x file (qbVariantMissing: where the screen or the zoom needs it), and never before the
+  // player's first tap (those asked for earlier wait for it). Once a package is in, its files are
+  // under 2x/ and the game re-reads its pictures (qb_refresh_variants): the sharper ones replace
+  // the soft ones in place.
+  const variantOf = new Map();  // 1x picture name -> the package of its 2x file
+  const variantsAsked = new Set();  // packages asked for before the first tap
+  function indexVariants(m) {
+    for (const name of Object.values(m.variants || {}))
+      for (const [file] of m.packages[name].files) variantOf.set(file.slice(file.lastIndexOf("/") + 1), name);
+  }
+  function wantVariants(name) {
+    if (ready.has(name)) return;
+    if (!timings.firstTap) { variantsAsked.add(name); return; }
+    if (!queue.includes(name) && !downloaded.has(name)) queue.push(name);
+    need(name).then(() => { timings.refreshed = performance.now(); Module._qb_refresh_variants(); });
+  }
+  // The first tap the game takes: what the game asked for meanwhile comes now.
+  function tapTaken() {
+    if (timings.firstTap) return;
+    timings.firstTap = performance.now();
+    for (const name of variantsAsked) wantVariants(name);
+    variantsAsked.clear();
   }
 
   // ---- the store: one localStorage key holding the property-list text of the store file, the
@@ -557,6 +588,7 @@
   const fileSystem = new Promise((r) => (fileSystemReady = r));
   const plan = Promise.all([manifestPromise, firstPackage, earlyPackage]).then(([m, pkg, early]) => {
     manifest = m;
+    indexVariants(m);
     const title = (m.titles || {})[language];
     const beforeStart = [m.early, title !== m.first && title].filter(Boolean);
     if (!title) beforeStart.push(...fontsFor());
@@ -635,6 +667,12 @@
       waiters.get(path).push(then);
       need(placeholderOf.get(path));
       return true;
+    },
+    // Called by the game (from within a frame) for a picture it wants at the 2x scale and has no
+    // 2x file of: the package holding it is fetched once the frame is done.
+    qbVariantMissing: (name) => {
+      const pkg = variantOf.get(name);
+      if (pkg && !ready.has(pkg)) queueMicrotask(() => wantVariants(pkg));
     },
     onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),
   });

@@ -10,7 +10,8 @@
 // a 1.6 Mbit/s link with 150 ms latency (chromium's network emulation), the time from opening the
 // page to the case screen when Play is tapped as soon as the main screen shows, on a first visit
 // and on a second one (through the service worker), the bytes fetched by then and in the whole
-// first visit.
+// first visit; the size of each case's package of twice-resolution pictures (fetched only when the
+// game draws them at the 2x scale).
 import { chromium } from "../../tests/web/node_modules/playwright-core/index.mjs";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -63,6 +64,7 @@ async function main() {
   const server = await serve(site, { port: 0 });
   const browser = await chromium.launch(chromiumOptions());
   const sizes = fs.statSync(path.join(site, "content/packages.json")).size;
+  const manifest = JSON.parse(fs.readFileSync(path.join(site, "content/packages.json"), "utf8"));
   try {
     // Page load to the first splash frame, and the bytes fetched before the main screen.
     const firstFrames = [];
@@ -137,6 +139,13 @@ async function main() {
     const onLevel = (dump.children || []).some((c) => c.class === "MainPlayarea");
     await context.close();
     const nativeMs = nativeFrameMs();
+
+    const variants = Object.entries(manifest.variants || {}).map(([n, name]) => {
+      const p = manifest.packages[name];
+      return [n, p.zsize || p.size, p.files.length];
+    });
+    console.log(`2x packages (fetched as the game asks): ${variants.length ? variants.map(([n, size, files]) =>
+      `case ${n} ${kib(size)} (${files})`).join(", ") + `; total ${kib(variants.reduce((s, v) => s + v[1], 0))}` : "none in this content"}`);
 
     const code = codeSize();
     console.log(`web code (wasm + js + page), gzip:        ${kib(code.gz)} (${kib(code.raw)} raw; goal 1024 KiB)`);

@@ -5,11 +5,12 @@
 //
 //   node server.mjs ROOT [--port N]   serves ROOT on 127.0.0.1 (port N, default 8000, or the next
 //                                     free one) and prints "Serving http://127.0.0.1:PORT/".
-// As a module, serve(root, {port, faults, bodies}) returns {url, close, faults, bodies, log, requests}: `log` lists
+// As a module, serve(root, {port, faults, bodies, holds}) returns {url, close, faults, bodies, holds, log, requests}: `log` lists
 // the paths asked for, `requests` each request's {url (path and query), agent}. `faults` maps a path
 // ("/content/case1.pack") to a list of what its next requests get: "404" answers Not Found,
 // "cut" sends half of the file and drops the connection; each entry is used once. `bodies` maps a
-// path to the text served instead of its file (another build's file, say).
+// path to the text served instead of its file (another build's file, say); `holds` maps a path to a
+// promise its requests wait for before they are answered (a download kept in flight).
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -26,6 +27,7 @@ export function serve(siteRoot, options = {}) {
   const root = path.resolve(siteRoot);
   const faults = options.faults || {};
   const bodies = options.bodies || {};
+  const holds = options.holds || {};
   const log = [], requests = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -34,6 +36,10 @@ export function serve(siteRoot, options = {}) {
     requests.push({ url: req.url, agent: req.headers["user-agent"] || "" });
     const file = path.join(root, rel.endsWith("/") ? rel + "index.html" : rel);
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
+    if (holds[rel]) holds[rel].then(() => answer(req, res, rel, file));
+    else answer(req, res, rel, file);
+  });
+  function answer(req, res, rel, file) {
     const fault = faults[rel] && faults[rel].shift();
     if (fault === "404") { res.writeHead(404).end("not found"); return; }
     if (bodies[rel] !== undefined) {
@@ -66,7 +72,7 @@ export function serve(siteRoot, options = {}) {
         res.end(req.method === "HEAD" ? undefined : data);
       });
     });
-  });
+  }
   return new Promise((resolve, reject) => {
     let port = options.port ?? 8000;
     const tries = options.port === 0 ? 1 : 50;
@@ -77,7 +83,7 @@ export function serve(siteRoot, options = {}) {
     });
     server.listen(port, "127.0.0.1", () => {
       const actual = server.address().port;
-      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, requests, faults, bodies,
+      resolve({ url: `http://127.0.0.1:${actual}/`, port: actual, log, requests, faults, bodies, holds,
                 close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); }) });
     });
   });

@@ -46,6 +46,11 @@ mergeInto(LibraryManager.library, {
   qb_no_webgl: function () {
     if (Module.showNoWebGL) Module.showNoWebGL();
   },
+  // The game draws the picture `name` at the 2x scale and has no 2x file of it: the page fetches
+  // the package holding it, if any (Module.qbVariantMissing).
+  qb_variant_missing: function (name) {
+    if (Module.qbVariantMissing) Module.qbVariantMissing(UTF8ToString(name));
+  },
   // Module.qbPictures maps a content path to a picture the browser decoded (the page fills it in:
   // {width, height, bitmap}, opaque). The size of such a picture, or 0 when there is none.
   qb_picture_size: function (path, width, height) {

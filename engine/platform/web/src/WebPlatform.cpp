@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "render/GLRenderer.h"
 #include "render/Texture2D.h"
+#include "render/TextureCache.h"
 #include "scene/Scene.h"
 
 // The browser side is WebPlatform.js.
@@ -36,6 +37,7 @@ int qb_picture_take(const char* path, uint8_t* rgba);
 void qb_log(int level, const char* text);
 int qb_store_write(const char* text, int size);
 int qb_escape_is_for_fullscreen();
+void qb_variant_missing(const char* name);
 }
 
 namespace lumen {
@@ -300,6 +302,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
   updateBackground();
 }
 
+// The texture cache's 2x hooks, where the engine has them (until it does, the page fetches no 2x
+// package: the game never asks).
+template <typename Cache>
+void askPageForVariants(Cache& cache) {
+  if constexpr (requires { cache.setMissingVariantHook([](const std::string&) {}); })
+    cache.setMissingVariantHook([](const std::string& name) { qb_variant_missing(name.c_str()); });
+}
+template <typename Cache>
+void refreshVariants(Cache& cache) {
+  if constexpr (requires { cache.refreshVariants(); }) cache.refreshVariants();
+}
+
+// The page installed a package of 2x pictures: the cached pictures that have a 2x file now are
+// read again from it, in place.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_refresh_variants() {
+  refreshVariants(TextureCache::getInstance());
+}
+
 bool saveStoreText(const std::string& text) {
   return qb_store_write(text.data(), static_cast<int>(text.size())) != 0;
 }
@@ -331,6 +351,9 @@ void installWebServices() {
     }
     return FileUtils::writeFileAtomically(path, text, error);
   });
+  // A picture the game draws at the 2x scale without a 2x file: the page fetches the package that
+  // holds it (its case's 2x pictures) and calls qb_refresh_variants once it is in.
+  askPageForVariants(TextureCache::getInstance());
   // The first pictures, decoded by the browser while the code downloaded.
   Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!qb_picture_size(path.c_str(), &width, &height) || !pictureSizeAllowed(width, height)) return false;
