@@ -7,7 +7,7 @@ Writes the packages (the files' bytes one after another) and OUT_DIR/packages.js
   {"packages": {"<name>": {"file": F, "size": N, "digest": D, "files": [[path, offset, size(, "webp")], ...]}},
    "order": [names in the order a new player needs them], "first": "boot", "early": "early",
    "shared": "shared", "cases": {"1": "case1", ...}, "titles": {CODE: package},
-   "latin": [CODE, ...], "variants": {"1": "case1-2x", ...}, "version": V}
+   "latin": [CODE, ...], "variants": {"1": "case1-2x", ...}, "variantCase": RE, "version": V}
 PACKAGE_LIST (content-packages.txt) says which files go to which package. "boot" and "early" keep
 their names (boot.pack, early.pack: the page asks for them beside the manifest); every other
 package's file name carries its digest ("case1.3f2a9c01d4.pack"), so a cache never serves an old
@@ -15,9 +15,11 @@ one. A package that gzip shrinks by a tenth or more is also written gzipped ("zf
 the page fetches when the browser can inflate it. "version" changes with any package.
 
 The twice-resolution pictures (the names CONTENT_DIR/2x/index.txt lists, each as 2x/NAME) go to a
-package per case, "case<N>-2x" (a case's "View<N>_..." pictures and "DeadBody_<N>.png"; any other
-to "shared-2x"), listed under "variants" and not in "order": the page fetches one only when the
-game asks for one of its pictures. A 2x file the index does not name is left out, with a line saying
+package per case, "case<N>-2x" (a case's "View<N>_..." pictures and "DeadBody_<N>.png"; a picture
+of no case is left out, with a line), listed under "variants" and not in "order": the page fetches
+one only when the game asks for a picture of its case ("variantCase" is the expression that finds
+the case in a picture's name: group 1 or 2). Such a package starts with its file table as JSON, "table" bytes long
+(offsets count from its end), instead of a "files" list in packages.json. A 2x file the index does not name is left out, with a line saying
 so; a name the index lists without its file stops the packing.
 
 Pictures: those of the first, early, title and play packages are recompressed losslessly with
@@ -39,7 +41,7 @@ import subprocess
 import sys
 
 CASE_FILE = re.compile(r"^(?:View|Story_|SubLevel_)(\d+)_")
-VARIANT_CASE = re.compile(r"^(?:(?:View|Story_|SubLevel_)(\d+)_|DeadBody_(\d+)\.)")
+VARIANT_CASE = re.compile(r"^(?:View(\d+)_|DeadBody_(\d+)\.)")
 VARIANTS = "2x/"
 WEBP_FROM = 256 * 1024
 
@@ -85,9 +87,9 @@ def package_of(name, sections, titles, early):
 
 
 def variant_package(name):
-    """The package of the 2x picture of the 1x picture `name`."""
+    """The package of the 2x picture of the 1x picture `name`, or None for a picture of no case."""
     m = VARIANT_CASE.match(name)
-    return f"case{m.group(1) or m.group(2)}-2x" if m else "shared-2x"
+    return f"case{m.group(1) or m.group(2)}-2x" if m else None
 
 
 def variant_names(src, names):
@@ -104,7 +106,9 @@ def variant_names(src, names):
         sys.exit(f"pack_content: {VARIANTS}index.txt lists {len(absent)} pictures that are not there ({absent[0]}, ...)")
     for rel in sorted(present - listed):
         print(f"pack_content: {rel} is not in {VARIANTS}index.txt: left out")
-    return listed
+    for rel in sorted(rel for rel in listed if not variant_package(rel[len(VARIANTS):])):
+        print(f"pack_content: {rel} belongs to no case (only a case's pictures come in 2x packages): left out")
+    return {rel for rel in listed if variant_package(rel[len(VARIANTS):])}
 
 
 def cached_tool(data, cache, suffix, command):
@@ -198,12 +202,16 @@ def main():
             chunks.append(data)
             entries.append([rel, offset, len(data)] + ([kind] if kind else []))
             offset += len(data)
-        raw = b"".join(chunks)
+        # A 2x package carries its own file table, ahead of the files, so the manifest every visit
+        # fetches stays as small as without the 2x pictures.
+        table = json.dumps(entries, separators=(",", ":")).encode() if name.endswith("-2x") else b""
+        raw = table + b"".join(chunks)
         package_digest = hashlib.sha256(raw).hexdigest()[:10]
         stem = name if name in ("boot", "early") else f"{name}.{package_digest}"
         write(stem + ".pack", raw)
         written.add(stem + ".pack")
-        packages[name] = {"file": stem + ".pack", "size": offset, "digest": package_digest, "files": entries}
+        packages[name] = {"file": stem + ".pack", "size": len(raw), "digest": package_digest}
+        packages[name].update({"table": len(table)} if table else {"files": entries})
         zipped = gzip.compress(raw, compresslevel=9, mtime=0)
         if len(zipped) <= 0.9 * len(raw):
             write(stem + ".zpack", zipped)
@@ -216,9 +224,8 @@ def main():
 
     cases = {name[4:]: name for name in packages if re.fullmatch(r"case\d+", name)}
     cases = dict(sorted(cases.items(), key=lambda kv: int(kv[0])))
-    by_case = lambda kv: (not kv[0].isdigit(), int(kv[0]) if kv[0].isdigit() else 0)
-    variant_packages = dict(sorted({(n[4:-3] if n.startswith("case") else "other"): n
-                                    for n in packages if n.endswith("-2x")}.items(), key=by_case))
+    variant_packages = dict(sorted({n[4:-3]: n for n in packages if n.endswith("-2x")}.items(),
+                                   key=lambda kv: int(kv[0])))
     title_packages = {}
     for code, title in sorted(titles.items()):
         name = package_of(title, sections, titles, early)
@@ -231,7 +238,8 @@ def main():
     order += [n for n in packages if n not in order and n not in variant_packages.values()]
     version = hashlib.sha256("".join(packages[n]["digest"] for n in sorted(packages)).encode()).hexdigest()[:12]
     manifest = {"packages": packages, "order": order, "first": "boot", "shared": "shared", "cases": cases,
-                "titles": title_packages, "latin": latin, "variants": variant_packages, "version": version}
+                "titles": title_packages, "latin": latin, "variants": variant_packages,
+                "variantCase": VARIANT_CASE.pattern, "version": version}
     if "early" in packages:
         manifest["early"] = "early"
     tmp = os.path.join(out, "packages.json.tmp")

@@ -285,7 +285,7 @@
       const onStart = startNames.has(name) ? startProgress(name) : null;
       const bytes = await downloadPackage(p, (got) => { current.got = got; if (onStart) onStart(got); }, idle ? "low" : "high");
       timings[name] = performance.now();
-      slot(name).resolve({ p, bytes });
+      slot(name).resolve({ p: withTable(p, bytes), bytes });
       downloaded.add(name);
       // Fetched ahead of need: installed now too, but for a case (its pictures wait until it opens).
       if (idle && !/^case\d+$/.test(name)) need(name);
@@ -343,7 +343,7 @@
   function placeholders(FS) {
     for (const [name, p] of Object.entries(manifest.packages)) {
       if (installedNames.has(name)) continue;
-      for (const [path] of p.files) {
+      for (const [path] of p.files || []) {
         if (!/\.mp3$/i.test(path)) continue;
         const full = CONTENT_DIR + "/" + path;
         FS.mkdirTree(full.substring(0, full.lastIndexOf("/")));
@@ -480,11 +480,17 @@
   // player's first tap (those asked for earlier wait for it). Once a package is in, its files are
   // under 2x/ and the game re-reads its pictures (qb_refresh_variants): the sharper ones replace
   // the soft ones in place.
-  const variantOf = new Map();  // 1x picture name -> the package of its 2x file
+  // A 2x package carries its own file table (manifest.packages[name].table bytes of JSON at its
+  // start), so the manifest is as small as without them; manifest.variantCase finds a picture's case.
   const variantsAsked = new Set();  // packages asked for before the first tap
-  function indexVariants(m) {
-    for (const name of Object.values(m.variants || {}))
-      for (const [file] of m.packages[name].files) variantOf.set(file.slice(file.lastIndexOf("/") + 1), name);
+  function variantPackage(picture) {
+    const m = manifest && manifest.variantCase && new RegExp(manifest.variantCase).exec(picture);
+    return m ? (manifest.variants || {})[m[1] || m[2]] : undefined;
+  }
+  function withTable(p, bytes) {
+    if (!p.table) return p;
+    const files = JSON.parse(new TextDecoder().decode(bytes.subarray(0, p.table)));
+    return { ...p, files: files.map(([path, offset, ...rest]) => [path, offset + p.table, ...rest]) };
   }
   function wantVariants(name) {
     if (ready.has(name)) return;
@@ -588,7 +594,6 @@
   const fileSystem = new Promise((r) => (fileSystemReady = r));
   const plan = Promise.all([manifestPromise, firstPackage, earlyPackage]).then(([m, pkg, early]) => {
     manifest = m;
-    indexVariants(m);
     const title = (m.titles || {})[language];
     const beforeStart = [m.early, title !== m.first && title].filter(Boolean);
     if (!title) beforeStart.push(...fontsFor());
@@ -671,7 +676,7 @@
     // Called by the game (from within a frame) for a picture it wants at the 2x scale and has no
     // 2x file of: the package holding it is fetched once the frame is done.
     qbVariantMissing: (name) => {
-      const pkg = variantOf.get(name);
+      const pkg = variantPackage(name);
       if (pkg && !ready.has(pkg)) queueMicrotask(() => wantVariants(pkg));
     },
     onAbort: (what) => showMessage("Quillbrook stopped", "Something went wrong: " + what + ". Reload the page to go on."),

@@ -140,12 +140,17 @@ async function main() {
     await context.close();
     const nativeMs = nativeFrameMs();
 
+    // (A 2x package starts with its file table: how many pictures it holds is read from there.)
     const variants = Object.entries(manifest.variants || {}).map(([n, name]) => {
       const p = manifest.packages[name];
-      return [n, p.zsize || p.size, p.files.length];
+      const table = Buffer.alloc(p.table);
+      const fd = fs.openSync(path.join(site, "content", p.file), "r");
+      fs.readSync(fd, table, 0, p.table, 0);
+      fs.closeSync(fd);
+      return [n, p.zsize || p.size, JSON.parse(table.toString()).length];
     });
     console.log(`2x packages (fetched as the game asks): ${variants.length ? variants.map(([n, size, files]) =>
-      `case ${n} ${kib(size)} (${files})`).join(", ") + `; total ${kib(variants.reduce((s, v) => s + v[1], 0))}` : "none in this content"}`);
+      `case ${n} ${kib(size)} (${files} pictures)`).join(", ") + `; total ${kib(variants.reduce((s, v) => s + v[1], 0))}` : "none in this content"}`);
 
     const code = codeSize();
     console.log(`web code (wasm + js + page), gzip:        ${kib(code.gz)} (${kib(code.raw)} raw; goal 1024 KiB)`);
