@@ -711,8 +711,8 @@ TEST(ContentPictures, TheLetterCardLetsPaleAndFoundLettersRead) {
 
 // The pictures drawn at twice the resolution: one per scene, overlay, object, letter, digit and case
 // figure, each exactly twice its 1x picture's size, showing the same thing at the same places (boxed
-// down by 2 it is the 1x picture within a few levels, its visible box within a texel or two) and more
-// detail than the 1x picture enlarged.
+// down by 2 it is the 1x picture within a few levels, its visible box within a texel or two, no part of
+// a scene a pixel away) and more detail than the 1x picture enlarged.
 TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail) {
   std::vector<std::string> listed;
   {
@@ -745,7 +745,7 @@ TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail
   auto luma = [&](const qb::art::Surface& s, int x, int y) {
     return 0.3 * at(s, x, y, 2) + 0.59 * at(s, x, y, 1) + 0.11 * at(s, x, y, 0);
   };
-  double worstMean = 0, worstTile = 0, worstEdge = 0, leastDetail = 1e9;
+  double worstMean = 0, worstTile = 0, worstEdge = 0, worstGain = 0, leastDetail = 1e9;
   std::string worstMeanName, worstTileName;
   for (const std::string& name : listed) {
     SCOPED_TRACE(name);
@@ -782,14 +782,15 @@ TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail
       }
     cairo_surface_mark_dirty(down.get());
     const double mean = seen > 0 ? diff / seen : 0;
-    EXPECT_LT(mean, 8.0) << "mean difference per channel from the 1x picture";
+    // A scene is mostly flat paint; a small picture is mostly edges, softer at 1x than boxed down.
+    const bool opaque = name.find("_Background") != std::string::npos;
+    EXPECT_LT(mean, opaque ? 1.0 : 9.0) << "mean difference per channel from the 1x picture";
     if (mean > worstMean) worstMean = mean, worstMeanName = name;
     if (one.width() >= 200 && one.height() >= 200) {
       double tileMax = 0;
       for (size_t t = 0; t < tileDiff.size(); ++t)
         if (tileSeen[t] >= kTile * kTile) tileMax = std::max(tileMax, tileDiff[t] / tileSeen[t]);
       // An opaque scene counts every pixel of a tile; an overlay or figure only the edge-rich ones shown.
-      const bool opaque = name.find("_Background") != std::string::npos;
       EXPECT_LT(tileMax, opaque ? 4.0 : 9.0) << "a part of the picture differs from the 1x picture";
       if (tileMax > worstTile) worstTile = tileMax, worstTileName = name;
     }
@@ -800,7 +801,25 @@ TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail
       EXPECT_LE(std::abs(a[e] - b[e]), 2) << "visible box edge " << e << " moved";
       worstEdge = std::max(worstEdge, static_cast<double>(std::abs(a[e] - b[e])));
     }
-    if (name.find("_Background") == std::string::npos) continue;
+    if (!opaque) continue;
+    // Placement: in every 32 x 32 tile the boxed-down scene matches the 1x one best where it stands,
+    // not a 1x pixel to a side (a thing drawn out of place matches better shifted).
+    auto tileMiss = [&](int tx, int ty, int dx, int dy) {
+      double d = 0;
+      for (int y = ty; y < ty + kTile; ++y)
+        for (int x = tx; x < tx + kTile; ++x)
+          for (int c = 0; c < 3; ++c) d += std::abs(at(down, x + dx, y + dy, c) - at(one, x, y, c));
+      return d / (kTile * kTile * 3);
+    };
+    double gain = 0;
+    for (int ty = 1; ty + kTile + 1 <= one.height(); ty += kTile)
+      for (int tx = 1; tx + kTile + 1 <= one.width(); tx += kTile) {
+        const double here = tileMiss(tx, ty, 0, 0);
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+          gain = std::max(gain, here - tileMiss(tx, ty, dx, dy));
+      }
+    EXPECT_LT(gain, 0.5) << "a part of the scene stands a pixel away from its 1x place";
+    worstGain = std::max(worstGain, gain);
     // Detail: the mean gradient of the 2x picture against that of the 1x picture enlarged bilinearly.
     auto upscaled = [&](int x, int y) {
       // The 2x pixel centre (x + 0.5) / 2 - 0.5 in 1x pixels, clamped at the edges.
@@ -825,8 +844,8 @@ TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail
   }
   std::printf(
       "2x pictures: %zu; worst mean difference %.2f (%s), worst tile %.2f (%s), worst box edge %.0f, "
-      "least detail %.2f\n",
-      listed.size(), worstMean, worstMeanName.c_str(), worstTile, worstTileName.c_str(), worstEdge,
+      "worst gain a pixel aside %.2f, least detail %.2f\n",
+      listed.size(), worstMean, worstMeanName.c_str(), worstTile, worstTileName.c_str(), worstEdge, worstGain,
       leastDetail);
 }
 
