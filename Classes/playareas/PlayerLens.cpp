@@ -107,6 +107,8 @@ void PlayerLens::showAt(lumen::Vec2 location, lumen::Vec2 lookAt) {
   if (allowed_ && !allowed_()) return;
   buildMagnifier();
   scene_->addChild(magnifier_.get(), kLensZ);
+  // The owner asks for the pictures the lens needs before the first picture of them is taken.
+  if (shownChanged_) shownChanged_();
   takePicture();
   place();
   if (!ticking_) {
@@ -122,7 +124,9 @@ void PlayerLens::hide() {
     ticking_ = false;
   }
   // Kept for the next opening, which reuses its picture's texture.
-  if (isOpen()) magnifier_->removeFromParentAndCleanup(true);
+  if (!isOpen()) return;
+  magnifier_->removeFromParentAndCleanup(true);
+  if (shownChanged_) shownChanged_();
 }
 
 void PlayerLens::buildMagnifier() {
@@ -131,6 +135,7 @@ void PlayerLens::buildMagnifier() {
   magnifier_->setSize(lumen::Size(kLensSize, kLensSize));
   magnifier_->setScaleFactor(kScaleFactor);
   magnifier_->setRound(true);
+  magnifier_->setSnapshotDensity(static_cast<int>(kScaleFactor));
   // Gives the magnifier its content size (the lens size over the factor).
   magnifier_->showAround(lumen::Vec2());
   rim_ = NodeFactory::sprite(kRimPicture);
@@ -180,6 +185,8 @@ void PlayerLens::tick() {
 
 uint64_t PlayerLens::sceneSignature() const {
   uint64_t hash = 0xcbf29ce484222325ull;
+  // Pictures reloaded at another resolution keep their nodes as they were, but not their look.
+  mix(hash, lumen::Director::getInstance().getContentScale());
   addToSignature(scene_.get(), hash);
   return hash;
 }

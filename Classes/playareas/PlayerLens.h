@@ -6,7 +6,9 @@
 // size on the screen and magnifies twice what the screen shows.
 //
 // The lens is a CMagnifier added to the scene layer above everything in it while it shows, and
-// taken out of the tree when it hides. Its picture of the scene is taken when it opens and again
+// taken out of the tree when it hides. Its picture holds two texels per point, drawn from the
+// pictures at twice the resolution (the play area asks for them while the lens shows), so it shows
+// detail the screen does not. Its picture of the scene is taken when it opens and again
 // only in a frame in which the scene changed (a node of the scene moved, turned, scaled, faded,
 // showed or hid, changed its picture, or came or went: objects found, the scene dragged, the
 // grid's window moved). Looping decorations named as quiet nodes do not count as changes; the lens
@@ -44,6 +46,8 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   void setQuietNodes(std::vector<lumen::Node*> nodes) { quiet_ = std::move(nodes); }
   // Asked before the lens opens and every frame while it shows: false closes it (a popup is open).
   void setAllowed(std::function<bool()> allowed) { allowed_ = std::move(allowed); }
+  // Called when the lens opens (before its first picture is taken) and when it closes.
+  void setOnShownChanged(std::function<void()> changed) { shownChanged_ = std::move(changed); }
 
   // Starts or stops listening to the pointer and the keys; stopping also hides the lens and forgets
   // what was held.
@@ -78,6 +82,7 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   lumen::RefPtr<CMagnifier> magnifier_;
   std::vector<lumen::Node*> quiet_;
   std::function<bool()> allowed_;
+  std::function<void()> shownChanged_;
   lumen::Vec2 pointer_;
   lumen::Vec2 centre_;
   lumen::Vec2 look_;
