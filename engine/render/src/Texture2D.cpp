@@ -346,16 +346,14 @@ std::optional<ImageSize> readImageFileSize(const std::string& fullPath, std::str
     if (error) *error = why;
     return std::nullopt;
   };
-  // The size is in the header: read the first bytes only, and the whole file only when the header
-  // runs further (a JPEG with large metadata before its frame header).
-  constexpr size_t kHeaderBytes = 64 * 1024;
-  auto data = FileUtils::instance().getData(fullPath, kHeaderBytes);
-  if (!data) return fail("unreadable");
-  auto size = readImageSize(data->data(), data->size());
-  if (!size && data->size() == kHeaderBytes) {
-    data = FileUtils::instance().getData(fullPath);
+  // The size is in the header: read the first bytes only (a PNG's are in its first 24), more only
+  // when the header runs further (a JPEG with large metadata before its frame header).
+  std::optional<ImageSize> size;
+  for (const size_t bytes : {size_t{256}, size_t{64 * 1024}, SIZE_MAX}) {
+    auto data = FileUtils::instance().getData(fullPath, bytes);
     if (!data) return fail("unreadable");
     size = readImageSize(data->data(), data->size());
+    if (size || data->size() < bytes) break;
   }
   if (!size) return fail("not a picture");
   if (!pictureSizeAllowed(size->width, size->height))

@@ -62,6 +62,7 @@ class TextureCache {
   void refreshVariants();
   // Called at scale 2 with a picture's name when no "2x/" file of it was found, once per name
   // until refreshVariants() (the browser fetches the package holding it). Null: nothing is called.
+  // It runs inside the cache's lookups: it queues its work and calls nothing of the cache.
   using MissingVariantHook = std::function<void(const std::string& name)>;
   void setMissingVariantHook(MissingVariantHook hook) { missingVariantHook_ = std::move(hook); }
 
