@@ -3,7 +3,9 @@
 // a reload, compares screenshots (and the story in Arabic, Hindi, Japanese and Russian) with the
 // desktop's offscreen screenshots of the same states, and checks the bad-input paths (no WebGL,
 // storage off, failed downloads, a damaged store, a long hidden tab), several fingers at once, the
-// browser's Back, the fullscreen button and the analytics hit.
+// browser's Back, the fullscreen button and the analytics hit; on a phone, that the twice-resolution
+// pictures come only after the first tap, sharpen the zoomed scene without a reload, and are kept
+// by the service worker.
 //
 //   node tests/web/browser_test.mjs [--site build/web] [--native build/dev/quillbrook] [--out DIR]
 // Exits non-zero when a check failed (a step that cannot go on ends the run); screenshots and differences are written to --out
@@ -253,6 +255,27 @@ export async function compare(browser, fileA, fileB, diffFile) {
   fs.writeFileSync(diffFile, Buffer.from(result.diff, "base64"));
   await page.close();
   return result;
+}
+
+// The mean gradient magnitude of a PNG file's luminance (central differences, 0-255 per pixel):
+// how much detail a crop of the screen shows.
+async function meanGradient(browser, file) {
+  const page = await browser.newPage();
+  const data = fs.readFileSync(file).toString("base64");
+  const mean = await page.evaluate(async (data) => {
+    const img = await createImageBitmap(await (await fetch("data:image/png;base64," + data)).blob());
+    const w = img.width, h = img.height, c = new OffscreenCanvas(w, h), ctx = c.getContext("2d");
+    ctx.drawImage(img, 0, 0);
+    const d = ctx.getImageData(0, 0, w, h).data;
+    const lum = (x, y) => { const i = (y * w + x) * 4; return 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2]; };
+    let sum = 0;
+    for (let y = 1; y < h - 1; ++y)
+      for (let x = 1; x < w - 1; ++x)
+        sum += Math.hypot(lum(x + 1, y) - lum(x - 1, y), lum(x, y + 1) - lum(x, y - 1)) / 2;
+    return sum / ((w - 2) * (h - 2));
+  }, data);
+  await page.close();
+  return mean;
 }
 
 // The file a package of the site is fetched as (its name carries its digest).
@@ -743,12 +766,28 @@ async function main() {
 
     // ---- playing on the phone with the main run's progress (no tutorial): the objects' size on the
     // screen, a pinch that zooms and is no tap, a tap while zoomed, the finger's long-press lens.
+    // The phone's screen wants the 2x pictures: case 1's package of them comes after the first tap,
+    // when the play area asks for it (it is held in flight until the zoomed scene has been shot with
+    // the 1x pictures), replaces the soft pictures without a reload, and comes from the service
+    // worker after a reload.
     {
+      const variants = Object.values(siteManifest.variants || {});
+      const case2x = (siteManifest.variants || {})["1"];
+      const variantFiles = (name) => ["file", "zfile"].map((k) => siteManifest.packages[name][k]).filter(Boolean).map((f) => "/content/" + f);
+      const variantsAsked = (from, to) => server.log.slice(from, to).filter((u) => variants.some((n) => variantFiles(n).includes(u)));
+      let release2x = () => {};
+      if (check(!!case2x, `the site has a package of case 1's 2x pictures (${variants.length} 2x packages)`)) {
+        const held = new Promise((r) => (release2x = r));
+        for (const f of variantFiles(case2x)) server.holds[f] = held;
+      }
       const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
       await ctx.addInitScript((text) => { if (!localStorage.getItem("quillbrook.store")) localStorage.setItem("quillbrook.store", text); },
                               playerStore);
+      const logAtOpen = server.log.length;
       const p = await openPage(ctx);
       const g = new Game(p);
+      await g.steady("Play on the phone", (n) => visibleWith(n, "MainScreen_Play.png")[0]);
+      const logAtTap = server.log.length;
       await g.tapSteady("Play on the phone", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
       await g.tapSteady("case 1 on the phone", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
       await g.tapSteady("the story's OK on the phone", storyOk, "touch");
@@ -787,7 +826,46 @@ async function main() {
       await p.waitForTimeout(400);  // eased in
       const zoomed = await g.nodes();
       const full = zoomOf(zoomed), atFull = medianObject(zoomed);
-      await p.screenshot({ path: path.join(out, "phone-zoomed.png") });
+      // The asked-for object in the zoomed view, shot with the 1x pictures (the GPU's bilinear
+      // upscale of them) while the 2x package is held, then with the 2x ones once it is in.
+      const shown = zoomed.find(({ node }) => node.visible && node.texture === asked.texture);
+      if (shown && case2x) {
+        const crop = async (file) => {
+          const [x0, y0] = await g.pagePoint(shown.node.box[0], shown.node.box[1] + shown.node.box[3]);
+          const [x1, y1] = await g.pagePoint(shown.node.box[0] + shown.node.box[2], shown.node.box[1]);
+          await p.screenshot({ path: file, clip: { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } });
+        };
+        for (const end = Date.now() + 10000; !variantsAsked(logAtOpen).length && Date.now() < end;) await p.waitForTimeout(100);
+        const asked2x = variantsAsked(logAtOpen).length;
+        await p.screenshot({ path: path.join(out, "phone-zoomed-1x.png") });
+        await crop(path.join(out, "phone-object-1x.png"));
+        const texels1x = shown.node.texels;
+        release2x();
+        const sharp = await g.until("the 2x pictures in the zoomed scene", (n) => n.find(({ node }) =>
+          node.texture === asked.texture && node.texels && node.texels[0] >= 1.9 * node.size[0] && node), 30).catch(() => null);
+        await p.waitForTimeout(300);  // drawn
+        await p.screenshot({ path: path.join(out, "phone-zoomed.png") });
+        await crop(path.join(out, "phone-object-2x.png"));
+        const [soft, fine] = [await meanGradient(browser, path.join(out, "phone-object-1x.png")),
+                              await meanGradient(browser, path.join(out, "phone-object-2x.png"))];
+        const timing = await p.evaluate(() => window.quillbrook.timings);
+        const before = variantsAsked(logAtOpen, logAtTap);
+        check(asked2x === 1 && before.length === 0 && timing[case2x] > timing.firstTap,
+              `no 2x package is fetched before the first tap; the play area asks for case 1's (${asked2x} request in flight` +
+              `${before.length ? "; before the tap: " + before.join(" ") : ""})`);
+        // The 2x pictures' own detail is 1.3 times the 1x pictures' enlarged or more (the content
+        // test's measure, at their resolution); drawn 2.3 device pixels a texel on this screen,
+        // bilinearly as well, the crops of the classic level's objects measure 1.2-1.4 times the
+        // soft ones (the same pictures at 1x: 1.0).
+        const DETAIL_GAIN = 1.15;
+        check(!!sharp && fine >= DETAIL_GAIN * soft,
+              `the zoomed ${asked.texture} is sharper with the 2x pictures, without a reload (texels ${JSON.stringify(texels1x)} -> ` +
+              `${sharp ? JSON.stringify(sharp.node.texels) : "none"} for size ${JSON.stringify(shown.node.size)}; mean gradient ` +
+              `${soft.toFixed(2)} -> ${fine.toFixed(2)}, ${(fine / soft).toFixed(2)}x, at least ${DETAIL_GAIN}x)`);
+      } else {
+        await p.screenshot({ path: path.join(out, "phone-zoomed.png") });
+      }
+      release2x();
       const noTap = (await g.coins()) === coins && !zoomed.some(({ node }) => node.class === "LevelPause");
       check(once > 1.5 && full > 2.9 && noTap,
             `a pinch zooms the play area (${once.toFixed(2)}x, then ${full.toFixed(2)}x) and is no tap; the median ` +
@@ -816,6 +894,23 @@ async function main() {
       const above = lens && centre(lens.node)[1] > spot[1];
       check(!!lens && above && lensGone, `a finger held on the scene shows the lens above it (${lens ? centre(lens.node).map(Math.round) : "none"} ` +
             `over the finger at ${spot}) and lifting it ends the lens`);
+      if (case2x) {
+        // A reload: the play area's 2x pictures come from the service worker's cache.
+        const logAtReload = server.log.length;
+        await p.reload();
+        const again = new Game(p);
+        await again.tapSteady("Play after a reload", (n) => visibleWith(n, "MainScreen_Play.png")[0], "touch");
+        await again.tapSteady("case 1 after a reload", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
+        await again.tapSteady("the story's OK after a reload", storyOk, "touch");
+        await again.tapSteady("level 1 after a reload", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+        const sharp = await again.until("the 2x pictures after a reload", (n) => n.find(({ node }) =>
+          node.texture === "View1_Background.png" && node.texels && node.texels[0] >= 1.9 * node.size[0]), 30).catch(() => null);
+        const first = variantsAsked(logAtOpen, logAtReload), later = variantsAsked(logAtReload);
+        check(!!sharp && first.length === 1 && variantFiles(case2x).includes(first[0]) && later.length === 0,
+              `case 1's 2x package is fetched once, and after a reload comes from the service worker ` +
+              `(${first.join(" ") || "none"} fetched; ${later.length} after the reload; background texels ` +
+              `${sharp ? JSON.stringify(sharp.node.texels) : "not 2x"})`);
+      }
       await ctx.close();
     }
 

@@ -304,22 +304,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
   updateBackground();
 }
 
-// The texture cache's 2x hooks, where the engine has them (until it does, the page fetches no 2x
-// package: the game never asks).
-template <typename Cache>
-void askPageForVariants(Cache& cache) {
-  if constexpr (requires { cache.setMissingVariantHook([](const std::string&) {}); })
-    cache.setMissingVariantHook([](const std::string& name) { qb_variant_missing(name.c_str()); });
-}
-template <typename Cache>
-void refreshVariants(Cache& cache) {
-  if constexpr (requires { cache.refreshVariants(); }) cache.refreshVariants();
-}
-
 // The page installed a package of 2x pictures: the cached pictures that have a 2x file now are
 // read again from it, in place.
 extern "C" EMSCRIPTEN_KEEPALIVE void qb_refresh_variants() {
-  refreshVariants(TextureCache::getInstance());
+  TextureCache::getInstance().refreshVariants();
 }
 
 bool saveStoreText(const std::string& text) {
@@ -355,7 +343,8 @@ void installWebServices() {
   });
   // A picture the game draws at the 2x scale without a 2x file: the page fetches the package that
   // holds it (its case's 2x pictures) and calls qb_refresh_variants once it is in.
-  askPageForVariants(TextureCache::getInstance());
+  TextureCache::getInstance().setMissingVariantHook(
+      [](const std::string& name) { qb_variant_missing(name.c_str()); });
   // The first pictures, decoded by the browser while the code downloaded.
   Texture2D::setPixelSource([](const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!qb_picture_size(path.c_str(), &width, &height) || !pictureSizeAllowed(width, height)) return false;
