@@ -118,7 +118,8 @@
   // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
   // manifest says) is tried again after a growing pause, with a message, never given up.
   function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
-  async function download(url, expectedSize, onProgress, attempts = Infinity, priority = "auto") {
+  // A `quiet` one (what the game can do without) shows no message.
+  async function download(url, expectedSize, onProgress, attempts = Infinity, priority = "auto", quiet = false) {
     for (let attempt = 1; ; ++attempt) {
       try {
         const response = await fetch(url, { cache: attempt > 1 ? "reload" : "default", priority });
@@ -143,13 +144,13 @@
         }
         if (expectedSize !== undefined && bytes.length !== expectedSize)
           throw new Error("download cut short (" + bytes.length + " of " + expectedSize + " bytes)");
-        if (attempt > 1) notice("");
+        if (attempt > 1 && !quiet) notice("");
         return bytes;
       } catch (e) {
         if (attempt >= attempts) return null;
         const wait = Math.min(30000, 500 * Math.pow(2, attempt - 1));
         console.warn("Quillbrook: " + url + " failed (" + e.message + "); retrying in " + wait / 1000 + " s");
-        notice("Downloading the game's content failed (" + e.message + "). Retrying…");
+        if (!quiet) notice("Downloading the game's content failed (" + e.message + "). Retrying…");
         await sleep(wait);
       }
     }
@@ -167,14 +168,17 @@
     return out;
   }
   const fetchSize = (p) => (canInflate && p.zfile ? p.zsize : p.size);
-  async function downloadPackage(p, onProgress, priority) {
+  // An optional package (2x pictures) is tried three times, quietly; null when it did not come.
+  async function downloadPackage(p, onProgress, priority, optional = false) {
+    const attempts = optional ? 3 : Infinity;
     if (canInflate && p.zfile) {
-      const zipped = await download("content/" + p.zfile, p.zsize, onProgress, Infinity, priority);
+      const zipped = await download("content/" + p.zfile, p.zsize, onProgress, attempts, priority, optional);
+      if (!zipped) return null;
       try { return await inflate(zipped, p.size); } catch (e) {
         console.warn("Quillbrook: content/" + p.zfile + " did not inflate (" + e.message + "); fetching " + p.file);
       }
     }
-    return download("content/" + p.file, p.size, onProgress, Infinity, priority);
+    return download("content/" + p.file, p.size, onProgress, attempts, priority, optional);
   }
   const manifestPromise = download("content/packages.json").then((b) => JSON.parse(new TextDecoder().decode(b)));
 
@@ -283,7 +287,20 @@
       const idle = !wanted.has(name);
       current = { name, got: 0, size: fetchSize(p) };
       const onStart = startNames.has(name) ? startProgress(name) : null;
-      const bytes = await downloadPackage(p, (got) => { current.got = got; if (onStart) onStart(got); }, idle ? "low" : "high");
+      const optional = isVariants(name);
+      const bytes = await downloadPackage(p, (got) => { current.got = got; if (onStart) onStart(got); }, idle ? "low" : "high",
+                                          optional);
+      if (!bytes) {
+        // 2x pictures that did not come (offline, say): the game goes on with the 1x ones; the next
+        // picture of the case it draws asks again, and so does the game once the browser is online.
+        console.warn("Quillbrook: the package " + name + " did not download; the game goes on with the pictures it has");
+        fetched.delete(name);
+        ready.delete(name);
+        wanted.delete(name);
+        variantsMissed = true;
+        timings.missed = name;
+        continue;
+      }
       timings[name] = performance.now();
       slot(name).resolve({ p: withTable(p, bytes), bytes });
       downloaded.add(name);
@@ -483,6 +500,13 @@
   // A 2x package carries its own file table (manifest.packages[name].table bytes of JSON at its
   // start), so the manifest is as small as without them; manifest.variantCase finds a picture's case.
   const variantsAsked = new Set();  // packages asked for before the first tap
+  let variantsMissed = false;  // one did not download: the game asks again once the browser is online
+  const isVariants = (name) => Object.values((manifest && manifest.variants) || {}).includes(name);
+  window.addEventListener("online", () => {
+    if (!variantsMissed || !timings.started) return;
+    variantsMissed = false;
+    Module._qb_refresh_variants();  // the game asks for the 2x pictures it still lacks
+  });
   function variantPackage(picture) {
     const m = manifest && manifest.variantCase && new RegExp(manifest.variantCase).exec(picture);
     return m ? (manifest.variants || {})[m[1] || m[2]] : undefined;

@@ -767,19 +767,26 @@ async function main() {
     // ---- playing on the phone with the main run's progress (no tutorial): the objects' size on the
     // screen, a pinch that zooms and is no tap, a tap while zoomed, the finger's long-press lens.
     // The phone's screen wants the 2x pictures: case 1's package of them comes after the first tap,
-    // when the play area asks for it (it is held in flight until the zoomed scene has been shot with
-    // the 1x pictures), replaces the soft pictures without a reload, and comes from the service
-    // worker after a reload.
+    // when the play area asks for it; a failed download leaves the game on the 1x pictures without
+    // a word, asked for again by the next picture of the case or once the browser is back online
+    // (the page is told so here; the next download is held in flight until the
+    // zoomed scene has been shot with the 1x pictures); it replaces the soft pictures without a
+    // reload, and comes from the service worker after a reload.
     {
       const variants = Object.values(siteManifest.variants || {});
       const case2x = (siteManifest.variants || {})["1"];
       const variantFiles = (name) => ["file", "zfile"].map((k) => siteManifest.packages[name][k]).filter(Boolean).map((f) => "/content/" + f);
       const variantsAsked = (from, to) => server.log.slice(from, to).filter((u) => variants.some((n) => variantFiles(n).includes(u)));
       let release2x = () => {};
+      const FAILED = 3;  // the page's attempts at an optional package
       if (check(!!case2x, `the site has a package of case 1's 2x pictures (${variants.length} 2x packages)`)) {
         const held = new Promise((r) => (release2x = r));
-        for (const f of variantFiles(case2x)) server.holds[f] = held;
+        for (const f of variantFiles(case2x)) [server.faults[f], server.holds[f]] = [Array(FAILED).fill("404"), held];
       }
+      const requestsOf2x = async (count, seconds) => {
+        for (const end = Date.now() + seconds * 1000; variantsAsked(logAtOpen).length < count && Date.now() < end;) await sleepMs(100);
+        return variantsAsked(logAtOpen).length;
+      };
       const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
       await ctx.addInitScript((text) => { if (!localStorage.getItem("quillbrook.store")) localStorage.setItem("quillbrook.store", text); },
                               playerStore);
@@ -793,6 +800,15 @@ async function main() {
       await g.tapSteady("the story's OK on the phone", storyOk, "touch");
       await g.tapSteady("level 1 on the phone", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
       await g.until("the play area on the phone", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.touch), 15);
+      if (case2x) {
+        const tried = await requestsOf2x(FAILED, 15);
+        await p.waitForFunction((name) => window.quillbrook.timings.missed === name, case2x, { timeout: 5000 }).catch(() => {});
+        const [said, soft] = [await p.textContent("#notice"), (await g.nodes()).find(({ node }) => node.texture === "View1_Background.png")];
+        check(tried >= FAILED && !said && soft && soft.node.texels && soft.node.texels[0] === soft.node.size[0],
+              `a 2x package that fails to download leaves the 1x pictures, with no message (${tried} attempts` +
+              `${said ? `; "${said}"` : ""})`);
+        await p.evaluate(() => window.dispatchEvent(new Event("online")));
+      }
       await g.steady("an asked-for object on the phone", askedObject);
       const cssPerPoint = (await p.locator("#canvas").boundingBox()).width / 1024;
       const zoomOf = (n) => {
@@ -835,8 +851,7 @@ async function main() {
           const [x1, y1] = await g.pagePoint(shown.node.box[0] + shown.node.box[2], shown.node.box[1]);
           await p.screenshot({ path: file, clip: { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } });
         };
-        for (const end = Date.now() + 10000; !variantsAsked(logAtOpen).length && Date.now() < end;) await p.waitForTimeout(100);
-        const asked2x = variantsAsked(logAtOpen).length;
+        const asked2x = (await requestsOf2x(FAILED + 1, 10)) - FAILED;
         await p.screenshot({ path: path.join(out, "phone-zoomed-1x.png") });
         await crop(path.join(out, "phone-object-1x.png"));
         const texels1x = shown.node.texels;
@@ -851,7 +866,7 @@ async function main() {
         const timing = await p.evaluate(() => window.quillbrook.timings);
         const before = variantsAsked(logAtOpen, logAtTap);
         check(asked2x === 1 && before.length === 0 && timing[case2x] > timing.firstTap,
-              `no 2x package is fetched before the first tap; the play area asks for case 1's (${asked2x} request in flight` +
+              `no 2x package is fetched before the first tap; the play area asks for case 1's again after the failed one (${asked2x} request in flight` +
               `${before.length ? "; before the tap: " + before.join(" ") : ""})`);
         // The 2x pictures' own detail is 1.3 times the 1x pictures' enlarged or more (the content
         // test's measure, at their resolution); drawn 2.3 device pixels a texel on this screen,
@@ -906,9 +921,9 @@ async function main() {
         const sharp = await again.until("the 2x pictures after a reload", (n) => n.find(({ node }) =>
           node.texture === "View1_Background.png" && node.texels && node.texels[0] >= 1.9 * node.size[0]), 30).catch(() => null);
         const first = variantsAsked(logAtOpen, logAtReload), later = variantsAsked(logAtReload);
-        check(!!sharp && first.length === 1 && variantFiles(case2x).includes(first[0]) && later.length === 0,
-              `case 1's 2x package is fetched once, and after a reload comes from the service worker ` +
-              `(${first.join(" ") || "none"} fetched; ${later.length} after the reload; background texels ` +
+        check(!!sharp && first.length === FAILED + 1 && first.every((f) => variantFiles(case2x).includes(f)) && later.length === 0,
+              `case 1's 2x package is fetched once (after ${FAILED} failed attempts), and after a reload comes from the service worker ` +
+              `(${first.length} requests of ${first[0] || "none"}; ${later.length} after the reload; background texels ` +
               `${sharp ? JSON.stringify(sharp.node.texels) : "not 2x"})`);
       }
       await ctx.close();

@@ -10,7 +10,8 @@
 // ("/content/case1.pack") to a list of what its next requests get: "404" answers Not Found,
 // "cut" sends half of the file and drops the connection; each entry is used once. `bodies` maps a
 // path to the text served instead of its file (another build's file, say); `holds` maps a path to a
-// promise its requests wait for before they are answered (a download kept in flight).
+// promise its requests wait for before they are answered (a download kept in flight), once the
+// path's faults are used up.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -36,7 +37,7 @@ export function serve(siteRoot, options = {}) {
     requests.push({ url: req.url, agent: req.headers["user-agent"] || "" });
     const file = path.join(root, rel.endsWith("/") ? rel + "index.html" : rel);
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403).end(); return; }
-    if (holds[rel]) holds[rel].then(() => answer(req, res, rel, file));
+    if (holds[rel] && !(faults[rel] && faults[rel].length)) holds[rel].then(() => answer(req, res, rel, file));
     else answer(req, res, rel, file);
   });
   function answer(req, res, rel, file) {
