@@ -116,7 +116,8 @@
   if (!webglAvailable()) { showNoWebGL(); return; }
 
   // ---- downloads with retry: a 404, a network error or a cut transfer (fewer bytes than the
-  // manifest says) is tried again after a growing pause, with a message, never given up.
+  // manifest says) is tried again after a growing pause, with a message, never given up (but for
+  // what the game can do without: see downloadPackage).
   function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
   // A `quiet` one (what the game can do without) shows no message.
   async function download(url, expectedSize, onProgress, attempts = Infinity, priority = "auto", quiet = false) {
@@ -507,8 +508,11 @@
     variantsMissed = false;
     Module._qb_refresh_variants();  // the game asks for the 2x pictures it still lacks
   });
+  let caseOf = null;  // the expression of manifest.variantCase
   function variantPackage(picture) {
-    const m = manifest && manifest.variantCase && new RegExp(manifest.variantCase).exec(picture);
+    if (!manifest || !manifest.variantCase) return undefined;
+    caseOf = caseOf || new RegExp(manifest.variantCase);
+    const m = caseOf.exec(picture);
     return m ? (manifest.variants || {})[m[1] || m[2]] : undefined;
   }
   function withTable(p, bytes) {
