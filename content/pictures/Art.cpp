@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/Log.h"
 
@@ -297,6 +298,12 @@ void grainLike(Surface& s, double strength, uint64_t seed, const Surface& ref) {
   s.finishDrawing();
   cairo_surface_flush(ref.get());
   Rng rng(seed);
+  // Paint at k times the resolution has grain at its own pixel size too: each block of k x k pixels
+  // takes the 1x pixel's jitter plus a finer one that sums to zero over the block, so the block's
+  // mean stays the 1x pixel's while the surface shows the finer texture a larger painting has.
+  constexpr double kFine = 0.8;  // the finer jitter's share of the 1x one
+  Rng fineRng(seed ^ 0x5DEECE66Dull);
+  std::vector<double> fine(static_cast<size_t>(k * k));
   const auto* refData = cairo_image_surface_get_data(ref.get());
   const int refStride = cairo_image_surface_get_stride(ref.get());
   auto* data = cairo_image_surface_get_data(s.get());
@@ -307,10 +314,14 @@ void grainLike(Surface& s, double strength, uint64_t seed, const Surface& ref) {
       // The same draws in the same order as grain() made on ref.
       if ((refRow[x] >> 24) == 0) continue;
       const double u = rng.uni() - 0.5;
-      for (int by = y * k; by < (y + 1) * k && by < s.height(); ++by) {
+      double mean = 0;
+      for (double& f : fine) mean += (f = fineRng.uni() - 0.5);
+      mean /= static_cast<double>(fine.size());
+      for (int by = y * k, j = 0; by < (y + 1) * k && by < s.height(); ++by) {
         auto* row = reinterpret_cast<uint32_t*>(data + by * stride);
-        for (int bx = x * k; bx < (x + 1) * k; ++bx)
-          if ((row[bx] >> 24) != 0) row[bx] = grained(row[bx], u, strength);
+        for (int bx = x * k; bx < (x + 1) * k; ++bx, ++j)
+          if ((row[bx] >> 24) != 0)
+            row[bx] = grained(row[bx], u + kFine * (fine[static_cast<size_t>(j)] - mean), strength);
       }
     }
   }

@@ -868,11 +868,10 @@ async function main() {
         check(asked2x === 1 && before.length === 0 && timing[case2x] > timing.firstTap,
               `no 2x package is fetched before the first tap; the play area asks for case 1's again after the failed one (${asked2x} request in flight` +
               `${before.length ? "; before the tap: " + before.join(" ") : ""})`);
-        // The 2x pictures' own detail is 1.3 times the 1x pictures' enlarged or more (the content
-        // test's measure, at their resolution); drawn 2.3 device pixels a texel on this screen,
-        // bilinearly as well, the crops of the classic level's objects measure 1.2-1.4 times the
-        // soft ones (the same pictures at 1x: 1.0).
-        const DETAIL_GAIN = 1.15;
+        // Drawn 2.3 device pixels a texel on this screen, the object with its 2x pictures (finer
+        // edges and the paint's finer grain) measures about 1.4 times the GPU's enlargement of its
+        // 1x pictures; the same pictures twice would measure 1.0.
+        const DETAIL_GAIN = 1.3;
         check(!!sharp && fine >= DETAIL_GAIN * soft,
               `the zoomed ${asked.texture} is sharper with the 2x pictures, without a reload (texels ${JSON.stringify(texels1x)} -> ` +
               `${sharp ? JSON.stringify(sharp.node.texels) : "none"} for size ${JSON.stringify(shown.node.size)}; mean gradient ` +
