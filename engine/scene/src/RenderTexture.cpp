@@ -30,9 +30,9 @@ bool RenderTexture::init(int width, int height) {
   }
   width_ = width;
   height_ = height;
-  // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown.
-  texture_ = Texture2D::createWithPixels(std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0),
-                                         width, height);
+  // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown, and
+  // no pixels are kept for it here (a window-sized picture would hold 3 MB of zeros).
+  texture_ = Texture2D::createBlank(width, height);
   if (!texture_) return false;
   sprite_ = Sprite::createWithTexture(texture_.get());
   if (!sprite_) return false;
