@@ -45,20 +45,22 @@ int runDesktop(const DriverOptions& options) {
   lumen::WindowOptions window;
   window.title = options.title;
   window.quitAfterFirstFrame = options.quitAfterFirstFrame;
+  window.width = options.surfaceWidth;
+  window.height = options.surfaceHeight;
   int status = lumen::runWindow([](int width, int height) { nativeSurfaceCreated(width, height); }, window);
   lumen::UserDefault::instance().flushNow();
   lumen::HttpClient::instance().shutdown();
   return status;
 }
 
-void installHeadlessGraphics(bool render) {
+void installHeadlessGraphics(bool render, int width, int height) {
   // Labels measure their text with the real fonts even when nothing is drawn.
   lumen::installTextRasterizer();
   if (!render) return;
   // Draw every frame into an offscreen context so screenshots show the current frame and the
   // dump reports real draw calls. Without one, the run goes on logic-only.
   std::string reason;
-  offscreen() = lumen::OffscreenGraphics::create(1024, 768, &reason);
+  offscreen() = lumen::OffscreenGraphics::create(width, height, &reason);
   if (!offscreen()) {
     std::cerr << "quillbrook: no offscreen GL context (" << reason << "); screenshots are off\n";
     return;

@@ -134,7 +134,7 @@ void Driver::launch() {
   if (launched_) return;
   launched_ = true;
   lumen::Platform::setLargeBlockSize();
-  nativeSurfaceCreated(1024, 768);
+  nativeSurfaceCreated(options_.surfaceWidth, options_.surfaceHeight);
 }
 
 void Driver::step() {

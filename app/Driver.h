@@ -35,6 +35,9 @@ struct DriverOptions {
   bool verbose = false;
   // In the window, quit once the first frame is on the screen, after printing "first frame".
   bool quitAfterFirstFrame = false;
+  // The size of the host's first drawing surface, in pixels (--surface W H).
+  int surfaceWidth = 1024;
+  int surfaceHeight = 768;
 };
 
 // Draws the running scene into an offscreen context and writes it as PNG. Installed by the
@@ -52,7 +55,8 @@ class Driver {
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  // Starts the game as the host's first surface-created call at 1024 x 768 would.
+  // Starts the game as the host's first surface-created call at the options' surface size
+  // (1024 x 768 unless set) would.
   void launch();
 
   void frames(int count);

@@ -18,9 +18,10 @@ namespace {
 const char* kUsage =
     "Usage:\n"
     "  quillbrook [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--verbose] [--first-frame]\n"
+    "             [--surface W H]\n"
     "      Starts the game in a window. Escape is the Back key, F11 switches to full screen.\n"
     "  quillbrook --headless [--content DIR]... [--store FILE] [--seed N] [--lang CODE] [--logic-only]\n"
-    "             --script FILE|-\n"
+    "             [--surface W H] --script FILE|-\n"
     "      Runs the game with no window on a virtual clock at 1/60 s per frame, driven by a script\n"
     "      of commands (one per line; '-' reads standard input one line at a time):\n"
     "        wait S | frames N | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 S\n"
@@ -35,7 +36,9 @@ const char* kUsage =
     "  --verbose      window: print every log line (default: warnings and errors only)\n"
     "  --first-frame  window: print \"first frame\" and quit once the first frame is shown\n"
     "                 (start-up timing)\n"
-    "  --logic-only   headless: draw nothing (faster; no screenshots, drawCalls 0)\n";
+    "  --logic-only   headless: draw nothing (faster; no screenshots, drawCalls 0)\n"
+    "  --surface W H  launch on a drawing surface of W x H pixels (default 1024 768); the window\n"
+    "                 opens at that size\n";
 
 std::string executableDir() {
   std::error_code ec;
@@ -50,6 +53,16 @@ bool parseSeed(const char* text, uint32_t& out) {
   unsigned long long v = std::strtoull(text, &end, 10);
   if (end == text || *end != '\0' || errno == ERANGE || v > 0xFFFFFFFFull || text[0] == '-') return false;
   out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// A surface side: 1 to 16384 pixels, as the driver's surface command takes.
+bool parseSurfaceSide(const char* text, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v < 1 || v > 16384) return false;
+  out = static_cast<int>(v);
   return true;
 }
 
@@ -96,6 +109,14 @@ int main(int argc, char** argv) {
       options.seed = seed;
     } else if (arg == "--lang") {
       options.language = value("--lang");
+    } else if (arg == "--surface") {
+      const char* width = value("--surface");
+      const char* height = value("--surface");
+      if (!parseSurfaceSide(width, options.surfaceWidth) ||
+          !parseSurfaceSide(height, options.surfaceHeight)) {
+        std::cerr << "quillbrook: --surface needs a width and a height of 1 to 16384 pixels\n";
+        return 2;
+      }
     } else if (arg == "--script") {
       script = value("--script");
     } else {
@@ -127,7 +148,7 @@ int main(int argc, char** argv) {
     }
     in = &file;
   }
-  quillbrook::installHeadlessGraphics(!logicOnly);
+  quillbrook::installHeadlessGraphics(!logicOnly, options.surfaceWidth, options.surfaceHeight);
   quillbrook::Driver driver(options);
   // A run whose progress cannot be saved (something other than a store file at the store path) is
   // not what a script expects: it stops here, naming the path.

@@ -235,6 +235,7 @@ void PlayareaFrame::touchesMoved(const std::vector<lumen::Touch*>& touches, lume
   for (lumen::Touch* touch : touches)
     pinch = drag_.fingerMoved(touch->getID(), convertToNodeSpace(touch->getLocation())) || pinch;
   if (pinch || drag_.inGesture()) {
+    if (pinch) showContentZoom();
     endLongPress();
     return;
   }
@@ -329,6 +330,7 @@ void PlayareaFrame::zoomBy(float factor, Vec2 location) {
     schedule(
         [this](float dt) {
           if (!drag_.ease(dt)) unschedule(kEaseZoom);
+          showContentZoom();
         },
         kEaseZoom);
 }
@@ -393,6 +395,7 @@ void PlayareaFrame::onEnter() {
     // The looping decorations alone never make the lens take a new picture.
     lens_->setQuietNodes({ambientSprite1_, ambientSprite2_});
     lens_->setAllowed([this] { return !hasModalPopup(); });
+    lens_->setOnShownChanged([this] { showContentZoom(); });
   }
   if (lens_) lens_->attach();
   Director::getInstance().getDeviceInputDispatcher()->addDelegate(this);
@@ -404,7 +407,14 @@ void PlayareaFrame::onExit() {
   endLongPress();
   drag_.forgetFingers();
   if (lens_) lens_->detach();
+  // What follows the play area shows the design unzoomed.
+  Director::getInstance().setContentZoom(1);
   Layer::onExit();
+}
+
+void PlayareaFrame::showContentZoom() {
+  const float lens = lens_ && lens_->isOpen() ? PlayerLens::kScaleFactor : 1;
+  Director::getInstance().setContentZoom(std::max(drag_.zoom(), lens));
 }
 
 void PlayareaFrame::update(float) {

@@ -257,6 +257,9 @@ class PlayareaFrame : public lumen::Layer, public PopupOpener, public lumen::Dev
   void startLongPress();
   void showFingerLens();
   void endLongPress();
+  // Tells the engine how much the view enlarges the scene now (the zoom, twice while the lens
+  // shows), so the pictures at twice the resolution are loaded where that needs them.
+  void showContentZoom();
   // Up to `limit` objects asked for pulse, each with a highlight (powers 2 and 3).
   void highlightAskedFor(int id, size_t limit);
 

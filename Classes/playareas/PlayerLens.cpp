@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
+#include "render/Texture2D.h"
 #include "scene/Sprite.h"
 
 namespace {
@@ -107,6 +108,8 @@ void PlayerLens::showAt(lumen::Vec2 location, lumen::Vec2 lookAt) {
   if (allowed_ && !allowed_()) return;
   buildMagnifier();
   scene_->addChild(magnifier_.get(), kLensZ);
+  // The owner asks for the pictures the lens needs before the first picture of them is taken.
+  if (shownChanged_) shownChanged_();
   takePicture();
   place();
   if (!ticking_) {
@@ -121,8 +124,15 @@ void PlayerLens::hide() {
     lumen::Director::getInstance().getScheduler()->unscheduleUpdate(this);
     ticking_ = false;
   }
-  // Kept for the next opening, which reuses its picture's texture.
-  if (isOpen()) magnifier_->removeFromParentAndCleanup(true);
+  // Kept for the next opening, which reuses its picture's texture; a picture of two texels per
+  // point (four times the memory) is let go with it, as the set it was drawn from will be.
+  if (!isOpen()) return;
+  magnifier_->removeFromParentAndCleanup(true);
+  if (magnifier_->getSnapshotDensity() > 1) {
+    magnifier_.reset();
+    rim_ = nullptr;
+  }
+  if (shownChanged_) shownChanged_();
 }
 
 void PlayerLens::buildMagnifier() {
@@ -138,8 +148,11 @@ void PlayerLens::buildMagnifier() {
 }
 
 void PlayerLens::takePicture() {
+  // Two texels per point where the scene's pictures hold them (its 2x set is loaded), else one.
+  bool twice = false;
+  signature_ = sceneSignature(&twice);
+  magnifier_->setSnapshotDensity(twice ? 2 : 1);
   magnifier_->initWithCurrentScreen();
-  signature_ = sceneSignature();
   ++pictures_;
 }
 
@@ -178,13 +191,17 @@ void PlayerLens::tick() {
 
 // Changes -------------------------------------------------------------------------------------------
 
-uint64_t PlayerLens::sceneSignature() const {
+uint64_t PlayerLens::sceneSignature(bool* twice) const {
   uint64_t hash = 0xcbf29ce484222325ull;
-  addToSignature(scene_.get(), hash);
+  bool found = false;
+  // Pictures reloaded at another resolution keep their nodes as they were, but not their look.
+  mix(hash, lumen::Director::getInstance().getContentScale());
+  addToSignature(scene_.get(), hash, found);
+  if (twice) *twice = found;
   return hash;
 }
 
-void PlayerLens::addToSignature(const lumen::Node* node, uint64_t& hash) const {
+void PlayerLens::addToSignature(const lumen::Node* node, uint64_t& hash, bool& twice) const {
   if (node == magnifier_.get() || std::find(quiet_.begin(), quiet_.end(), node) != quiet_.end()) return;
   mix(hash, node);
   mix(hash, node->getPosition());
@@ -200,11 +217,12 @@ void PlayerLens::addToSignature(const lumen::Node* node, uint64_t& hash) const {
   mix(hash, node->getChildrenCount());
   if (const auto* sprite = dynamic_cast<const lumen::Sprite*>(node)) {
     mix(hash, sprite->getTexture());
+    twice = twice || (sprite->getTexture() && sprite->getTexture()->getTexelsPerPoint() > 1);
     mix(hash, sprite->getTextureRect());
     mix(hash, sprite->isFlipX());
     mix(hash, sprite->isFlipY());
   }
   // Invisible subtrees are not drawn: what changes below them cannot change the picture.
   if (!node->isVisible()) return;
-  for (const lumen::Node* child : node->getChildren()) addToSignature(child, hash);
+  for (const lumen::Node* child : node->getChildren()) addToSignature(child, hash, twice);
 }

@@ -6,12 +6,14 @@
 // size on the screen and magnifies twice what the screen shows.
 //
 // The lens is a CMagnifier added to the scene layer above everything in it while it shows, and
-// taken out of the tree when it hides. Its picture of the scene is taken when it opens and again
-// only in a frame in which the scene changed (a node of the scene moved, turned, scaled, faded,
-// showed or hid, changed its picture, or came or went: objects found, the scene dragged, the
-// grid's window moved). Looping decorations named as quiet nodes do not count as changes; the lens
-// shows them as they were at the last picture. Holding the lens still costs its own two draw calls
-// (the lens and its rim) and a walk over the scene's nodes per frame, no redraw of the scene.
+// taken out of the tree when it hides. Its picture holds two texels per point where the scene's
+// pictures at twice the resolution are loaded (the play area asks for them while the lens shows),
+// so it shows detail the screen does not; such a picture is let go when the lens hides. Its picture of the
+// scene is taken when it opens and again only in a frame in which the scene changed (a node of the scene
+// moved, turned, scaled, faded, showed or hid, changed its picture, or came or went: objects found, the scene
+// dragged, the grid's window moved). Looping decorations named as quiet nodes do not count as changes; the
+// lens shows them as they were at the last picture. Holding the lens still costs its own two draw calls (the
+// lens and its rim) and a walk over the scene's nodes per frame, no redraw of the scene.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,8 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   void setQuietNodes(std::vector<lumen::Node*> nodes) { quiet_ = std::move(nodes); }
   // Asked before the lens opens and every frame while it shows: false closes it (a popup is open).
   void setAllowed(std::function<bool()> allowed) { allowed_ = std::move(allowed); }
+  // Called when the lens opens (before its first picture is taken) and when it closes.
+  void setOnShownChanged(std::function<void()> changed) { shownChanged_ = std::move(changed); }
 
   // Starts or stops listening to the pointer and the keys; stopping also hides the lens and forgets
   // what was held.
@@ -71,13 +75,15 @@ class PlayerLens : public lumen::Ref, public lumen::DeviceInputDelegate {
   void takePicture();
   void place();
   void tick();
-  uint64_t sceneSignature() const;
-  void addToSignature(const lumen::Node* node, uint64_t& hash) const;
+  // The fingerprint of the scene; *twice tells whether a picture of it holds two texels per point.
+  uint64_t sceneSignature(bool* twice = nullptr) const;
+  void addToSignature(const lumen::Node* node, uint64_t& hash, bool& twice) const;
 
   lumen::RefPtr<lumen::Node> scene_;
   lumen::RefPtr<CMagnifier> magnifier_;
   std::vector<lumen::Node*> quiet_;
   std::function<bool()> allowed_;
+  std::function<void()> shownChanged_;
   lumen::Vec2 pointer_;
   lumen::Vec2 centre_;
   lumen::Vec2 look_;

@@ -1,5 +1,6 @@
 #include "CMagnifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,9 +38,14 @@ CMagnifier* CMagnifier::create() {
 void CMagnifier::initWithCurrentScreen() {
   lumen::Node* parent = getParent();
   if (!parent) LUMEN_WARN("magnifier: no parent to take a picture of; the picture stays empty");
+  if (snapshot_ && snapshot_->getTexelsPerPoint() != density_) {
+    // The old picture may still be shown: the new one replaces it below.
+    snapshot_.reset();
+  }
   if (!snapshot_) {
     const lumen::Size window = lumen::Director::getInstance().getWinSize();
-    snapshot_ = lumen::RenderTexture::create(static_cast<int>(window.width), static_cast<int>(window.height));
+    snapshot_ = lumen::RenderTexture::create(static_cast<int>(window.width), static_cast<int>(window.height),
+                                             density_);
     if (!snapshot_) {
       LUMEN_ERROR("magnifier: no %dx%d picture could be made", static_cast<int>(window.width),
                   static_cast<int>(window.height));
@@ -61,6 +67,10 @@ void CMagnifier::initWithCurrentScreen() {
   setFlipY(true);
   setAnchorPoint(lumen::Vec2(0.5f, 0.5f));
   setScale(scaleFactor_);
+}
+
+void CMagnifier::setSnapshotDensity(int texelsPerPoint) {
+  density_ = std::clamp(texelsPerPoint, 1, 2);
 }
 
 lumen::Rect CMagnifier::rectFromCoordinates(lumen::Vec2 p) const {

@@ -47,6 +47,12 @@ class CMagnifier : public lumen::Sprite, public lumen::TargetedTouchDelegate {
   // the picture's).
   void showAround(lumen::Vec2 picturePoint);
 
+  // Texels per point of the picture (1 by default; 2 holds twice the detail of the screen each
+  // way, drawn from pictures at twice the resolution where they are loaded). The lens's sizes stay
+  // in points. A change makes a new picture at the next initWithCurrentScreen().
+  void setSnapshotDensity(int texelsPerPoint);
+  int getSnapshotDensity() const { return density_; }
+
   void setRound(bool round) { round_ = round; }
   bool isRound() const { return round_; }
   // The picture, or null before the first initWithCurrentScreen().
@@ -63,5 +69,6 @@ class CMagnifier : public lumen::Sprite, public lumen::TargetedTouchDelegate {
   lumen::RefPtr<lumen::RenderTexture> snapshot_;
   lumen::Size size_;
   float scaleFactor_ = 1;
+  int density_ = 1;
   bool round_ = false;
 };

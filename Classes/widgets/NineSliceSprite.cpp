@@ -31,8 +31,9 @@ void NineSliceSprite::draw(lumen::Renderer& renderer, const lumen::AffineTransfo
 
   const lumen::Rect& rect = getTextureRect();
   const lumen::Size size = getContentSize();
-  const float tw = static_cast<float>(texture->getPixelsWide());
-  const float th = static_cast<float>(texture->getPixelsHigh());
+  // The rect and the insets are in the picture's points.
+  const float tw = texture->getContentSize().width;
+  const float th = texture->getContentSize().height;
 
   // Picture columns and rows (top row first in the picture), and where they land in the node
   // (bottom first). Borders shrink evenly when the node is smaller than they are.

@@ -221,6 +221,30 @@ void blur(Surface& s, int radius) {
   cairo_surface_mark_dirty(s.get());
 }
 
+void blurScaled(Surface& s, int radius, int scale) {
+  if (scale <= 1 || radius <= 0) return blur(s, radius);
+  // Three box passes of radius r spread a point by r(r+1)/3 each (variance, in pixels squared); the
+  // scaled blur picks three radii whose spread is scale^2 times blur(radius)'s.
+  const int r = std::max(1, radius / 2);
+  const int want = scale * scale * 3 * r * (r + 1);  // three times the variance: integers
+  int best[3] = {0, 0, 0}, bestMiss = want + 1;
+  for (int a = 0; a <= 2 * scale * r; ++a)
+    for (int b = a; b <= 2 * scale * r; ++b)
+      for (int c = b; c <= 2 * scale * r; ++c) {
+        const int miss = std::abs(a * (a + 1) + b * (b + 1) + c * (c + 1) - want);
+        if (miss < bestMiss) bestMiss = miss, best[0] = a, best[1] = b, best[2] = c;
+      }
+  s.finishDrawing();
+  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s.get()));
+  int stride32 = cairo_image_surface_get_stride(s.get()) / 4;
+  for (int pass : best) {
+    if (pass == 0) continue;
+    boxPass(data, s.width(), s.height(), stride32, pass, true);
+    boxPass(data, s.width(), s.height(), stride32, pass, false);
+  }
+  cairo_surface_mark_dirty(s.get());
+}
+
 void drawWithShadow(cairo_t* cr, Surface& src, double x, double y, double dx, double dy, int radius,
                     double opacity) {
   int pad = radius * 2;
@@ -238,6 +262,20 @@ void drawWithShadow(cairo_t* cr, Surface& src, double x, double y, double dx, do
   cairo_restore(cr);
 }
 
+namespace {
+// A premultiplied pixel lightened or darkened by the jitter u (-0.5..0.5) of the grain.
+uint32_t grained(uint32_t v, double u, double strength) {
+  const int a = static_cast<int>(v >> 24);
+  const int d = static_cast<int>(u * 2 * strength * a);
+  uint32_t out = v & 0xff000000u;
+  for (int c = 0; c < 3; ++c) {
+    int ch = static_cast<int>((v >> (c * 8)) & 0xff) + d;
+    out |= static_cast<uint32_t>(std::clamp(ch, 0, a)) << (c * 8);
+  }
+  return out;
+}
+}  // namespace
+
 void grain(Surface& s, double strength, uint64_t seed) {
   s.finishDrawing();
   Rng rng(seed);
@@ -246,16 +284,34 @@ void grain(Surface& s, double strength, uint64_t seed) {
   for (int y = 0; y < s.height(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
     for (int x = 0; x < s.width(); ++x) {
-      uint32_t v = row[x];
-      int a = static_cast<int>(v >> 24);
-      if (a == 0) continue;
-      int d = static_cast<int>((rng.uni() - 0.5) * 2 * strength * a);
-      uint32_t out = v & 0xff000000u;
-      for (int c = 0; c < 3; ++c) {
-        int ch = static_cast<int>((v >> (c * 8)) & 0xff) + d;
-        out |= static_cast<uint32_t>(std::clamp(ch, 0, a)) << (c * 8);
+      if ((row[x] >> 24) == 0) continue;
+      row[x] = grained(row[x], rng.uni() - 0.5, strength);
+    }
+  }
+  cairo_surface_mark_dirty(s.get());
+}
+
+void grainLike(Surface& s, double strength, uint64_t seed, const Surface& ref) {
+  if (!ref.valid() || ref.width() <= 0 || s.width() % ref.width() != 0) return;
+  const int k = s.width() / ref.width();
+  s.finishDrawing();
+  cairo_surface_flush(ref.get());
+  Rng rng(seed);
+  const auto* refData = cairo_image_surface_get_data(ref.get());
+  const int refStride = cairo_image_surface_get_stride(ref.get());
+  auto* data = cairo_image_surface_get_data(s.get());
+  int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < ref.height(); ++y) {
+    const auto* refRow = reinterpret_cast<const uint32_t*>(refData + y * refStride);
+    for (int x = 0; x < ref.width(); ++x) {
+      // The same draws in the same order as grain() made on ref.
+      if ((refRow[x] >> 24) == 0) continue;
+      const double u = rng.uni() - 0.5;
+      for (int by = y * k; by < (y + 1) * k && by < s.height(); ++by) {
+        auto* row = reinterpret_cast<uint32_t*>(data + by * stride);
+        for (int bx = x * k; bx < (x + 1) * k; ++bx)
+          if ((row[bx] >> 24) != 0) row[bx] = grained(row[bx], u, strength);
       }
-      row[x] = out;
     }
   }
   cairo_surface_mark_dirty(s.get());

@@ -84,11 +84,16 @@ void glow(cairo_t* cr, double cx, double cy, double rx, double ry, const Rgba& c
 
 // Box blur of a whole surface (three passes approximate a gaussian).
 void blur(Surface& s, int radius);
+// The blur a picture drawn at `scale` times the size gets: as wide, in points, as blur(radius) at 1x.
+void blurScaled(Surface& s, int radius, int scale);
 // Draws src into cr at (x, y) with a soft drop shadow below it.
 void drawWithShadow(cairo_t* cr, Surface& src, double x, double y, double dx, double dy, int radius,
                     double opacity);
 // Adds painterly grain: per-pixel luminance jitter of the given strength (0..1).
 void grain(Surface& s, double strength, uint64_t seed);
+// The grain `grain` gave `ref` (the same picture at 1x, whose alpha grain did not change), laid on s,
+// drawn at a whole multiple of ref's size: each 1x grain cell covers its block of s.
+void grainLike(Surface& s, double strength, uint64_t seed, const Surface& ref);
 // Darkens the corners.
 void vignette(cairo_t* cr, double w, double h, double strength);
 

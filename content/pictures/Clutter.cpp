@@ -150,6 +150,8 @@ struct Item {
   bool lookAlike = false;
   bool flat = false;   // lies flat: drawn foreshortened on the bottom of its square
   bool inBox = false;  // stands in a crate or basket whose front hides its foot
+  uint64_t seed = 0;   // of its grain
+  Treatment made;      // what its treatment decided, for the same thing at 2x
   Surface picture;     // treated, box-sized
 };
 
@@ -169,12 +171,14 @@ double rowOf(double y) {
   return kSceneMargin + 768 - y;
 }
 
+// The thing treated into the scene's light at box b; at a look of scale 2 (with at1x, the 1x picture
+// whose treatment decided `made`), the same thing drawn at twice the size.
 Surface treatedThing(Context& ctx, const SceneLook& look, const std::string& icon, const Box& b, double rot,
-                     bool hangs, uint64_t seed, bool flat = false) {
+                     bool hangs, uint64_t seed, bool flat, Treatment& made, const Surface* at1x = nullptr) {
   const int side = static_cast<int>(std::lround(b.width));
   // A turned thing is drawn a little smaller so its corners stay inside its square.
   const int artSide = std::abs(rot) > 6 ? static_cast<int>(side * 0.88) : side;
-  Surface art = ctx.icon(icon, std::max(8, artSide));
+  Surface art = ctx.icon(icon, std::max(8, artSide) * look.scale());
   if (flat) {
     // Lying on its support, seen from above at the room's angle: foreshortened to a strip.
     Surface lying(art.width(), art.height());
@@ -188,7 +192,10 @@ Surface treatedThing(Context& ctx, const SceneLook& look, const std::string& ico
     art = std::move(lying);
     rot = 0;
   }
-  return look.treat(art, side, b.left(), rowOf(b.top()), rot, hangs, seed);
+  const double left = b.left(), top = rowOf(b.top());
+  const int foot = hangs ? 0 : side;
+  if (at1x) return look.retreatRect(art, side, side, left, top, rot, foot, seed, made, *at1x);
+  return look.treatRect(art, side, side, left, top, rot, foot, seed, &made);
 }
 
 // Share of the target's picture (at box t) hidden by the piece's picture (at box p).
@@ -212,6 +219,22 @@ class CaseScene {
     bool hangs = false;
     int number = 0;
     Surface picture;
+    std::string icon;
+    double rotation = 0;
+    bool flat = false;
+    uint64_t seed = 0;
+    Treatment made;
+  };
+  // A letter or digit as it was drawn at 1x: what the 2x one repeats.
+  struct Glyph {
+    std::string name;
+    char ch = 0;
+    Box box;
+    double rotation = 0;
+    uint64_t seed = 0;
+    bool darkSpot = false;
+    Treatment made;
+    Surface lit;  // treated, before its rim
   };
 
  public:
@@ -265,6 +288,7 @@ class CaseScene {
       if (added == 0) break;
       write(room);
     }
+    writeDouble(lighting, bg);
   }
 
   static void copyInto(Surface& dst, Surface& src) {
@@ -275,29 +299,29 @@ class CaseScene {
     dst.finishDrawing();
   }
 
-  // Draws the things onto a copy of the lit room and writes the scene, its overlay, the clutter layer
-  // and the item list.
-  void write(Surface& room) {
-    // Farther things first: on a floor the lower foot is nearer; things on a line keep their order.
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const Item& a, const Item& b) { return a.box.bottom() > b.box.bottom(); });
-    Surface bg(1024, kSceneHeight), upper(1024, kSceneHeight), layer(1024, kSceneHeight);
+  // Draws the things (their pictures, at `scale` times the size of their boxes) onto a copy of the lit
+  // room painted at that scale: the scene, its overlay and, when asked for, the clutter layer.
+  void compose(Surface& room, int scale, const std::vector<const Surface*>& pictures, Surface& bg,
+               Surface& upper, Surface* layer) const {
     copyInto(bg, room);
-    for (Item& it : items_) {
-      for (Surface* s : {&bg, &layer}) {
-        drawAt(*s, it);
-        if (it.inBox) containerFront(*s, it.box);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      for (Surface* s : {&bg, layer}) {
+        if (!s) continue;
+        drawAt(*s, *pictures[i], it.box, scale);
+        if (it.inBox) containerFront(*s, it.box, scale);
       }
-      if (it.front) drawAt(upper, it);
+      if (it.front) drawAt(upper, *pictures[i], it.box, scale);
     }
     // The furniture parts in front of the things tucked behind them, painted again from the room; the
     // clutter layer keeps only what shows.
     for (const Box& f : fronts_) {
-      const double x = f.left(), y = rowOf(f.top());
-      for (Surface* s : {&bg, &layer}) {
+      const double x = f.left() * scale, y = rowOf(f.top()) * scale;
+      for (Surface* s : {&bg, layer}) {
+        if (!s) continue;
         cairo_t* cr = s->cr();
         cairo_save(cr);
-        cairo_rectangle(cr, x, y, f.width, f.height);
+        cairo_rectangle(cr, x, y, f.width * scale, f.height * scale);
         cairo_clip(cr);
         if (s == &bg) {
           room.finishDrawing();
@@ -310,6 +334,22 @@ class CaseScene {
         cairo_restore(cr);
       }
     }
+  }
+
+  // Farther things first: on a floor the lower foot is nearer; things on a line keep their order.
+  void sortItems() {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const Item& a, const Item& b) { return a.box.bottom() > b.box.bottom(); });
+  }
+
+  // Draws the things onto a copy of the lit room and writes the scene, its overlay, the clutter layer
+  // and the item list.
+  void write(Surface& room) {
+    sortItems();
+    Surface bg(1024, kSceneHeight), upper(1024, kSceneHeight), layer(1024, kSceneHeight);
+    std::vector<const Surface*> pictures;
+    for (const Item& it : items_) pictures.push_back(&it.picture);
+    compose(room, 1, pictures, bg, upper, &layer);
     const std::string base = "View" + std::to_string(c_);
     ctx_.save(bg, base + "_Background.png");
     ctx_.save(upper, base + "_Upper_Object.png");
@@ -328,9 +368,49 @@ class CaseScene {
     writeSheetText("Case_" + std::to_string(c_) + "_items.txt", list.str());
   }
 
+  // The case's pictures at twice the size: the room painted again at that scale, every object, letter,
+  // digit and piece of clutter drawn again from its source where the 1x scene put it, lit, shaded and
+  // grained as there. lit1x is the lit 1x room.
+  void writeDouble(const SceneLighting& lighting, const Surface& lit1x) {
+    constexpr int k = 2;
+    Surface room(1024 * k, kSceneHeight * k);
+    paintRoom(ctx_, c_, room, k);
+    lightScene(room, lighting, kSceneMargin, k, lit1x);
+    const SceneLook look(lighting, 1024, kSceneHeight, kSceneMargin, k);
+    for (Target& t : objects_) {
+      Surface pic =
+          treatedThing(ctx_, look, t.icon, t.box, t.rotation, t.hangs, t.seed, t.flat, t.made, &t.picture);
+      shade(pic, t.box);
+      ctx_.saveDouble(pic,
+                      "View" + std::to_string(c_) + "_Hideen_Object_" + std::to_string(t.number) + ".png");
+    }
+    for (const Glyph& g : glyphs_) {
+      const Surface lit =
+          look.retreatRect(glyphArt(c_, g.ch, k), kGlyphW, kGlyphH, g.box.x - kGlyphW / 2.0,
+                           rowOf(g.box.y) - kGlyphH / 2.0, g.rotation, glyphFoot(), g.seed, g.made, g.lit);
+      Surface pic = rimmed(g, lit, k);
+      ctx_.saveDouble(pic, g.name);
+    }
+    sortItems();
+    std::vector<Surface> pictures;
+    pictures.reserve(items_.size());
+    for (Item& it : items_) {
+      pictures.push_back(treatedThing(ctx_, look, it.icon, it.box, it.rotation, false, it.seed, it.flat,
+                                      it.made, &it.picture));
+      shade(pictures.back(), it.box);
+    }
+    std::vector<const Surface*> refs;
+    for (const Surface& p : pictures) refs.push_back(&p);
+    Surface bg(1024 * k, kSceneHeight * k), upper(1024 * k, kSceneHeight * k);
+    compose(room, k, refs, bg, upper, nullptr);
+    const std::string base = "View" + std::to_string(c_);
+    ctx_.saveDouble(bg, base + "_Background.png");
+    ctx_.saveDouble(upper, base + "_Upper_Object.png");
+  }
+
   // The front of the crate (a harbour, a garage, an attic, a train) or basket (elsewhere) a thing
   // stands in: it hides the lower part of the thing, lit like the room there.
-  void containerFront(Surface& s, const Box& b) const {
+  void containerFront(Surface& s, const Box& b, int scale) const {
     const std::string theme = ctx_.tables.data.themeOf(c_);
     const bool crateLike = theme == "harbour" || theme == "garage" || theme == "attic" || theme == "train";
     const double x0 = b.left() - 4, x1 = b.right() + 4, y1 = rowOf(b.bottom()) + 1, y0 = y1 - b.height * 0.42;
@@ -338,6 +418,7 @@ class CaseScene {
     auto lit = [&](Rgba c) { return Rgba{c.r * light.r, c.g * light.g, c.b * light.b, 1}; };
     cairo_t* cr = s.cr();
     cairo_save(cr);
+    if (scale != 1) cairo_scale(cr, scale, scale);
     roundRect(cr, x0, y0, x1 - x0, y1 - y0, crateLike ? 2 : 6);
     if (crateLike)
       fillVertical(cr, y0, y1, lit(hex(0x9a7440)), lit(hex(0x5a3e1c)));
@@ -548,11 +629,40 @@ class CaseScene {
     if (f) std::fclose(f);
   }
 
-  static void drawAt(Surface& s, const Item& it) {
+  // A thing's picture at the whole pixel its box starts at in the 1x scene (at `scale` times that).
+  static void drawAt(Surface& s, const Surface& picture, const Box& box, int scale) {
     cairo_t* cr = s.cr();
-    cairo_set_source_surface(cr, it.picture.get(), std::lround(it.box.left()),
-                             std::lround(rowOf(it.box.top())));
+    cairo_set_source_surface(cr, picture.get(), std::lround(box.left()) * scale,
+                             std::lround(rowOf(box.top())) * scale);
     cairo_paint(cr);
+  }
+
+  // The 50 x 58 picture of a letter is centred on its position; the letter stands on the bottom of its
+  // box.
+  static constexpr int kGlyphW = 50, kGlyphH = 58;
+  static int glyphFoot() { return kGlyphH / 2 + static_cast<int>(qbdata::scene::kLetterSize / 2); }
+
+  // The treated letter with a rim of the opposite lightness to its spot, at `scale` times the size.
+  static Surface rimmed(const Glyph& g, const Surface& lit, int scale) {
+    Surface pic(kGlyphW * scale, kGlyphH * scale);
+    cairo_t* cr = pic.cr();
+    if (g.darkSpot)
+      cairo_set_source_rgba(cr, 0.97, 0.92, 0.78, 0.95);
+    else
+      cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.9);
+    for (auto [dx, dy] : {std::pair{-2.0, 0.0},
+                          {2.0, 0.0},
+                          {0.0, -2.0},
+                          {0.0, 2.0},
+                          {-1.5, -1.5},
+                          {1.5, -1.5},
+                          {-1.5, 1.5},
+                          {1.5, 1.5}})
+      cairo_mask_surface(cr, lit.get(), dx * scale, dy * scale);
+    cairo_set_source_surface(cr, lit.get(), 0, 0);
+    cairo_paint(cr);
+    pic.finishDrawing();
+    return pic;
   }
 
   void makeTargets(const data::CaseDef* def, const Surface& room) {
@@ -574,9 +684,16 @@ class CaseScene {
         // Some things lie or lean at an angle; hung things only hang a little crooked.
         double rot =
             hangs ? r.range(-4, 4) : (r.chance(0.4) ? r.range(12, 28) * (r.chance(0.5) ? 1 : -1) : 0);
-        Target t{b, hangs, o.number, {}};
-        t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, hashName("obj") + o.number * 7 + c_,
-                                 !hangs && isFlat(o.icon));
+        Target t{b,
+                 hangs,
+                 o.number,
+                 {},
+                 o.icon,
+                 rot,
+                 !hangs && isFlat(o.icon),
+                 hashName("obj") + o.number * 7 + c_,
+                 {}};
+        t.picture = treatedThing(ctx_, *look_, o.icon, b, rot, hangs, t.seed, t.flat, t.made);
         shade(t.picture, b);
         ctx_.save(t.picture,
                   "View" + std::to_string(c_) + "_Hideen_Object_" + std::to_string(o.number) + ".png");
@@ -592,32 +709,23 @@ class CaseScene {
               qbdata::scene::kLetterSize};
         Rng r(hashName(prefix) + i * 31 + static_cast<uint64_t>(c_));
         const double rot = r.chance(0.35) ? r.range(-9, 9) : 0;
-        // The 50 x 58 picture is centred on the position; the letter stands on the bottom of its box.
-        const int w = 50, h = 58, foot = h / 2 + static_cast<int>(qbdata::scene::kLetterSize / 2);
-        Surface lit = look_->treatRect(glyphArt(c_, text[i]), w, h, b.x - w / 2.0, rowOf(b.y) - h / 2.0, rot,
-                                       foot, hashName(prefix) + i);
+        Glyph g{"View" + std::to_string(c_) + prefix + std::to_string(i + 1) + ".png",
+                text[i],
+                b,
+                rot,
+                hashName(prefix) + i,
+                false,
+                {},
+                {}};
+        g.lit = look_->treatRect(glyphArt(c_, g.ch), kGlyphW, kGlyphH, b.x - kGlyphW / 2.0,
+                                 rowOf(b.y) - kGlyphH / 2.0, rot, glyphFoot(), g.seed, &g.made);
         // A rim of the opposite lightness to the floor around it keeps the letter readable there.
-        const Rgba ring = ringColour(room, Box{b.x, b.y, static_cast<float>(w), static_cast<float>(h)});
-        const bool darkSpot = 0.3 * ring.r + 0.59 * ring.g + 0.11 * ring.b < 0.42;
-        Surface pic(w, h);
-        cairo_t* cr = pic.cr();
-        if (darkSpot)
-          cairo_set_source_rgba(cr, 0.97, 0.92, 0.78, 0.95);
-        else
-          cairo_set_source_rgba(cr, 0.08, 0.05, 0.02, 0.9);
-        for (auto [dx, dy] : {std::pair{-2.0, 0.0},
-                              {2.0, 0.0},
-                              {0.0, -2.0},
-                              {0.0, 2.0},
-                              {-1.5, -1.5},
-                              {1.5, -1.5},
-                              {-1.5, 1.5},
-                              {1.5, 1.5}})
-          cairo_mask_surface(cr, lit.get(), dx, dy);
-        cairo_set_source_surface(cr, lit.get(), 0, 0);
-        cairo_paint(cr);
-        pic.finishDrawing();
-        ctx_.save(pic, "View" + std::to_string(c_) + prefix + std::to_string(i + 1) + ".png");
+        const Rgba ring =
+            ringColour(room, Box{b.x, b.y, static_cast<float>(kGlyphW), static_cast<float>(kGlyphH)});
+        g.darkSpot = 0.3 * ring.r + 0.59 * ring.g + 0.11 * ring.b < 0.42;
+        Surface pic = rimmed(g, g.lit, 1);
+        ctx_.save(pic, g.name);
+        glyphs_.push_back(std::move(g));
         targets_.push_back(b);
       }
     };
@@ -755,7 +863,8 @@ class CaseScene {
     it.box = b;
     it.flat = isFlat(icon);
     it.rotation = it.flat ? 0 : rot;
-    it.picture = treatedThing(ctx_, *look_, icon, b, it.rotation, false, rng_.next(), it.flat);
+    it.seed = rng_.next();
+    it.picture = treatedThing(ctx_, *look_, icon, b, it.rotation, false, it.seed, it.flat, it.made);
     shade(it.picture, b);
     return it;
   }
@@ -956,6 +1065,7 @@ class CaseScene {
   std::unique_ptr<SceneLook> look_;
   std::map<std::string, Rgba> kindColour_;
   std::vector<Target> objects_;
+  std::vector<Glyph> glyphs_;
   std::vector<Box> targets_;  // objects, letters and digits
   std::vector<Item> items_;
   std::vector<Box> fronts_;           // furniture parts painted again over what stands behind them

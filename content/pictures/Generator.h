@@ -19,9 +19,16 @@ struct Context {
   art::IconSet flags;
   data::Tables tables;
   std::atomic<int> failures{0};
+  std::mutex doubleMutex;
+  std::vector<std::string> doubles;  // names saved at 2x
 
   // Saves a picture into the content folder under its bare name.
   void save(art::Surface& s, const std::string& name);
+  // Saves the twice-resolution picture of the 1x picture `name` into the folder 2x/ of the content
+  // folder, and lists it for 2x/index.txt.
+  void saveDouble(art::Surface& s, const std::string& name);
+  // Writes 2x/index.txt: every name saveDouble saved, sorted, one a line.
+  void writeDoubleIndex();
   void saveSheet(art::Surface& s, const std::string& name);
   void writeText(const std::string& name, const std::string& content);
   // An emoji fitted to size x size; a neutral placeholder disc (and a log line) when the icon is missing.
@@ -49,7 +56,11 @@ void addSheetJobs(std::vector<Job>& jobs);
 constexpr int kSceneMargin = 45;
 constexpr int kSceneHeight = 768 + 2 * kSceneMargin;
 
-// A letter or digit of a case's name or number drawn in the case's material, 50 x 58, unlit.
-art::Surface glyphArt(int c, char ch);
+// A letter or digit of a case's name or number drawn in the case's material, 50 x 58 (times scale),
+// unlit.
+art::Surface glyphArt(int c, char ch, int scale = 1);
+
+// The folder, inside the content folder, of the pictures at twice the resolution.
+inline const std::string kDoubleDir = "2x";
 
 }  // namespace qb::gen

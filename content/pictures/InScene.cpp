@@ -7,8 +7,8 @@ namespace qb::scene {
 
 using namespace art;
 
-SceneLook::SceneLook(const SceneLighting& lighting, int width, int height, double dy)
-    : lighting_(lighting), dy_(dy), map_(lightMap(lighting, width, height, dy)) {}
+SceneLook::SceneLook(const SceneLighting& lighting, int width, int height, double dy, int scale)
+    : lighting_(lighting), dy_(dy), scale_(scale), map_(lightMap(lighting, width, height, dy, scale)) {}
 
 Rgba SceneLook::lightAt(int x, int y) const {
   x = std::clamp(x, 0, map_.width() - 1);
@@ -64,8 +64,10 @@ void lightPixels(Surface& s, const SceneLook& look, double left, double top) {
   cairo_surface_mark_dirty(s.get());
 }
 
-// The thing, turned, in a w x h picture; standing things have their lowest opaque row moved to `foot`.
-Surface place(const Surface& art, int w, int h, double rotation, bool stands, int foot) {
+// The thing, turned, in a w x h picture; a standing thing has its lowest opaque row moved to `foot`
+// (decided: moved down by `lift` rows, which it records otherwise).
+Surface place(const Surface& art, int w, int h, double rotation, bool stands, int foot, int& lift,
+              bool decided) {
   Surface turned(w, h);
   cairo_t* cr = turned.cr();
   cairo_translate(cr, w / 2.0, h / 2.0);
@@ -74,11 +76,17 @@ Surface place(const Surface& art, int w, int h, double rotation, bool stands, in
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   cairo_paint(cr);
   turned.finishDrawing();
-  int x0, y0, x1, y1;
-  if (!stands || !turned.opaqueBounds(40, x0, y0, x1, y1)) return turned;
+  if (!decided) {
+    int x0, y0, x1, y1;
+    lift = 0;
+    if (!stands || !turned.opaqueBounds(40, x0, y0, x1, y1)) return turned;
+    lift = foot - y1;
+  } else if (!stands || lift == 0) {
+    return turned;
+  }
   Surface out(w, h);
   cairo_t* oc = out.cr();
-  cairo_set_source_surface(oc, turned.get(), 0, foot - y1);
+  cairo_set_source_surface(oc, turned.get(), 0, lift);
   cairo_paint(oc);
   out.finishDrawing();
   return out;
@@ -86,24 +94,30 @@ Surface place(const Surface& art, int w, int h, double rotation, bool stands, in
 
 }  // namespace
 
-Surface SceneLook::treatRect(const Surface& art, int w, int h, double left, double top, double rotation,
-                             int foot, uint64_t seed) const {
+Surface SceneLook::treatAt(const Surface& art, int w, int h, double left, double top, double rotation,
+                           int foot, uint64_t seed, Treatment& made, bool decided,
+                           const Surface* at1x) const {
+  const int k = scale_;
   const bool stands = foot > 0;
   // Leave the contact shadow a row or two under a standing thing.
-  Surface thing = place(art, w, h, rotation, stands, stands ? foot - 2 : 0);
+  int lift = made.lift * k;
+  Surface thing = place(art, w * k, h * k, rotation, stands, stands ? foot - 2 : 0, lift, decided);
+  if (!decided) made.lift = lift;
   // Emoji colours are louder than paint: calm them as much as the painted props.
   desaturate(thing, 0.22);
-  lightPixels(thing, *this, left, top);
+  lightPixels(thing, *this, left * k, top * k);
 
-  Surface out(w, h);
+  Surface out(w * k, h * k);
   cairo_t* cr = out.cr();
   const double side = shadowSide(left + w / 2.0, top + h / 2.0);
-  int x0, y0, x1, y1;
-  if (thing.opaqueBounds(40, x0, y0, x1, y1)) {
-    Surface shadow(w, h);
+  if (!decided) made.shows = thing.opaqueBounds(40, made.x0, made.y0, made.x1, made.y1);
+  if (made.shows) {
+    const int x0 = made.x0, x1 = made.x1;
+    Surface shadow(w * k, h * k);
     cairo_t* sc = shadow.cr();
     if (stands) {
       // A flat pool where the thing meets its support, pushed away from the light.
+      if (k != 1) cairo_scale(sc, k, k);
       const double cx = (x0 + x1) / 2.0 + side * (x1 - x0) * 0.12, rx = (x1 - x0) * 0.5;
       ellipse(sc, cx, foot - 2.5, rx, std::max(2.0, h * 0.05));
       cairo_set_source_rgba(sc, 0, 0, 0, 0.55);
@@ -111,18 +125,35 @@ Surface SceneLook::treatRect(const Surface& art, int w, int h, double left, doub
     } else {
       // A hung thing throws its own outline onto the wall behind it.
       cairo_set_source_rgba(sc, 0, 0, 0, 0.45);
-      cairo_mask_surface(sc, thing.get(), side * 3, 3);
+      cairo_mask_surface(sc, thing.get(), side * 3 * k, 3 * k);
     }
     shadow.finishDrawing();
-    blur(shadow, 3);
+    blurScaled(shadow, 3, k);
     cairo_set_source_surface(cr, shadow.get(), 0, 0);
     cairo_paint(cr);
   }
   cairo_set_source_surface(cr, thing.get(), 0, 0);
   cairo_paint(cr);
   out.finishDrawing();
-  grain(out, 0.035, seed);
+  if (at1x)
+    grainLike(out, 0.035, seed, *at1x);
+  else
+    grain(out, 0.035, seed);
   return out;
+}
+
+Surface SceneLook::treatRect(const Surface& art, int w, int h, double left, double top, double rotation,
+                             int foot, uint64_t seed, Treatment* made) const {
+  Treatment t;
+  Surface out = treatAt(art, w, h, left, top, rotation, foot, seed, t, false, nullptr);
+  if (made) *made = t;
+  return out;
+}
+
+Surface SceneLook::retreatRect(const Surface& art, int w, int h, double left, double top, double rotation,
+                               int foot, uint64_t seed, const Treatment& made, const Surface& at1x) const {
+  Treatment t = made;
+  return treatAt(art, w, h, left, top, rotation, foot, seed, t, true, &at1x);
 }
 
 Surface SceneLook::treat(const Surface& art, int side, double left, double top, double rotation, bool hangs,

@@ -73,10 +73,11 @@ constexpr int kGlyphW = 50, kGlyphH = 58;
 
 }  // namespace
 
-Surface glyphArt(int c, char ch) {
+Surface glyphArt(int c, char ch, int scale) {
   Material m = materialOf(c);
-  Surface s(kGlyphW, kGlyphH);
+  Surface s(kGlyphW * scale, kGlyphH * scale);
   cairo_t* cr = s.cr();
+  if (scale != 1) cairo_scale(cr, scale, scale);
   TextStyle t;
   t.family = m.family;
   t.weight = m.weight;

@@ -607,9 +607,10 @@ void prop(gen::Context& ctx, cairo_t* cr, const std::string& icon, double cx, do
   cairo_restore(cr);
 }
 
-Surface lightMap(const SceneLighting& l, int w, int h, double dy) {
-  Surface map(w, h);
+Surface lightMap(const SceneLighting& l, int w, int h, double dy, int scale) {
+  Surface map(w * scale, h * scale);
   cairo_t* lc = map.cr();
+  if (scale != 1) cairo_scale(lc, scale, scale);
   // Keep the room readable: hidden objects must be findable, not lost in the dark.
   setColor(lc, l.ambient.mix(hex(0xffffff), 0.58).withAlpha(1));
   cairo_paint(lc);
@@ -621,8 +622,10 @@ Surface lightMap(const SceneLighting& l, int w, int h, double dy) {
   return map;
 }
 
-void lightScene(Surface& s, const SceneLighting& l, double dy) {
-  Surface map = lightMap(l, s.width(), s.height(), dy);
+namespace {
+// The light map multiplied in and a gentle bloom around each light source.
+void lightPaint(Surface& s, const SceneLighting& l, double dy, int scale) {
+  Surface map = lightMap(l, s.width() / scale, s.height() / scale, dy, scale);
   cairo_t* cr = s.cr();
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -630,13 +633,23 @@ void lightScene(Surface& s, const SceneLighting& l, double dy) {
   cairo_set_source_surface(cr, map.get(), 0, 0);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  // A gentle bloom around each light source.
+  if (scale != 1) cairo_scale(cr, scale, scale);
   for (const Light& g : l.lights)
     glow(cr, g.x, g.y + dy, g.radius * 0.35, g.radius * 0.3, g.colour.withAlpha(0.22 * g.strength),
          CAIRO_OPERATOR_ADD);
   cairo_restore(cr);
   s.finishDrawing();
+}
+}  // namespace
+
+void lightScene(Surface& s, const SceneLighting& l, double dy) {
+  lightPaint(s, l, dy, 1);
   grain(s, 0.035, l.seed);
+}
+
+void lightScene(Surface& s, const SceneLighting& l, double dy, int scale, const Surface& lit1x) {
+  lightPaint(s, l, dy, scale);
+  grainLike(s, 0.035, l.seed, lit1x);
 }
 
 void lightScene(Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,

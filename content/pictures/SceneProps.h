@@ -66,10 +66,14 @@ struct SceneLighting {
 };
 
 // The colour the scene's light multiplies the paint by, for a w x h picture whose rows are shifted by
-// dy from the lights' coordinates (the scene pictures carry the drag margin above the window).
-art::Surface lightMap(const SceneLighting& l, int w, int h, double dy);
+// dy from the lights' coordinates (the scene pictures carry the drag margin above the window). At a
+// scale of 2 the map has twice the pixels of a w x h picture and the same light.
+art::Surface lightMap(const SceneLighting& l, int w, int h, double dy, int scale = 1);
 // Darkens the scene outside the lights and warms it inside them; then bloom, vignette and grain.
 void lightScene(art::Surface& s, const SceneLighting& l, double dy);
+// The same for the scene painted at `scale` times the size, with the grain lit1x (the scene lit at
+// 1x) got, cell for cell.
+void lightScene(art::Surface& s, const SceneLighting& l, double dy, int scale, const art::Surface& lit1x);
 // The same for a window-sized screen picture, with the vignette painted over the lit picture.
 void lightScene(art::Surface& s, const std::vector<Light>& lights, Rgba ambient, double vignetteStrength,
                 uint64_t seed);

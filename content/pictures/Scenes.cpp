@@ -828,13 +828,22 @@ void paintDrawer(cairo_t* cr, double x0, double x1, double y, Rgba wood) {
 }
 
 // The ceiling above the window: a darker band of the wall with a moulding where they meet.
-void paintCeiling(Surface& s, int c) {
+// At a scale of 2 the wall's colour is the mean of the block the 1x pixel covers.
+void paintCeiling(Surface& s, int c, int scale) {
   if (c == 3) return;  // the street's sky goes on up
   cairo_t* cr = s.cr();
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  const uint32_t v = s.pixel(512, kSceneMargin + 4);
-  Rgba wall{((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0, 1};
+  Rgba wall{0, 0, 0, 1};
+  for (int y = 0; y < scale; ++y)
+    for (int x = 0; x < scale; ++x) {
+      const uint32_t v = s.pixel(512 * scale + x, (kSceneMargin + 4) * scale + y);
+      wall.r += ((v >> 16) & 0xff) / 255.0, wall.g += ((v >> 8) & 0xff) / 255.0, wall.b += (v & 0xff) / 255.0;
+    }
+  if (scale != 1) {
+    wall.r /= scale * scale, wall.g /= scale * scale, wall.b /= scale * scale;
+    cairo_scale(cr, scale, scale);
+  }
   cairo_rectangle(cr, 0, 0, 1024, kSceneMargin - 8);
   fillVertical(cr, 0, kSceneMargin - 8, wall.darker(0.55), wall.darker(0.3));
   cairo_rectangle(cr, 0, kSceneMargin - 10, 1024, 8);
@@ -920,11 +929,12 @@ SceneLighting lightingOf(int c) {
   return {};
 }
 
-std::vector<PropKind> paintRoom(Context& ctx, int c, Surface& s) {
+std::vector<PropKind> paintRoom(Context& ctx, int c, Surface& s, int scale) {
   Rng rng(hashName("scene") + static_cast<uint64_t>(c));
   Clutter cl(ctx, c);
   cairo_t* cr = s.cr();
   cairo_save(cr);
+  if (scale != 1) cairo_scale(cr, scale, scale);
   // The room is painted in window rows; the walls and floors reach on into the drag margins.
   cairo_translate(cr, 0, kSceneMargin);
   switch (c) {
@@ -972,17 +982,18 @@ std::vector<PropKind> paintRoom(Context& ctx, int c, Surface& s) {
       paintDrawer(cr, f.x0, f.x1, y, drawerWood(c));
   }
   cairo_restore(cr);
-  paintCeiling(s, c);
+  paintCeiling(s, c, scale);
   return cl.kinds;
 }
 
 namespace {
 
-// Chalk outline of the victim with two evidence markers.
-void paintCaseFigure(Context& ctx, int c) {
-  Surface s(240, 130);
+// Chalk outline of the victim with two evidence markers, at `scale` times the size.
+void paintCaseFigure(Context& ctx, int c, int scale) {
+  Surface s(240 * scale, 130 * scale);
   cairo_t* cr = s.cr();
   Rng rng(hashName("figure") + static_cast<uint64_t>(c));
+  if (scale != 1) cairo_scale(cr, scale, scale);
   cairo_translate(cr, 120, 65);
   cairo_scale(cr, 1, 0.55);  // lying on the floor, seen from above at an angle
   cairo_rotate(cr, rng.range(-0.3, 0.3));
@@ -1015,6 +1026,7 @@ void paintCaseFigure(Context& ctx, int c) {
   cairo_set_line_width(cr, 4.5);
   cairo_stroke(cr);
   cairo_identity_matrix(cr);
+  if (scale != 1) cairo_scale(cr, scale, scale);
   // Yellow evidence tents.
   for (int k = 0; k < 2; ++k) {
     double x = k == 0 ? 30 : 210, y = k == 0 ? 100 : 34;
@@ -1036,16 +1048,19 @@ void paintCaseFigure(Context& ctx, int c) {
   static const int offsets[10][2] = {{0, -88}, {0, -88},  {0, 0},     {176, -260}, {0, 0},
                                      {0, -28}, {84, -60}, {244, -96}, {0, -140},   {-504, -192}};
   const int dx = offsets[c - 1][0], dy = offsets[c - 1][1];
+  const std::string name = "DeadBody_" + std::to_string(c) + ".png";
+  auto save = [&](Surface& pic) { scale == 1 ? ctx.save(pic, name) : ctx.saveDouble(pic, name); };
   if (dx == 0 && dy == 0) {
-    ctx.save(s, "DeadBody_" + std::to_string(c) + ".png");
+    save(s);
     return;
   }
   s.finishDrawing();
-  Surface wide(240 + 2 * std::abs(dx), 130 + 2 * std::abs(dy));
+  const int wideW = 240 + 2 * std::abs(dx), wideH = 130 + 2 * std::abs(dy);
+  Surface wide(wideW * scale, wideH * scale);
   cairo_t* w = wide.cr();
-  cairo_set_source_surface(w, s.get(), wide.width() / 2.0 - 120 + dx, wide.height() / 2.0 - 65 - dy);
+  cairo_set_source_surface(w, s.get(), (wideW / 2.0 - 120 + dx) * scale, (wideH / 2.0 - 65 - dy) * scale);
   cairo_paint(w);
-  ctx.save(wide, "DeadBody_" + std::to_string(c) + ".png");
+  save(wide);
 }
 
 }  // namespace
@@ -1053,7 +1068,10 @@ void paintCaseFigure(Context& ctx, int c) {
 void addSceneJobs(std::vector<Job>& jobs) {
   for (int c = 1; c <= 10; ++c) {
     jobs.push_back([c](Context& ctx) { paintCase(ctx, c); });
-    jobs.push_back([c](Context& ctx) { paintCaseFigure(ctx, c); });
+    jobs.push_back([c](Context& ctx) {
+      paintCaseFigure(ctx, c, 1);
+      paintCaseFigure(ctx, c, 2);
+    });
   }
 }
 

@@ -19,6 +19,29 @@ void Context::save(art::Surface& s, const std::string& name) {
   }
 }
 
+void Context::saveDouble(art::Surface& s, const std::string& name) {
+  if (!s.valid() || !s.savePng(outDir + "/" + kDoubleDir + "/" + name)) {
+    lumen::logf(lumen::LogLevel::Error, "picgen: failed to write %s/%s", kDoubleDir.c_str(), name.c_str());
+    ++failures;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(doubleMutex);
+  doubles.push_back(name);
+}
+
+void Context::writeDoubleIndex() {
+  std::vector<std::string> names;
+  {
+    std::lock_guard<std::mutex> lock(doubleMutex);
+    names = doubles;
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::string list;
+  for (const std::string& n : names) list += n + "\n";
+  writeText(kDoubleDir + "/index.txt", list);
+}
+
 void Context::saveSheet(art::Surface& s, const std::string& name) {
   if (!s.valid() || !s.savePng(sheetsDir + "/" + name)) ++failures;
 }
@@ -90,7 +113,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (ctx.sheetsDir.empty()) ctx.sheetsDir = ctx.outDir + "/../content-sheets";
-  std::filesystem::create_directories(ctx.outDir);
+  std::filesystem::create_directories(ctx.outDir + "/" + qb::gen::kDoubleDir);
   std::filesystem::create_directories(ctx.sheetsDir);
   if (!ctx.emoji.load(nodeModules)) {
     lumen::logf(lumen::LogLevel::Error,
@@ -117,6 +140,7 @@ int main(int argc, char** argv) {
   std::vector<qb::gen::Job> second;
   qb::gen::addSecondPhaseJobs(second);
   runAll(second, ctx, threads);
+  ctx.writeDoubleIndex();
   if (ctx.failures > 0) {
     lumen::logf(lumen::LogLevel::Error, "picgen: %d pictures failed", ctx.failures.load());
     return 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -708,6 +709,146 @@ TEST(ContentPictures, TheLetterCardLetsPaleAndFoundLettersRead) {
   EXPECT_GE(contrast(surface, luminance(90, 27, 6)), 3.0);
 }
 
+// The pictures drawn at twice the resolution: one per scene, overlay, object, letter, digit and case
+// figure, each exactly twice its 1x picture's size, showing the same thing at the same places (boxed
+// down by 2 it is the 1x picture within a few levels, its visible box within a texel or two, no part of
+// a scene a pixel away) and more detail than the 1x picture enlarged.
+TEST(ContentPictures, TwiceResolutionPicturesAreThe1xPicturesDrawnAtDoubleDetail) {
+  std::vector<std::string> listed;
+  {
+    std::istringstream in(readFile(kContent + "/2x/index.txt"));
+    for (std::string line; std::getline(in, line);) listed.push_back(line);
+  }
+  ASSERT_FALSE(listed.empty()) << "no 2x/index.txt in " << kContent;
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  const std::set<std::string> names(listed.begin(), listed.end());
+  EXPECT_EQ(names.size(), listed.size()) << "a name listed twice";
+  for (int c = 1; c <= 10; ++c) {
+    std::vector<std::string> want = {"DeadBody_" + std::to_string(c) + ".png"};
+    const std::string v = "View" + std::to_string(c);
+    for (const char* part : {"_Background.png", "_Upper_Object.png"}) want.push_back(v + part);
+    auto add = [&](const std::string& prefix, size_t n) {
+      for (size_t i = 1; i <= n; ++i) want.push_back(v + prefix + std::to_string(i) + ".png");
+    };
+    add("_Hideen_Object_", objectCount("SimpleHiddenObject", c));
+    add("_FindByName_", casewords::nameOfCase(c)->length());
+    add("_FindByNumber_", casewords::numberOfCase(c).size());
+    for (const std::string& n : want) EXPECT_TRUE(names.count(n)) << n << " has no 2x picture";
+  }
+
+  // Premultiplied channel c (0 blue .. 3 alpha) of a loaded picture (cairo flushed it on loading).
+  auto at = [](const qb::art::Surface& s, int x, int y, int c) -> int {
+    const unsigned char* row =
+        cairo_image_surface_get_data(s.get()) + y * cairo_image_surface_get_stride(s.get());
+    return (reinterpret_cast<const uint32_t*>(row)[x] >> (c * 8)) & 0xffu;
+  };
+  auto luma = [&](const qb::art::Surface& s, int x, int y) {
+    return 0.3 * at(s, x, y, 2) + 0.59 * at(s, x, y, 1) + 0.11 * at(s, x, y, 0);
+  };
+  double worstMean = 0, worstTile = 0, worstEdge = 0, worstGain = 0, leastDetail = 1e9;
+  std::string worstMeanName, worstTileName;
+  for (const std::string& name : listed) {
+    SCOPED_TRACE(name);
+    const qb::art::Surface one = loadPng(name), two = loadPng("2x/" + name);
+    ASSERT_EQ(cairo_surface_status(one.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(two.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(two.width(), 2 * one.width());
+    ASSERT_EQ(two.height(), 2 * one.height());
+    // The 2x picture boxed down by 2 against the 1x one, over the pixels either shows: in all, and in
+    // the worst 32 x 32 tile of a large picture (one thing drawn out of place shows there).
+    qb::art::Surface down(one.width(), one.height());
+    down.finishDrawing();
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(down.get()));
+    const int stride = cairo_image_surface_get_stride(down.get()) / 4;
+    constexpr int kTile = 32;
+    const int tilesX = (one.width() + kTile - 1) / kTile;
+    std::vector<double> tileDiff(static_cast<size_t>(tilesX * ((one.height() + kTile - 1) / kTile))),
+        tileSeen(tileDiff.size());
+    double diff = 0, seen = 0;
+    for (int y = 0; y < one.height(); ++y)
+      for (int x = 0; x < one.width(); ++x) {
+        uint32_t px = 0;
+        int d = 0;
+        for (int c = 0; c < 4; ++c) {
+          const int sum = at(two, 2 * x, 2 * y, c) + at(two, 2 * x + 1, 2 * y, c) +
+                          at(two, 2 * x, 2 * y + 1, c) + at(two, 2 * x + 1, 2 * y + 1, c);
+          px |= static_cast<uint32_t>((sum + 2) / 4) << (c * 8);
+          d += std::abs((sum + 2) / 4 - at(one, x, y, c));
+        }
+        data[y * stride + x] = px;
+        if ((px >> 24) == 0 && at(one, x, y, 3) == 0) continue;
+        const size_t tile = static_cast<size_t>((y / kTile) * tilesX + x / kTile);
+        diff += d, seen += 4, tileDiff[tile] += d, tileSeen[tile] += 4;
+      }
+    cairo_surface_mark_dirty(down.get());
+    const double mean = seen > 0 ? diff / seen : 0;
+    // A scene is mostly flat paint; a small picture is mostly edges, softer at 1x than boxed down.
+    const bool opaque = name.find("_Background") != std::string::npos;
+    EXPECT_LT(mean, opaque ? 1.0 : 9.0) << "mean difference per channel from the 1x picture";
+    if (mean > worstMean) worstMean = mean, worstMeanName = name;
+    if (one.width() >= 200 && one.height() >= 200) {
+      double tileMax = 0;
+      for (size_t t = 0; t < tileDiff.size(); ++t)
+        if (tileSeen[t] >= kTile * kTile) tileMax = std::max(tileMax, tileDiff[t] / tileSeen[t]);
+      // An opaque scene counts every pixel of a tile; an overlay or figure only the edge-rich ones shown.
+      EXPECT_LT(tileMax, opaque ? 4.0 : 9.0) << "a part of the picture differs from the 1x picture";
+      if (tileMax > worstTile) worstTile = tileMax, worstTileName = name;
+    }
+    int a[4], b[4];
+    ASSERT_TRUE(one.opaqueBounds(40, a[0], a[1], a[2], a[3]));
+    ASSERT_TRUE(down.opaqueBounds(40, b[0], b[1], b[2], b[3]));
+    for (int e = 0; e < 4; ++e) {
+      EXPECT_LE(std::abs(a[e] - b[e]), 2) << "visible box edge " << e << " moved";
+      worstEdge = std::max(worstEdge, static_cast<double>(std::abs(a[e] - b[e])));
+    }
+    if (!opaque) continue;
+    // Placement: in every 32 x 32 tile the boxed-down scene matches the 1x one best where it stands,
+    // not a 1x pixel to a side (a thing drawn out of place matches better shifted).
+    auto tileMiss = [&](int tx, int ty, int dx, int dy) {
+      double d = 0;
+      for (int y = ty; y < ty + kTile; ++y)
+        for (int x = tx; x < tx + kTile; ++x)
+          for (int c = 0; c < 3; ++c) d += std::abs(at(down, x + dx, y + dy, c) - at(one, x, y, c));
+      return d / (kTile * kTile * 3);
+    };
+    double gain = 0;
+    for (int ty = 1; ty + kTile + 1 <= one.height(); ty += kTile)
+      for (int tx = 1; tx + kTile + 1 <= one.width(); tx += kTile) {
+        const double here = tileMiss(tx, ty, 0, 0);
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+          gain = std::max(gain, here - tileMiss(tx, ty, dx, dy));
+      }
+    EXPECT_LT(gain, 0.5) << "a part of the scene stands a pixel away from its 1x place";
+    worstGain = std::max(worstGain, gain);
+    // Detail: the mean gradient of the 2x picture against that of the 1x picture enlarged bilinearly.
+    auto upscaled = [&](int x, int y) {
+      // The 2x pixel centre (x + 0.5) / 2 - 0.5 in 1x pixels, clamped at the edges.
+      const double fx = std::clamp((x + 0.5) / 2 - 0.5, 0.0, one.width() - 1.0);
+      const double fy = std::clamp((y + 0.5) / 2 - 0.5, 0.0, one.height() - 1.0);
+      const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+      const int x1 = std::min(x0 + 1, one.width() - 1), y1 = std::min(y0 + 1, one.height() - 1);
+      const double tx = fx - x0, ty = fy - y0;
+      return (luma(one, x0, y0) * (1 - tx) + luma(one, x1, y0) * tx) * (1 - ty) +
+             (luma(one, x0, y1) * (1 - tx) + luma(one, x1, y1) * tx) * ty;
+    };
+    double sharp = 0, soft = 0;
+    for (int y = 1; y + 1 < two.height(); y += 3)
+      for (int x = 1; x + 1 < two.width(); x += 3) {
+        sharp +=
+            std::hypot(luma(two, x + 1, y) - luma(two, x - 1, y), luma(two, x, y + 1) - luma(two, x, y - 1));
+        soft += std::hypot(upscaled(x + 1, y) - upscaled(x - 1, y), upscaled(x, y + 1) - upscaled(x, y - 1));
+      }
+    ASSERT_GT(soft, 0);
+    EXPECT_GE(sharp / soft, 1.3) << "no more detail than the 1x picture enlarged";
+    leastDetail = std::min(leastDetail, sharp / soft);
+  }
+  std::printf(
+      "2x pictures: %zu; worst mean difference %.2f (%s), worst tile %.2f (%s), worst box edge %.0f, "
+      "worst gain a pixel aside %.2f, least detail %.2f\n",
+      listed.size(), worstMean, worstMeanName.c_str(), worstTile, worstTileName.c_str(), worstEdge, worstGain,
+      leastDetail);
+}
+
 TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
   fs::path dir = fs::temp_directory_path() / ("qb_picgen_test_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -720,16 +861,20 @@ TEST(ContentPictures, GeneratorGivesTheSameBytesTwice) {
                     "\" --sheets \"" + (dir / "sheets").string() + "\" --node-modules \"" + QB_NODE_MODULES +
                     "\" --source \"" + QB_SOURCE_DIR + "\" --jobs 2 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  int compared = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
+  // The build ran the generator on every core; this run on two: the same bytes, the 2x set as well.
+  int compared = 0, doubles = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
-    if (name == "ObjectPosition.plist" || name == "MultiLanguage.plist") continue;
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (name == "ObjectPosition.plist" || name == "MultiLanguage.plist" || name.starts_with("sheets/"))
+      continue;
     ASSERT_TRUE(fs::exists(kContent + "/" + name)) << name;
     EXPECT_EQ(readFile(entry.path().string()), readFile(kContent + "/" + name)) << name << " differs";
     ++compared;
+    doubles += name.starts_with("2x/");
   }
-  EXPECT_GT(compared, 1000);
+  EXPECT_GT(compared - doubles, 1000);
+  EXPECT_GT(doubles, 400);
   fs::remove_all(dir);
 }
 

@@ -62,6 +62,31 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
   return {};
 }
 
+std::string FileUtils::fullPathPreferring(const std::string& folder, const std::string& name,
+                                          bool* fromFolder) const {
+  if (fromFolder) *fromFolder = false;
+  if (name.empty() || name.front() == '/' || folder.empty()) return fullPathForFilename(name);
+  auto join = [](const std::string& dir, const std::string& file) {
+    return dir.empty() ? file : (dir.back() == '/' ? dir + file : dir + "/" + file);
+  };
+  const std::string variant = join(folder, name);
+  for (const auto& dir : searchPaths_) {
+    if (std::string candidate = join(dir, variant); isRegularFile(candidate)) {
+      if (fromFolder) *fromFolder = true;
+      return candidate;
+    }
+    if (std::string candidate = join(dir, name); isRegularFile(candidate)) return candidate;
+  }
+  if (searchPaths_.empty()) {
+    if (isRegularFile(variant)) {
+      if (fromFolder) *fromFolder = true;
+      return absolutePath(variant);
+    }
+    if (isRegularFile(name)) return absolutePath(name);
+  }
+  return {};
+}
+
 bool FileUtils::isFileExist(const std::string& name) const {
   return !fullPathForFilename(name).empty();
 }

@@ -341,48 +341,82 @@ bool decodeImage(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, i
 #endif
 }
 
-Texture2D* Texture2D::createWithFile(const std::string& fileName, std::string* error) {
-  auto fail = [&](const std::string& why) -> Texture2D* {
+std::optional<ImageSize> readImageFileSize(const std::string& fullPath, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<ImageSize> {
     if (error) *error = why;
-    return nullptr;
+    return std::nullopt;
   };
-  std::string fullPath = FileUtils::instance().fullPathForFilename(fileName);
-  if (fullPath.empty()) return fail("not found");
-  // The size is in the header: read the first bytes only, and the whole file only when the header
-  // runs further (a JPEG with large metadata before its frame header).
-  constexpr size_t kHeaderBytes = 64 * 1024;
-  auto data = FileUtils::instance().getData(fullPath, kHeaderBytes);
-  if (!data) return fail("unreadable");
-  auto size = readImageSize(data->data(), data->size());
-  if (!size && data->size() == kHeaderBytes) {
-    data = FileUtils::instance().getData(fullPath);
+  // The size is in the header: read the first bytes only (a PNG's are in its first 24), more only
+  // when the header runs further (a JPEG with large metadata before its frame header).
+  std::optional<ImageSize> size;
+  for (const size_t bytes : {size_t{256}, size_t{64 * 1024}, SIZE_MAX}) {
+    auto data = FileUtils::instance().getData(fullPath, bytes);
     if (!data) return fail("unreadable");
     size = readImageSize(data->data(), data->size());
+    if (size || data->size() < bytes) break;
   }
   if (!size) return fail("not a picture");
   if (!pictureSizeAllowed(size->width, size->height))
     return fail("too large: " + std::to_string(size->width) + "x" + std::to_string(size->height) +
                 " pixels, more than " + std::to_string(kLargestPicturePixels) + " in all");
+  return size;
+}
+
+Texture2D* Texture2D::createWithFile(const std::string& fileName, std::string* error) {
+  std::string fullPath = FileUtils::instance().fullPathForFilename(fileName);
+  if (fullPath.empty()) {
+    if (error) *error = "not found";
+    return nullptr;
+  }
+  return createWithFile(fileName, fullPath, 1, error);
+}
+
+Texture2D* Texture2D::createWithFile(const std::string& fileName, const std::string& fullPath,
+                                     int texelsPerPoint, std::string* error) {
+  auto size = readImageFileSize(fullPath, error);
+  if (!size) return nullptr;
   auto* texture = new Texture2D();
   texture->fileName_ = fileName;
   texture->fullPath_ = fullPath;
   texture->width_ = size->width;
   texture->height_ = size->height;
+  texture->texelsPerPoint_ = std::max(1, texelsPerPoint);
   texture->autorelease();
   return texture;
 }
 
-Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int height) {
+bool Texture2D::reloadFrom(const std::string& fullPath, int texelsPerPoint, std::string* error) {
+  if (fileName_.empty()) {
+    if (error) *error = "not a picture file";
+    return false;
+  }
+  auto size = readImageFileSize(fullPath, error);
+  if (!size) return false;
+  fullPath_ = fullPath;
+  width_ = size->width;
+  height_ = size->height;
+  texelsPerPoint_ = std::max(1, texelsPerPoint);
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  decoded_ = false;
+  decodeFailed_ = false;
+  gpuValid = false;
+  return true;
+}
+
+Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int height, int texelsPerPoint) {
   auto* texture = new Texture2D();
   texture->setPixels(std::move(rgba), width, height);
+  texture->texelsPerPoint_ = std::max(1, texelsPerPoint);
   texture->autorelease();
   return texture;
 }
 
-Texture2D* Texture2D::createBlank(int width, int height) {
+Texture2D* Texture2D::createBlank(int width, int height, int texelsPerPoint) {
   auto* texture = new Texture2D();
   texture->width_ = std::max(0, width);
   texture->height_ = std::max(0, height);
+  texture->texelsPerPoint_ = std::max(1, texelsPerPoint);
   texture->autorelease();
   return texture;
 }

@@ -4,9 +4,15 @@
 
 #include "base/Log.h"
 #include "data/FileUtils.h"
+#include "render/Graphics.h"
 #include "render/Renderer.h"
 
 namespace lumen {
+
+namespace {
+// The folder of the pictures at twice the resolution, inside each content folder.
+constexpr const char* kVariantFolder = "2x";
+}  // namespace
 
 TextureCache& TextureCache::getInstance() {
   static TextureCache* cache = new TextureCache();
@@ -23,11 +29,15 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     LUMEN_ERROR("Picture without a file name");
     return nullptr;
   }
+  // Keyed by the picture's 1x file whatever the scale, so the key stays when the scale changes.
   std::string key = keyFor(file);
   auto it = textures_.find(key);
   if (it != textures_.end()) return it->second.get();
-  std::string error;
-  Texture2D* texture = Texture2D::createWithFile(file, &error);
+  std::string error = "not found";
+  const Found found = lookUp(file);
+  Texture2D* texture = found.path.empty()
+                           ? nullptr
+                           : Texture2D::createWithFile(file, found.path, found.texelsPerPoint, &error);
   if (!texture) {
     // One line per picture, however often it is asked for.
     if (reported_.insert(file).second) LUMEN_ERROR("Cannot load picture %s: %s", file.c_str(), error.c_str());
@@ -72,7 +82,9 @@ void TextureCache::preloadStep(Renderer& renderer, double budgetSeconds) {
     Texture2D* texture = nullptr;
     if (it != textures_.end()) {
       texture = it->second.get();
-    } else if (!FileUtils::instance().fullPathForFilename(file).empty()) {
+    } else if (!FileUtils::instance()
+                    .fullPathPreferring(scale_ > 1 ? kVariantFolder : "", file, nullptr)
+                    .empty()) {
       texture = addImage(file);
     }
     if (!texture) continue;
@@ -106,6 +118,59 @@ void TextureCache::removeAllTextures() {
   old.swap(textures_);
   reported_.clear();
   preloadQueue_.clear();
+  variantsAskedFor_.clear();
+}
+
+TextureCache::Found TextureCache::lookUp(const std::string& name) {
+  FileUtils& files = FileUtils::instance();
+  if (scale_ < 2) return {files.fullPathForFilename(name), 1};
+  bool variant = false;
+  std::string path = files.fullPathPreferring(kVariantFolder, name, &variant);
+  if (!variant) {
+    if (missingVariantHook_ && variantsAskedFor_.insert(name).second) missingVariantHook_(name);
+    return {path, 1};
+  }
+  // A 2x picture must be twice its 1x picture each way, or what shows it would change size: a
+  // wrong one is left aside for the 1x picture, with one log line.
+  const std::string plain = files.fullPathForFilename(name);
+  if (!plain.empty()) {
+    const auto large = readImageFileSize(path), small = readImageFileSize(plain);
+    if (large && small && (large->width != 2 * small->width || large->height != 2 * small->height)) {
+      if (reported_.insert(std::string(kVariantFolder) + "/" + name).second)
+        LUMEN_ERROR("Picture %s/%s is %dx%d, not twice %dx%d; the 1x picture is used", kVariantFolder,
+                    name.c_str(), large->width, large->height, small->width, small->height);
+      return {plain, 1};
+    }
+  }
+  return {path, 2};
+}
+
+void TextureCache::setContentScale(int scale) {
+  scale = scale >= 2 ? 2 : 1;
+  if (scale == scale_) return;
+  scale_ = scale;
+  reloadChanged();
+}
+
+void TextureCache::refreshVariants() {
+  variantsAskedFor_.clear();
+  reloadChanged();
+}
+
+void TextureCache::reloadChanged() {
+  for (auto& [key, texture] : textures_) {
+    if (texture->getFileName().empty() || texture->getFullPath().empty()) continue;
+    const Found found = lookUp(texture->getFileName());
+    // A picture that is nowhere now (a 2x file alone, back at scale 1) stays as it is.
+    if (found.path.empty() ||
+        (found.path == texture->getFullPath() && found.texelsPerPoint == texture->getTexelsPerPoint()))
+      continue;
+    // The renderer lets go of the old picture's GPU copy before the texture changes under it.
+    if (GraphicsBackend* backend = graphicsBackend()) backend->forgetTexture(*texture);
+    std::string error;
+    if (!texture->reloadFrom(found.path, found.texelsPerPoint, &error) && reported_.insert(found.path).second)
+      LUMEN_ERROR("Cannot load picture %s: %s", found.path.c_str(), error.c_str());
+  }
 }
 
 }  // namespace lumen

@@ -53,7 +53,44 @@ void Director::setFrameSize(float width, float height) {
     return;
   }
   frameSize_ = Size(width, height);
+  if (!surfaceGiven_) surfacePixels_ = frameSize_;
   updateViewport();
+  updateContentScale();
+}
+
+void Director::setSurfacePixels(float width, float height) {
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
+    LUMEN_WARN("Ignoring surface size %gx%g", width, height);
+    return;
+  }
+  surfacePixels_ = Size(width, height);
+  surfaceGiven_ = true;
+  updateContentScale();
+}
+
+void Director::setContentZoom(float zoom) {
+  contentZoom_ = std::isfinite(zoom) && zoom > 0 ? zoom : 1;
+  // At once, so what the game draws next (a lens's picture) is drawn from the set it needs.
+  updateContentScale();
+}
+
+int Director::getContentScale() const {
+  return TextureCache::getInstance().contentScale();
+}
+
+void Director::updateContentScale() {
+  const float need =
+      std::min(surfacePixels_.width / designSize_.width, surfacePixels_.height / designSize_.height) *
+      contentZoom_;
+  TextureCache& cache = TextureCache::getInstance();
+  const int now = cache.contentScale();
+  const int wanted = need >= kContentScaleUp ? 2 : need < kContentScaleDown ? 1 : now;
+  if (wanted == now) return;
+  LUMEN_LOG("Pictures at %dx: the screen needs %.2f times the design", wanted, static_cast<double>(need));
+  cache.setContentScale(wanted);
+  // The other set's GPU copies went with the reload; the pages they leave are packed again before
+  // the next frame is drawn.
+  repackPending_ = true;
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
@@ -64,6 +101,7 @@ void Director::setDesignResolutionSize(float width, float height, ResolutionPoli
   designSize_ = Size(width, height);
   policy_ = policy;
   updateViewport();
+  updateContentScale();
 }
 
 void Director::updateViewport() {
@@ -271,6 +309,10 @@ void Director::stepFrame(float dt) {
     TextureCache::getInstance().removeUnusedTextures();
     if (renderer_) renderer_->releaseUnusedTextures();
   }
+  if (repackPending_ && renderer_) {
+    repackPending_ = false;
+    renderer_->releaseUnusedTextures();
+  }
   // Pictures asked for ahead of the next scene, a few milliseconds' worth per frame (none on the
   // frame of a scene change: the purge after it drops what is pending).
   if (!replaced && renderer_ && animating_ && TextureCache::getInstance().pendingPreloads() > 0)
@@ -309,6 +351,10 @@ void Director::reset() {
 
   renderer_ = nullptr;
   frameSize_ = Size(1024, 768);
+  surfacePixels_ = frameSize_;
+  surfaceGiven_ = false;
+  contentZoom_ = 1;
+  TextureCache::getInstance().setContentScale(1);
   designSize_ = Size(1024, 768);
   policy_ = ResolutionPolicy::ExactFit;
   updateViewport();

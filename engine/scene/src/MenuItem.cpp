@@ -157,6 +157,12 @@ bool MenuItemImage::initWithFiles(const std::string& normalFile, const std::stri
 void MenuItemImage::describe(Json& out) const {
   MenuItemSprite::describe(out);
   out.set("texture", normalFile_);
+  // The normal picture's size in texels, as a sprite reports it.
+  if (const auto* normal = dynamic_cast<const Sprite*>(getNormalImage())) {
+    Json picture = Json::object();
+    normal->describe(picture);
+    if (picture.has("texels")) out.set("texels", picture["texels"]);
+  }
 }
 
 }  // namespace lumen

@@ -106,8 +106,10 @@ Vertex ProgressTimer::vertexAt(const Vec2& unit, const AffineTransform& nodeToWo
   // Texture coordinates inside the sprite's part of its picture (picture rows run top down).
   Texture2D* texture = sprite_->getTexture();
   const Rect& rect = sprite_->getTextureRect();
-  float tw = texture ? static_cast<float>(std::max(1, texture->getPixelsWide())) : 1;
-  float th = texture ? static_cast<float>(std::max(1, texture->getPixelsHigh())) : 1;
+  // The rect is in the picture's points.
+  const Size points = texture ? texture->getContentSize() : Size(1, 1);
+  float tw = points.width > 0 ? points.width : 1;
+  float th = points.height > 0 ? points.height : 1;
   float ux = sprite_->isFlipX() ? 1 - unit.x : unit.x;
   float uy = sprite_->isFlipY() ? 1 - unit.y : unit.y;
   v.u = (rect.origin.x + ux * rect.size.width) / tw;

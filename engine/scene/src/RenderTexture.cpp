@@ -1,5 +1,7 @@
 #include "scene/RenderTexture.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "core/Director.h"
 #include "render/Texture2D.h"
@@ -7,9 +9,9 @@
 
 namespace lumen {
 
-RenderTexture* RenderTexture::create(int width, int height) {
+RenderTexture* RenderTexture::create(int width, int height, int texelsPerPoint) {
   auto* rt = new RenderTexture();
-  if (!rt->init(width, height)) {
+  if (!rt->init(width, height, texelsPerPoint)) {
     rt->release();
     return nullptr;
   }
@@ -23,16 +25,20 @@ RenderTexture::~RenderTexture() {
   if (drawing_) end();
 }
 
-bool RenderTexture::init(int width, int height) {
-  if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-    LUMEN_ERROR("Render texture of %dx%d cannot be made", width, height);
+bool RenderTexture::init(int width, int height, int texelsPerPoint) {
+  texelsPerPoint = std::clamp(texelsPerPoint, 1, 2);
+  if (width < 1 || height < 1 || width * texelsPerPoint > 16384 || height * texelsPerPoint > 16384) {
+    LUMEN_ERROR("Render texture of %dx%d points at %d texels per point cannot be made", width, height,
+                texelsPerPoint);
     return false;
   }
-  width_ = width;
-  height_ = height;
+  width_ = width * texelsPerPoint;
+  height_ = height * texelsPerPoint;
+  texelsPerPoint_ = texelsPerPoint;
   // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown, and
-  // no pixels are kept for it here (a window-sized picture would hold 3 MB of zeros).
-  texture_ = Texture2D::createBlank(width, height);
+  // no pixels are kept for it here (a window-sized picture would hold 3 MB of zeros, 12 MB at two
+  // texels per point).
+  texture_ = Texture2D::createBlank(width_, height_, texelsPerPoint);
   if (!texture_) return false;
   sprite_ = Sprite::createWithTexture(texture_.get());
   if (!sprite_) return false;

@@ -1,5 +1,7 @@
 #include "scene/Sprite.h"
 
+#include <cmath>
+
 #include "base/Log.h"
 #include "render/SpriteFrame.h"
 #include "render/Texture2D.h"
@@ -105,8 +107,11 @@ Quad Sprite::makeQuad(const AffineTransform& nodeToWorld, uint8_t displayedOpaci
   const Size& size = getContentSize();
   float u0 = 0, u1 = 1, v0 = 0, v1 = 1;  // v0 is the top row
   if (texture_ && texture_->getPixelsWide() > 0 && texture_->getPixelsHigh() > 0) {
-    float tw = static_cast<float>(texture_->getPixelsWide());
-    float th = static_cast<float>(texture_->getPixelsHigh());
+    // The rect is in the picture's points, which a picture at twice the resolution holds twice as
+    // many texels of.
+    const Size points = texture_->getContentSize();
+    float tw = points.width;
+    float th = points.height;
     u0 = rect_.getMinX() / tw;
     u1 = rect_.getMaxX() / tw;
     v0 = rect_.getMinY() / th;
@@ -139,6 +144,13 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, uint8_
 
 void Sprite::describe(Json& out) const {
   out.set("texture", fileName_);
+  if (texture_) {
+    // The part of the picture shown, in its texels (its size in points times texels per point).
+    const float perPoint = static_cast<float>(texture_->getTexelsPerPoint());
+    out.set("texels",
+            Json(Json::Array{Json(static_cast<long long>(std::llround(rect_.size.width * perPoint))),
+                             Json(static_cast<long long>(std::llround(rect_.size.height * perPoint)))}));
+  }
 }
 
 }  // namespace lumen

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenFrame.h"
 #include "base/Log.h"
 #include "core/Director.h"
 #include "data/FileUtils.h"
@@ -79,17 +80,7 @@ class OffscreenTest : public ::testing::Test {
 
   // One frame with the nodes drawn on the window; returns its pixels, bottom row first.
   std::vector<uint8_t> frame(std::initializer_list<Node*> nodes) { return frame(std::vector<Node*>(nodes)); }
-  std::vector<uint8_t> frame(const std::vector<Node*>& nodes) {
-    renderer().beginFrame();
-    for (Node* n : nodes) n->visit(renderer(), AffineTransform::identity(), 255);
-    renderer().flush();
-    int w = 0, h = 0;
-    std::vector<uint8_t> topDown = renderer().readScreenPixels(&w, &h);
-    std::vector<uint8_t> bottomUp(topDown.size());
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y) std::copy_n(&topDown[(h - 1 - y) * row], row, &bottomUp[y * row]);
-    return bottomUp;
-  }
+  std::vector<uint8_t> frame(const std::vector<Node*>& nodes) { return drawFrame(renderer(), nodes); }
 
   struct Comparison {
     int worst;  // largest difference of a channel between the two pictures

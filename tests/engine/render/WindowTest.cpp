@@ -204,5 +204,30 @@ TEST(WindowTest, InputLifecycleAndCloseGoThroughTheGame) {
   fs::remove(store);
 }
 
+TEST(WindowTest, AWindowOfManyPixelsShowsTheTwiceResolutionPictures) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Case {
+    int width, height, scale;
+  };
+  for (const Case c : {Case{1600, 1200, 2}, Case{1024, 768, 1}}) {
+    WindowOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    options.vsync = false;
+    int scale = 0;
+    const int status = runWindow(
+        [&](int, int) {
+          // What the game's first scene is built with: the window's drawable decides.
+          scale = Director::getInstance().getContentScale();
+          Director::getInstance().runWithScene(Scene::create());
+          requestWindowClose();
+        },
+        options);
+    if (status != 0 && scale == 0) GTEST_SKIP() << "no window could be opened on SDL's offscreen driver";
+    EXPECT_EQ(scale, c.scale) << c.width << " x " << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace lumen

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "render/ImageWriter.h"
+#include "render/Texture2D.h"
 
 namespace {
 
@@ -281,6 +283,64 @@ TEST_F(DriverCli, ZoomAndHoldReachThePlayAreaAndTheDumpReportsTheZoom) {
   // Zooming out stops at 1x, the whole scene.
   EXPECT_NEAR(docs[3]["zoom"].asNumber(), 1, 1e-6);
   EXPECT_NEAR(docs[3]["view"][2].asNumber(), 1024, 0.01);
+}
+
+// The sprites of the dump whose picture name starts with `prefix`: their "size" and "texels".
+void picturesNamed(const lumen::Json& node, const std::string& prefix, std::vector<const lumen::Json*>& out) {
+  if (node["texture"].asString().rfind(prefix, 0) == 0 && node.has("texels")) out.push_back(&node);
+  const lumen::Json& children = node["children"];
+  for (size_t i = 0; i < children.size(); ++i) picturesNamed(children[i], prefix, out);
+}
+
+TEST_F(DriverCli, ALargeSurfaceShowsTheClassicLevelFromTwiceResolutionPictures) {
+  // A content folder in front holding a 2x picture (twice the generated one each way) of the first
+  // case's background and each of its hidden objects.
+  const fs::path generated = fs::path(QB_GAME_BINARY).parent_path() / "content";
+  const fs::path twice = dir_ / "content" / "2x";
+  fs::create_directories(twice);
+  int made = 0;
+  for (const auto& entry : fs::directory_iterator(generated)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "View1_Background.png" && name.rfind("View1_Hideen_Object_", 0) != 0) continue;
+    auto size = lumen::readImageFileSize(entry.path().string());
+    ASSERT_TRUE(size) << name;
+    const int w = size->width * 2, h = size->height * 2;
+    ASSERT_TRUE(lumen::writePng((twice / name).string(),
+                                std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 200), w, h));
+    ++made;
+  }
+  ASSERT_GT(made, 15);
+  std::ofstream(dir_ / "store.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<plist version=\"1.0\"><dict><key>isAppFirstTimeLaunched</key><true/>"
+         "<key>HelpLayerFirstTime</key><true/></dict></plist>\n";
+  const std::string script =
+      "wait 1.5\ntap 737 231\nwait 1.5\ntap 184 480\nwait 1.5\ntap 666 180\nwait 1.5\ntap 332 468\nwait 1.5\n"
+      "dump\n";
+  const std::vector<std::string> content = {"--logic-only", "--content", (dir_ / "content").string()};
+  struct Run {
+    std::vector<std::string> surface;
+    double ratio;
+  };
+  for (const Run& run_ : {Run{{"--surface", "2048", "1536"}, 2.0}, Run{{}, 1.0}}) {
+    std::vector<std::string> extra = content;
+    extra.insert(extra.end(), run_.surface.begin(), run_.surface.end());
+    Outcome r = run(script, false, extra);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto docs = jsonLines(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    for (const char* prefix : {"View1_Background.png", "View1_Hideen_Object_"}) {
+      std::vector<const lumen::Json*> found;
+      picturesNamed(docs[0], prefix, found);
+      ASSERT_FALSE(found.empty()) << prefix;
+      for (const lumen::Json* node : found)
+        for (size_t i = 0; i < 2; ++i)
+          EXPECT_NEAR((*node)["texels"][i].asNumber(), (*node)["size"][i].asNumber() * run_.ratio, 0.51)
+              << node->dump();
+    }
+  }
+  EXPECT_EQ(run("wait 0\n", false, {"--surface", "2048"}).status, 2);
+  EXPECT_EQ(run("wait 0\n", false, {"--surface", "0", "768", "--logic-only"}).status, 2);
 }
 
 }  // namespace

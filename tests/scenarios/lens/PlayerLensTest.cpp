@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "CMagnifier.h"
 #include "GridPlayarea.h"
@@ -15,6 +16,10 @@
 #include "core/DeviceInputDispatcher.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "render/GLRenderer.h"
+#include "render/ImageWriter.h"
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
+#include "scene/RenderTexture.h"
 #include "scene/Sprite.h"
 
 namespace {
@@ -38,8 +43,10 @@ class LensTest : public ScenarioTest {
   void SetUp() override {
     ScenarioTest::SetUp();
     if (HasFatalFailure()) return;
-    launchGame({}, 2468);
+    launchGame(contentDirs, 2468);
   }
+  // Content folders in front of the generated content.
+  std::vector<std::string> contentDirs;
 
   // Opens level `level` of case 1 with no tutorial or help card.
   PlayareaFrame* start(int level) {
@@ -366,6 +373,76 @@ TEST_F(LensPixelTest, TheSceneIsMagnifiedUnderTheLensAndThePanelsStayAsTheyAre) 
   }
   // The client panel's pixels over the lens's left part are untouched.
   EXPECT_EQ(difference(after, same, before, same, Vec2(196, 376)), 0);
+}
+
+// The lens over a scene whose background has a 2x picture of single-texel detail (a checker):
+// the 1x screen cannot show it, the lens shows it texel for pixel.
+class LensDetailTest : public LensPixelTest {
+ protected:
+  void SetUp() override {
+    detail_ = std::filesystem::temp_directory_path() / ("qb_lens_detail_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(detail_ / "2x");
+    const std::string background = "View1_Background.png";
+    auto size = lumen::readImageFileSize(std::string(QB_CONTENT_DIR) + "/" + background);
+    ASSERT_TRUE(size);
+    const int w = size->width * 2, h = size->height * 2;
+    std::vector<uint8_t> checker(static_cast<size_t>(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) checker[(static_cast<size_t>(y) * w + x) * 4 + c] = (x + y) % 2 ? 255 : 0;
+    ASSERT_TRUE(lumen::writePng((detail_ / "2x" / background).string(), checker, w, h));
+    contentDirs = {detail_.string()};
+    LensPixelTest::SetUp();
+  }
+  void TearDown() override {
+    LensPixelTest::TearDown();
+    std::filesystem::remove_all(detail_);
+  }
+  // The mean difference of neighbouring pixels' red across the square of `side` points around
+  // `centre`: about 255 for a checker shown texel for pixel, near 0 for a smooth picture.
+  static double detail(const std::vector<uint8_t>& topDown, Vec2 centre, int side) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -side / 2; dy < side / 2; ++dy)
+      for (int dx = -side / 2; dx < side / 2; ++dx) {
+        const Vec2 p = centre + Vec2(static_cast<float>(dx), static_cast<float>(dy));
+        sum +=
+            std::abs(static_cast<int>(at(topDown, p)[0]) - static_cast<int>(at(topDown, p + Vec2(1, 0))[0]));
+        ++n;
+      }
+    return sum / n;
+  }
+
+ private:
+  std::filesystem::path detail_;
+};
+
+TEST_F(LensDetailTest, TheLensShowsTheTwiceResolutionDetailTheScreenDoesNot) {
+  ASSERT_NE(start(1), nullptr);
+  lumen::Texture2D* background = lumen::TextureCache::getInstance().textureForKey("View1_Background.png");
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->getTexelsPerPoint(), 1);  // at the design size the 1x set only
+  driver->wait(1);
+  const Vec2 centre(600, 450);
+  const double screenDetail = detail(screen(), centre, 60);
+
+  driver->lens(centre.x, centre.y);
+  driver->frames(1);
+  EXPECT_EQ(lumen::Director::getInstance().getContentScale(), 2);
+  EXPECT_EQ(lumen::TextureCache::getInstance().textureForKey("View1_Background.png"), background);
+  EXPECT_EQ(background->getTexelsPerPoint(), 2);
+  ASSERT_NE(lensNode(), nullptr);
+  ASSERT_NE(lensNode()->getSnapshot(), nullptr);
+  EXPECT_EQ(lensNode()->getSnapshot()->getPixelsWide(), 2048);
+  // Its sizes stay in points: the lens covers 240 points on the screen.
+  EXPECT_EQ(lensNode()->getWorldBoundingBox(), lumen::Rect(480, 330, 240, 240));
+  const double lensDetail = detail(screen(), centre, 60);
+  EXPECT_GT(lensDetail, 100) << "screen " << screenDetail;
+  EXPECT_LT(screenDetail * 4, lensDetail);
+
+  driver->lensOff();
+  EXPECT_EQ(lumen::Director::getInstance().getContentScale(), 1);
+  EXPECT_EQ(background->getTexelsPerPoint(), 1);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ class FileUtils {
   // path that holds it, else an empty string.
   std::string fullPathForFilename(const std::string& name) const;
   bool isFileExist(const std::string& name) const;
+  // The same with a variant of the file preferred (pictures at twice the resolution in "2x/"): in
+  // each search path in turn `<path>/<folder>/<name>` first, then `<path>/<name>`, so the first
+  // path holding either wins. *fromFolder says which was found. An absolute name is taken as it is.
+  std::string fullPathPreferring(const std::string& folder, const std::string& name, bool* fromFolder) const;
 
   // Reads a whole file found through the search paths (or an absolute path). Content files may be
   // symbolic links; only a regular file at the end of one is read, and a whole read of more than

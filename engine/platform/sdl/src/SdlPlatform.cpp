@@ -77,6 +77,7 @@ std::unique_ptr<OffscreenGraphics> OffscreenGraphics::create(int width, int heig
   int w = width, h = height;
   graphics->surface_->drawableSize(&w, &h);
   graphics->renderer_->setDrawableSize(w, h);
+  Director::getInstance().setSurfacePixels(static_cast<float>(w), static_cast<float>(h));
   graphics->renderer_->setFinishEachFrame(true);
   GLSurface* raw = graphics->surface_.get();
   graphics->renderer_->setContextRecreator([raw] { return raw->recreateContext(); });
@@ -133,6 +134,8 @@ struct WindowLoop {
     int dw = 0, dh = 0;
     surface->drawableSize(&dw, &dh);
     renderer->setDrawableSize(dw, dh);
+    // A HiDPI window's drawable has more pixels than the window: the pictures follow the pixels.
+    Director::getInstance().setSurfacePixels(static_cast<float>(dw), static_cast<float>(dh));
   }
 
   void enterBackground() {

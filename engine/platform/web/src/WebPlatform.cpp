@@ -69,6 +69,8 @@ struct BrowserLoop {
     cssW = w, cssH = h, pixelW = pw, pixelH = ph;
     emscripten_set_canvas_element_size("#canvas", pw, ph);
     Director::getInstance().setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    // The canvas's device pixels decide the pictures' resolution, not its CSS size.
+    Director::getInstance().setSurfacePixels(static_cast<float>(pw), static_cast<float>(ph));
     if (renderer) renderer->setDrawableSize(pw, ph);
     return true;
   }

@@ -160,7 +160,11 @@ void GLRenderer::setDrawableSize(int width, int height) {
 }
 
 Vec2 GLRenderer::pixelsPerPoint() const {
-  if (!targetStack_.empty() || !(designSize_.width > 0) || !(designSize_.height > 0)) return Vec2(1, 1);
+  if (!targetStack_.empty()) {
+    const auto perPoint = static_cast<float>(targetStack_.back().texture->getTexelsPerPoint());
+    return Vec2(perPoint, perPoint);
+  }
+  if (!(designSize_.width > 0) || !(designSize_.height > 0)) return Vec2(1, 1);
   return Vec2(static_cast<float>(drawableW_) / designSize_.width,
               static_cast<float>(drawableH_) / designSize_.height);
 }
@@ -193,7 +197,9 @@ void GLRenderer::bindFramebufferState() {
     const Target& t = targetStack_.back();
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.width, t.height);
-    setProjection(static_cast<float>(t.width), static_cast<float>(t.height));
+    // Drawing is in points: a target of two texels per point shows half its texels' count of them.
+    const auto perPoint = static_cast<float>(t.texture ? t.texture->getTexelsPerPoint() : 1);
+    setProjection(static_cast<float>(t.width) / perPoint, static_cast<float>(t.height) / perPoint);
   }
 }
 
@@ -376,6 +382,26 @@ uint32_t GLRenderer::newTexture(int width, int height) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   return name;
+}
+
+void GLRenderer::forgetTexture(Texture2D& texture) {
+  // What is queued may still sample the old copy.
+  if (targetStack_.empty()) drawRecorded();
+  flushQuads();
+  if (texture.atlasPage >= 0) {
+    pages_.release(texture);
+  } else if (texture.gpuValid && texture.gpuName) {
+    glDeleteTextures(1, &texture.gpuName);
+    forgetBound(texture.gpuName);
+  }
+  texture.gpuValid = false;
+  texture.gpuName = 0;
+  texture.storedW = texture.storedH = 0;
+  // What the upload found out about its texels no longer holds.
+  texture.opaque = false;
+  texture.visibleKnown = false;
+  texture.inkTiles.clear();
+  std::erase_if(uploaded_, [&texture](const RefPtr<Texture2D>& t) { return t.get() == &texture; });
 }
 
 void GLRenderer::releaseUnheldTextures() {

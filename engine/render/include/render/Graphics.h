@@ -5,6 +5,7 @@
 namespace lumen {
 
 class ShaderProgram;
+class Texture2D;
 
 class GraphicsBackend {
  public:
@@ -14,6 +15,9 @@ class GraphicsBackend {
   virtual bool buildProgram(ShaderProgram& program) = 0;
   // The drawing surface was created again (the context was lost): every object is made again.
   virtual void restoreGraphics() = 0;
+  // Lets go at once of the GPU copy of a texture whose picture is about to change (a reload at
+  // another content scale); it is uploaded afresh when next drawn. Called between frames.
+  virtual void forgetTexture(Texture2D& texture) = 0;
 };
 
 // The live backend, or null. A backend installs itself when it is made and removes itself when it

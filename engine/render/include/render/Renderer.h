@@ -81,7 +81,7 @@ class Renderer {
   virtual void readRenderTarget(Texture2D* target, std::vector<uint8_t>& rgba) { rgba.clear(); }
 
   // Pixels per design point where drawing lands now (the window's scale times the device pixel
-  // ratio; 1 inside a render target). Labels draw their text at this resolution.
+  // ratio; inside a render target its texels per point). Labels draw their text at this resolution.
   virtual Vec2 pixelsPerPoint() const { return Vec2(1, 1); }
 
   // Makes a texture ready to draw ahead of its first use (decoded, and uploaded where the renderer

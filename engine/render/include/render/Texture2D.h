@@ -22,6 +22,9 @@ struct ImageSize {
 
 // Reads the pixel size from an encoded picture (PNG, JPEG, ...) without decoding it.
 std::optional<ImageSize> readImageSize(const uint8_t* data, size_t size);
+// The pixel size of a picture file from its header (null, with the reason in *error, when it is
+// unreadable, not a picture or larger than allowed).
+std::optional<ImageSize> readImageFileSize(const std::string& fullPath, std::string* error = nullptr);
 // The most pixels a picture may have (width x height): larger ones are refused before anything is
 // allocated for them.
 inline constexpr int64_t kLargestPicturePixels = int64_t{4096} * 4096;
@@ -63,20 +66,37 @@ class Texture2D : public Ref {
  public:
   // Null (with the reason in *error) when the file is missing or not a picture.
   static Texture2D* createWithFile(const std::string& fileName, std::string* error = nullptr);
+  // The picture `fileName` read from `fullPath`, a file with `texelsPerPoint` texels per design
+  // point each way (2 for a picture drawn at twice the resolution).
+  static Texture2D* createWithFile(const std::string& fileName, const std::string& fullPath,
+                                   int texelsPerPoint, std::string* error = nullptr);
   // Takes ownership of RGBA8 pixels, rows top to bottom (labels, render textures).
-  static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
-  // A picture of that size whose pixels come only from drawing into it (render textures): it holds
-  // none of its own, and the renderer gives it transparent storage when it is first drawn into or
-  // shown.
-  static Texture2D* createBlank(int width, int height);
+  static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height,
+                                     int texelsPerPoint = 1);
+  // A picture of width x height texels whose pixels come only from drawing into it (render
+  // textures): it holds none of its own, and the renderer gives it transparent storage when it is
+  // first drawn into or shown.
+  static Texture2D* createBlank(int width, int height, int texelsPerPoint = 1);
   ~Texture2D() override;
 
   // As asked for, and as found through the search paths (both empty for pixel textures).
   const std::string& getFileName() const { return fileName_; }
   const std::string& getFullPath() const { return fullPath_; }
+  // Size in texels: what the renderer samples, uploads and analyses.
   int getPixelsWide() const { return width_; }
   int getPixelsHigh() const { return height_; }
-  Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+  // Texels per design point each way (1, or 2 for a picture at twice the resolution).
+  int getTexelsPerPoint() const { return texelsPerPoint_; }
+  // Size in design points (texels over texels per point): what sprites and their rects measure.
+  Size getContentSize() const {
+    return Size(static_cast<float>(width_) / static_cast<float>(texelsPerPoint_),
+                static_cast<float>(height_) / static_cast<float>(texelsPerPoint_));
+  }
+  // Makes this texture the picture of another file of the same name (the same picture at another
+  // resolution), read from its header; its pixels are decoded again on demand. The GPU copy must
+  // have been let go first. False (the texture unchanged, the reason in *error) when the file is
+  // missing or not a picture.
+  bool reloadFrom(const std::string& fullPath, int texelsPerPoint, std::string* error = nullptr);
 
   // RGBA8 pixels, decoded on first call; null when the file cannot be decoded (logged once).
   const std::vector<uint8_t>* pixels();
@@ -155,6 +175,7 @@ class Texture2D : public Ref {
   std::string fullPath_;
   int width_ = 0;
   int height_ = 0;
+  int texelsPerPoint_ = 1;
   std::vector<uint8_t> pixels_;
   bool decoded_ = false;
   bool decodeFailed_ = false;

@@ -1,7 +1,15 @@
 #pragma once
 // Textures by file, loaded once. A missing or corrupt picture gives null and one log line naming it.
+//
+// Content scale: at 2 a picture name N is looked up as "2x/N" (the same picture at twice the
+// resolution) before N in each content search path in turn, so a picture earlier in the search
+// paths wins over a later one whatever its resolution; at 1 nothing in "2x/" is read. A texture
+// from a 2x file keeps its size in design points (texels / 2). Changing the scale reloads in place
+// (the same Texture2D objects, so sprites keep theirs) every cached picture whose lookup now gives
+// another file; its GPU copy is let go first.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,13 +52,38 @@ class TextureCache {
   // File names (as first asked for) of the cached file textures.
   std::vector<std::string> cachedFiles() const;
 
+  // 1 or 2 (other values are taken as the nearer of the two). Reloads what the new scale looks
+  // up differently; nothing happens when the scale stays.
+  void setContentScale(int scale);
+  int contentScale() const { return scale_; }
+  // Looks every cached picture up again (new content files arrived, such as a downloaded package
+  // of 2x pictures): those whose lookup now gives another file are reloaded in place. Names the
+  // missing-variant hook was called with may be reported again.
+  void refreshVariants();
+  // Called at scale 2 with a picture's name when no "2x/" file of it was found, once per name
+  // until refreshVariants() (the browser fetches the package holding it). Null: nothing is called.
+  // It runs inside the cache's lookups: it queues its work and calls nothing of the cache.
+  using MissingVariantHook = std::function<void(const std::string& name)>;
+  void setMissingVariantHook(MissingVariantHook hook) { missingVariantHook_ = std::move(hook); }
+
  private:
   TextureCache() = default;
   std::string keyFor(const std::string& name) const;
+  // Where picture `name` is read from at the current scale, and its texels per point; an empty
+  // path when it is nowhere.
+  struct Found {
+    std::string path;
+    int texelsPerPoint = 1;
+  };
+  Found lookUp(const std::string& name);
+  void reloadChanged();
 
   std::map<std::string, RefPtr<Texture2D>> textures_;
   std::set<std::string> reported_;
   std::deque<std::string> preloadQueue_;
+  int scale_ = 1;
+  MissingVariantHook missingVariantHook_;
+  std::set<std::string> variantsAskedFor_;
 };
 
 }  // namespace lumen

@@ -40,9 +40,27 @@ class Director {
  public:
   static Director& getInstance();
 
-  // Window size in pixels.
+  // Window size in pixels (the drawing surface's too, until setSurfacePixels says otherwise).
   void setFrameSize(float width, float height);
   Size getFrameSize() const { return frameSize_; }
+  // The drawing surface's size in device pixels where it differs from the frame size (a HiDPI
+  // window's drawable, a browser canvas at its device pixel ratio); once given, the frame size no
+  // longer stands for it.
+  void setSurfacePixels(float width, float height);
+  Size getSurfacePixels() const { return surfacePixels_; }
+
+  // Picture sets: the texture cache's content scale (TextureCache::setContentScale) follows what
+  // the screen needs, the surface's device pixels against the design size (the smaller of the two
+  // ratios) times the content zoom the game sets (how much its view enlarges the design now: a
+  // zoomed play area, a lens). The scale goes to 2 when that reaches kContentScaleUp and back to 1
+  // only below kContentScaleDown, so a size near the threshold does not flip sets. A new surface
+  // size or zoom takes effect at once (the cache reloads what changes); the pages the other set
+  // leaves are packed again before the next frame is drawn.
+  static constexpr float kContentScaleUp = 1.5f;
+  static constexpr float kContentScaleDown = 1.3f;
+  void setContentZoom(float zoom);
+  float getContentZoom() const { return contentZoom_; }
+  int getContentScale() const;
   void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
   ResolutionPolicy getResolutionPolicy() const { return policy_; }
   // The design size (1024 x 768 in the game).
@@ -113,7 +131,8 @@ class Director {
 
   // Tears everything down: the scenes exit and are released, dispatchers, scheduler, actions,
   // queued input, the autorelease pool and the texture and sprite-frame caches are emptied, and
-  // settings return to their defaults (1024 x 768 window and design, exact fit, 1/60 s, running).
+  // settings return to their defaults (1024 x 768 window and design, exact fit, 1/60 s, running,
+  // content zoom and scale 1).
   void reset();
 
  private:
@@ -122,6 +141,7 @@ class Director {
   void applyNextScene();
   void deliverInput();
   void updateViewport();
+  void updateContentScale();
   void registerSystemUpdates();
 
   struct InputEvent {
@@ -145,6 +165,10 @@ class Director {
   Renderer* renderer_ = nullptr;
 
   Size frameSize_{1024, 768};
+  Size surfacePixels_{1024, 768};
+  bool surfaceGiven_ = false;
+  float contentZoom_ = 1;
+  bool repackPending_ = false;
   Size designSize_{1024, 768};
   ResolutionPolicy policy_ = ResolutionPolicy::ExactFit;
   float scaleX_ = 1, scaleY_ = 1;

@@ -26,8 +26,10 @@ class Texture2D;
 
 class RenderTexture : public Node {
  public:
-  // A picture of width x height pixels (one pixel per design point); null for a size below 1.
-  static RenderTexture* create(int width, int height);
+  // A picture of width x height design points at `texelsPerPoint` texels per point each way (1 or
+  // 2: what is drawn into it lands at that density, labels and 2x pictures included); null for a
+  // size below 1.
+  static RenderTexture* create(int width, int height, int texelsPerPoint = 1);
   ~RenderTexture() override;
 
   // What is drawn until end() goes into the picture, over what it already holds.
@@ -47,8 +49,10 @@ class RenderTexture : public Node {
 
   Sprite* getSprite() const { return sprite_.get(); }
   Texture2D* getTexture() const { return texture_.get(); }
+  // Its size in texels (points times texels per point).
   int getPixelsWide() const { return width_; }
   int getPixelsHigh() const { return height_; }
+  int getTexelsPerPoint() const { return texelsPerPoint_; }
 
   // The picture's pixels, RGBA rows bottom first; false (and empty) without a GL renderer.
   bool readPixels(std::vector<uint8_t>& rgba) const;
@@ -57,7 +61,7 @@ class RenderTexture : public Node {
 
  protected:
   RenderTexture();
-  bool init(int width, int height);
+  bool init(int width, int height, int texelsPerPoint);
 
  private:
   Renderer* renderer() const;
@@ -66,6 +70,7 @@ class RenderTexture : public Node {
   RefPtr<Sprite> sprite_;
   int width_ = 0;
   int height_ = 0;
+  int texelsPerPoint_ = 1;
   bool drawing_ = false;
   Renderer* drawingRenderer_ = nullptr;
 };

@@ -19,7 +19,8 @@ class Sprite : public Node {
   // Null for a missing or corrupt picture (the texture cache logs it once).
   static Sprite* create(const std::string& file);
   static Sprite* create(const std::string& file, const Rect& rect);
-  // `rect` in texture pixels; the whole texture when empty.
+  // `rect` in the texture's points (its texels at one texel per point); the whole texture when
+  // empty.
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect = Rect());
   static Sprite* createWithSpriteFrame(SpriteFrame* frame);
   static Sprite* createWithSpriteFrameName(const std::string& name);

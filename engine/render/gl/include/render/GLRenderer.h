@@ -111,6 +111,9 @@ class GLRenderer : public Renderer, public GraphicsBackend, private PageStorage 
   // programs (recompiled) rebuild on next use. With a context recreator installed (the SDL
   // surfaces install one), it first throws the old context away and makes a new one current.
   void restoreGraphics() override;
+  // Deletes the texture's GL copy (or its place on a page) and forgets it; drawn next, it is
+  // uploaded from its (new) pixels.
+  void forgetTexture(Texture2D& texture) override;
   void setContextRecreator(std::function<bool()> recreate) { recreateContext_ = std::move(recreate); }
 
   // Waits until the GPU has carried out everything sent so far (benchmarks).
