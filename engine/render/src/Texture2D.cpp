@@ -412,6 +412,15 @@ Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int
   return texture;
 }
 
+Texture2D* Texture2D::createBlank(int width, int height, int texelsPerPoint) {
+  auto* texture = new Texture2D();
+  texture->width_ = std::max(0, width);
+  texture->height_ = std::max(0, height);
+  texture->texelsPerPoint_ = std::max(1, texelsPerPoint);
+  texture->autorelease();
+  return texture;
+}
+
 Texture2D::~Texture2D() {
   if (gpuName != 0 && gpuReleaseHook()) gpuReleaseHook()(gpuName);
 }

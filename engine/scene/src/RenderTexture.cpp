@@ -35,9 +35,10 @@ bool RenderTexture::init(int width, int height, int texelsPerPoint) {
   width_ = width * texelsPerPoint;
   height_ = height * texelsPerPoint;
   texelsPerPoint_ = texelsPerPoint;
-  // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown.
-  texture_ = Texture2D::createWithPixels(std::vector<uint8_t>(static_cast<size_t>(width_) * height_ * 4, 0),
-                                         width_, height_, texelsPerPoint);
+  // Starts transparent; the renderer gives it GPU storage when it is first drawn into or shown, and
+  // no pixels are kept for it here (a window-sized picture would hold 3 MB of zeros, 12 MB at two
+  // texels per point).
+  texture_ = Texture2D::createBlank(width_, height_, texelsPerPoint);
   if (!texture_) return false;
   sprite_ = Sprite::createWithTexture(texture_.get());
   if (!sprite_) return false;

@@ -142,6 +142,28 @@ TEST_F(PagePoolTest, APageGrowsWiderThenAnotherOpensAndAnEmptiedOneGoes) {
   EXPECT_EQ(pool.count(), 1u);
 }
 
+TEST_F(PagePoolTest, APageGrowsOnceStraightToTheSmallestSizeThatTakesThePicture) {
+  // A case figure, then a help card's board: the page needs four times its width and a little more
+  // height. Doubling step by step copied the page at every size on the way and still found no room
+  // for the board (a page the width of the first picture and then a strip above it), so it also
+  // opened a second page.
+  RefPtr<Texture2D> figure = picture(240, 306), board = picture(600, 560);
+  ASSERT_TRUE(place(*figure));
+  ASSERT_TRUE(place(*board));
+  EXPECT_EQ(storage.calls,
+            (std::vector<std::string>{"new 1 256x512", "write 1 at 0,0 242x308", "grow 1 to 2 1024x562",
+                                      "grew by 0.250000,0.911032", "write 2 at 256,0 602x562"}));
+  EXPECT_EQ(board->atlasPage, 0);
+
+  // At 2048 texels a side the two fit on a page of 1024 x 1024, not of twice that width.
+  PagePool large;
+  large.setPageSize(2048);
+  FakeStorage fresh;
+  for (Texture2D* t : {figure.get(), board.get()})
+    ASSERT_TRUE(large.place(fresh, *t, t->pixels()->data(), t->getPixelsWide(), t->getPixelsHigh()));
+  EXPECT_EQ(fresh.pages, (std::map<uint32_t, std::pair<int, int>>{{2, {1024, 1024}}}));
+}
+
 TEST_F(PagePoolTest, ASceneChangeCopiesALaterPageIntoTheRoomLeftAndDeletesIt) {
   RefPtr<Texture2D> a = picture(500, 500), b = picture(500, 500), c = picture(500, 500);
   RefPtr<Texture2D> d = picture(100, 40);

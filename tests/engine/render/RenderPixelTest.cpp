@@ -216,6 +216,25 @@ TEST_F(OffscreenTest, DrawingWithoutClearAccumulatesAndClearStartsAfresh) {
   EXPECT_EQ(at(out, 1024, 920, 200), kGreen);
 }
 
+TEST_F(OffscreenTest, AFreshRenderTextureIsTransparentShownOrDrawnInto) {
+  // It keeps no pixels of its own: the transparent start is the renderer's storage.
+  RefPtr<RenderTexture> shown = RenderTexture::create(256, 256);
+  shown->setPosition(128, 128);
+  RefPtr<Sprite> under = block(kRed, Vec2(512, 384), Size(1024, 768));
+  std::vector<uint8_t> screen = frame({under.get(), shown.get()});
+  EXPECT_EQ(at(screen, 1024, 128, 128), kRed);
+
+  RefPtr<RenderTexture> drawn = RenderTexture::create(256, 256);
+  RefPtr<Sprite> dot = block(kGreen, Vec2(50, 50), Size(20, 20));
+  drawn->begin();
+  drawn->drawNode(dot.get());
+  drawn->end();
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(drawn->readPixels(out));
+  EXPECT_EQ(at(out, 256, 50, 50), kGreen);
+  EXPECT_EQ(at(out, 256, 200, 200), kClear);
+}
+
 TEST_F(OffscreenTest, RenderTextureSpriteShowsThePictureUpright) {
   RefPtr<RenderTexture> rt = RenderTexture::create(1024, 768);
   rt->setPosition(512, 384);

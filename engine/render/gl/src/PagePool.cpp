@@ -31,7 +31,8 @@ bool PagePool::place(PageStorage& storage, Texture2D& texture, const uint8_t* rg
     Page& page = pages_[index];
     if (!page.name) continue;
     bool placed = page.packer.place(paddedW, paddedH, slot);
-    while (!placed && paddedW <= pageSize_ && paddedH <= pageSize_ && grow(storage, page, paddedW, paddedH))
+    int width = 0, height = 0;
+    if (!placed && sizeToTake(page, paddedW, paddedH, width, height) && grow(storage, page, width, height))
       placed = page.packer.place(paddedW, paddedH, slot);
     if (placed) break;
   }
@@ -71,26 +72,39 @@ bool PagePool::place(PageStorage& storage, Texture2D& texture, const uint8_t* rg
   return true;
 }
 
-bool PagePool::grownSize(int& width, int& height, int needWidth, int needHeight) const {
-  // Wider first, up to the full width, unless the picture is taller than the page: rows then run the
-  // page's full width, which packs a scene's pictures as tightly as full-width pages do (square
-  // growth left rows short and spilled a popup onto a second page). Taller only up to half the full
-  // size (as tall as the tallest picture needs): a page being grown is in memory twice, old and new,
-  // and a full page's 16 MB grown from 8 MB made the largest peak of a level; another page is opened
-  // instead, and the batching joins what the two pages split.
-  const bool wider = width < pageSize_ && (width < needWidth || height >= needHeight);
-  const int newWidth = wider ? width * 2 : width;
-  const int newHeight = wider ? height : std::min(std::max(pageSize_ / 2, needHeight), height * 2);
-  if (newWidth == width && newHeight == height) return false;
-  width = newWidth;
-  height = newHeight;
-  return true;
+bool PagePool::sizeToTake(const Page& page, int needWidth, int needHeight, int& width, int& height) const {
+  // Rows run the page's full width, which packs a scene's pictures as tightly as full-width pages
+  // do, so of two sizes as large the wider wins. Taller only up to half the full size (or as tall as
+  // the picture): a page being grown is in memory twice, old and new, and a full page's 16 MB grown
+  // from 8 MB made the largest peak of a level; another page is opened instead, and the batching
+  // joins what the two pages split. The page grows once, straight to that size: each growth is a
+  // copy with the old page beside it, and a software GL frees the old one only some draws later,
+  // so growing by doubling held every size on the way at once.
+  if (needWidth > pageSize_ || needHeight > pageSize_) return false;
+  const int tallest = std::min(pageSize_, std::max(pageSize_ / 2, needHeight));
+  double best = 0;
+  for (int w = page.width; w <= pageSize_; w *= 2) {
+    for (int h = page.height;; h = std::min(tallest, h * 2)) {
+      const double area = static_cast<double>(w) * h;
+      if ((w != page.width || h != page.height) &&
+          (best == 0 || area < best || (area == best && w > width))) {
+        AtlasPacker grown = page.packer;
+        grown.grow(w, h);
+        AtlasPacker::Slot slot;
+        if (grown.place(needWidth, needHeight, slot)) {
+          best = area;
+          width = w;
+          height = h;
+        }
+      }
+      if (h >= tallest) break;
+    }
+  }
+  return best > 0;
 }
 
-bool PagePool::grow(PageStorage& storage, Page& page, int needWidth, int needHeight) {
+bool PagePool::grow(PageStorage& storage, Page& page, int newWidth, int newHeight) {
   const int oldWidth = page.width, oldHeight = page.height;
-  int newWidth = oldWidth, newHeight = oldHeight;
-  if (!grownSize(newWidth, newHeight, needWidth, needHeight)) return false;
   const uint32_t grown = storage.growPage(page.name, oldWidth, oldHeight, newWidth, newHeight);
   if (!grown) return false;
   freed_ = true;

@@ -73,6 +73,10 @@ class Texture2D : public Ref {
   // Takes ownership of RGBA8 pixels, rows top to bottom (labels, render textures).
   static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height,
                                      int texelsPerPoint = 1);
+  // A picture of width x height texels whose pixels come only from drawing into it (render
+  // textures): it holds none of its own, and the renderer gives it transparent storage when it is
+  // first drawn into or shown.
+  static Texture2D* createBlank(int width, int height, int texelsPerPoint = 1);
   ~Texture2D() override;
 
   // As asked for, and as found through the search paths (both empty for pixel textures).

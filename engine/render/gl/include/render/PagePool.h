@@ -87,10 +87,10 @@ class PagePool {
   void toPage(const Texture2D& texture, Vertex& v) const;
 
  private:
-  // The next size a page of width x height grows to for a picture of needWidth x needHeight; false
-  // when it cannot grow.
-  bool grownSize(int& width, int& height, int needWidth, int needHeight) const;
-  bool grow(PageStorage& storage, Page& page, int needWidth, int needHeight);
+  // The smallest size the page may grow to that takes a picture of needWidth x needHeight (its
+  // rim included); false when none does.
+  bool sizeToTake(const Page& page, int needWidth, int needHeight, int& width, int& height) const;
+  bool grow(PageStorage& storage, Page& page, int newWidth, int newHeight);
 
   int pageSize_ = kMaxPageSize;
   std::deque<Page> pages_;  // a deque: batches keep pointers to pages
