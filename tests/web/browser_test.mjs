@@ -788,8 +788,15 @@ async function main() {
         return variantsAsked(logAtOpen).length;
       };
       const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      // Every level of case 1 won, so case 2 opens (the pictures the page holds when a case is left).
+      let phoneStore = playerStore;
+      for (let level = 1; level <= 5; ++level) {
+        const key = `<key>StarOfBunchNo1andLevelNo${level}</key>`, entry = new RegExp(key + "\\s*<integer>\\d+</integer>");
+        phoneStore = entry.test(phoneStore) ? phoneStore.replace(entry, key + "<integer>1</integer>")
+                                            : phoneStore.replace(/<\/dict>\s*<\/plist>\s*$/, key + "<integer>1</integer>\n</dict>\n</plist>\n");
+      }
       await ctx.addInitScript((text) => { if (!localStorage.getItem("quillbrook.store")) localStorage.setItem("quillbrook.store", text); },
-                              playerStore);
+                              phoneStore);
       const logAtOpen = server.log.length;
       const p = await openPage(ctx);
       const g = new Game(p);
@@ -924,6 +931,28 @@ async function main() {
               `case 1's 2x package is fetched once (after ${FAILED} failed attempts), and after a reload comes from the service worker ` +
               `(${first.length} requests of ${first[0] || "none"}; ${later.length} after the reload; background texels ` +
               `${sharp ? JSON.stringify(sharp.node.texels) : "not 2x"})`);
+        // Case 2 opened from there: the page lets go of case 1's decoded pictures, 1x and 2x, and
+        // holds case 2's (and the shared ones).
+        const held = async () => {
+          const list = await p.evaluate(() => window.quillbrook.pictures());
+          const of = (re) => list.filter(([, pkg]) => re.test(pkg));
+          const sum = (l) => l.reduce((a, [, , bytes]) => a + bytes, 0);
+          return { count: list.length, mb: (sum(list) / 2 ** 20).toFixed(1), case1: of(/^case1(-2x)?$/).length, case2: of(/^case2(-2x)?$/).length,
+                   other: of(/^case([3-9]|10)(-2x)?$/).length, text: list.map(([f, pkg, b]) => `${pkg}:${f.split("/").pop()}:${b}`).join(" ") };
+        };
+        const inCase1 = await held();
+        await again.until("the Back key", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.keypad), 5).catch(() => {});
+        await p.keyboard.press("Escape");
+        await again.tapSteady("case 2 on the phone", (n) => visibleWith(n, "LevelScreen_Level_2.png")[0], "touch");
+        await again.tapSteady("case 2's story OK", storyOk, "touch");
+        await again.tapSteady("case 2's level 1", (n) => visibleWith(n, "SubLevel_2_1.png", "MenuItemImage")[0], "touch");
+        await again.until("case 2's play area", (n) => n.some(({ node }) => node.visible && node.texture === "View2_Background.png"), 20);
+        const inCase2 = await held();
+        console.log(`decoded pictures held: in case 1 ${inCase1.count} (${inCase1.mb} MB): ${inCase1.text}; ` +
+                    `in case 2 ${inCase2.count} (${inCase2.mb} MB): ${inCase2.text}`);
+        check(inCase1.case1 > 0 && inCase2.case1 === 0 && inCase2.case2 > 0 && inCase2.other === 0,
+              `the page holds the decoded pictures of the open case only: in case 1 ${inCase1.count} pictures, ${inCase1.mb} MB ` +
+              `(${inCase1.case1} of case 1); in case 2's level ${inCase2.count}, ${inCase2.mb} MB (${inCase2.case1} of case 1, ${inCase2.case2} of case 2)`);
       }
       await ctx.close();
     }
