@@ -481,10 +481,10 @@
   }
   // A small copy (an eighth each way) stays for the picture's texture, should the game draw it;
   // the whole bitmap is closed once that copy is made.
-  function letGo(full, picture) {
+  function letGo(full, picture, evenOpen = false) {
     const bitmap = picture.bitmap;
     const closeIt = (small) => {
-      if (picture.bitmap !== bitmap || pictures.get(full) !== picture || caseOfPackage(picture.pkg) === openCase) {
+      if (picture.bitmap !== bitmap || pictures.get(full) !== picture || (!evenOpen && caseOfPackage(picture.pkg) === openCase)) {
         if (small) small.close();
         return;
       }
@@ -492,8 +492,8 @@
       picture.bitmap = null;
       bitmap.close();
     };
-    createImageBitmap(bitmap, { resizeWidth: Math.max(1, picture.width >> 3), resizeHeight: Math.max(1, picture.height >> 3),
-                                resizeQuality: "medium" })
+    return createImageBitmap(bitmap, { resizeWidth: Math.max(1, picture.width >> 3), resizeHeight: Math.max(1, picture.height >> 3),
+                                       resizeQuality: "medium" })
       .then(closeIt, () => closeIt(null));
   }
   // The game took the small copy of `full`: its package is installed again and the game reads
@@ -866,6 +866,13 @@
       // The decoded pictures the page holds: [path, package, bytes (width * height * 4)], and the
       // small copies of those let go.
       pictures: () => [...pictures].filter(([, p]) => p.bitmap).map(([path, p]) => [path, p.pkg, p.width * p.height * 4]),
+      // Lets go of a package's decoded pictures as if its case had been left, though the game
+      // may be showing them (what the game then draws of them comes from the small copies).
+      letGo: (name) => {
+        ready.delete(name);
+        installedNames.delete(name);
+        return Promise.all([...pictures].filter(([, p]) => p.pkg === name && p.bitmap).map(([full, p]) => letGo(full, p, true)));
+      },
       smallCopies: () => [...pictures].filter(([, p]) => p.small).map(([path, p]) => [path, p.pkg, p.small.width * p.small.height * 4]),
     };
   }

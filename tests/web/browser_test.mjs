@@ -950,9 +950,33 @@ async function main() {
         const inCase2 = await held();
         console.log(`decoded pictures held: in case 1 ${inCase1.count} (${inCase1.mb} MB): ${inCase1.text}; ` +
                     `in case 2 ${inCase2.count} (${inCase2.mb} MB): ${inCase2.text}`);
+        const smallCopies = await p.evaluate(() => window.quillbrook.smallCopies());
         check(inCase1.case1 > 0 && inCase2.case1 === 0 && inCase2.case2 > 0 && inCase2.other === 0,
               `the page holds the decoded pictures of the open case only: in case 1 ${inCase1.count} pictures, ${inCase1.mb} MB ` +
-              `(${inCase1.case1} of case 1); in case 2's level ${inCase2.count}, ${inCase2.mb} MB (${inCase2.case1} of case 1, ${inCase2.case2} of case 2)`);
+              `(${inCase1.case1} of case 1); in case 2's level ${inCase2.count}, ${inCase2.mb} MB (${inCase2.case1} of case 1, ${inCase2.case2} of case 2; ` +
+              `small copies of those let go: ${smallCopies.length}, ${smallCopies.reduce((a, [, , b]) => a + b, 0)} bytes)`);
+        // Should the game draw a picture whose bitmap was let go (here: the scene on the screen, its
+        // context lost and given back), it draws the small copy scaled up, never a blank, and the
+        // page decodes the picture again and the game reads it again in place.
+        const drawn = (n) => n.find(({ node }) => node.visible && node.texture === "View2_Background.png");
+        const inScene = drawn(await again.nodes());
+        const beforeLoss = path.join(out, "phone-case2.png"), afterLoss = path.join(out, "phone-case2-redecoded.png");
+        await p.locator("#canvas").screenshot({ path: beforeLoss });
+        const picturePkg = inScene && inScene.node.texels && inScene.node.texels[0] > inScene.node.size[0] ? siteManifest.variants["2"] : siteManifest.cases["2"];
+        await p.evaluate((name) => window.quillbrook.letGo(name), picturePkg);
+        const let_ = (await p.evaluate(() => window.quillbrook.smallCopies())).filter(([, pkg]) => pkg === picturePkg).length;
+        await p.evaluate(() => { window.qbLose = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context"); window.qbLose.loseContext(); });
+        await p.waitForTimeout(200);
+        await p.evaluate(() => window.qbLose.restoreContext());
+        const back = await p.waitForFunction((name) => window.quillbrook.pictures().some(([, pkg]) => pkg === name), picturePkg, { timeout: 5000 })
+          .then(() => true, () => false);
+        await p.waitForTimeout(500);
+        await p.locator("#canvas").screenshot({ path: afterLoss });
+        const redrawn = await compare(browser, beforeLoss, afterLoss, path.join(out, "diff-phone-case2.png"));
+        const texelsAfter = (drawn(await again.nodes()) || { node: {} }).node.texels;
+        check(let_ > 0 && back && redrawn.mean < 6 && JSON.stringify(texelsAfter) === JSON.stringify(inScene && inScene.node.texels),
+              `a scene drawn again after its pictures were let go (a lost context) shows them decoded again (${let_} let go from ${picturePkg}, ` +
+              `${back ? "decoded again" : "not decoded again"}; mean block difference ${redrawn.mean.toFixed(2)}; texels ${JSON.stringify(texelsAfter)})`);
       }
       await ctx.close();
     }
