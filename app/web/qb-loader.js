@@ -451,33 +451,34 @@
     const opening = names.find((n) => cases.has(n));
     if (!opening || caseOfPackage(opening) === openCase) return;
     openCase = caseOfPackage(opening);
-    const left = new Set();
+    const left = new Set([...installedNames, ...[...pictures.values()].map((p) => p.pkg)]);
+    for (const name of left) if (caseOfPackage(name) === null || caseOfPackage(name) === openCase) left.delete(name);
+    left.forEach(leave);
+    // The game asks again for the 2x pictures of the case opened (and of no other: wantVariants).
+    if (timings.started) Module._qb_refresh_variants();
+  }
+  // The package `name` of a case left: its decoded pictures go, and a 2x package's files too.
+  function leave(name) {
     for (const [full, picture] of pictures) {
-      const of = caseOfPackage(picture.pkg);
-      if (of === null || of === openCase || !picture.bitmap) continue;
-      left.add(picture.pkg);
-      if (isVariants(picture.pkg)) {
+      if (picture.pkg !== name || !picture.bitmap) continue;
+      if (isVariants(name)) {
         picture.bitmap.close();
         pictures.delete(full);
       } else {
         letGo(full, picture);
       }
     }
+    ready.delete(name);
+    installedNames.delete(name);
+    wanted.delete(name);
     const FS = Module.FS;
-    for (const name of left) {
-      ready.delete(name);
-      installedNames.delete(name);
-      wanted.delete(name);
-      if (!isVariants(name) || !FS) continue;
-      // Only what was installed from the package leaves (a table's paths are under 2x/).
-      fetched.get(name).then(({ p }) => {
-        if (installedNames.has(name)) return;
-        for (const [path] of p.files) try { FS.unlink(CONTENT_DIR + "/" + path); } catch (e) { /* not there */ }
-        if (timings.started) Module._qb_refresh_variants();
-      });
-    }
-    // The game asks again for the 2x pictures of the case opened (and of no other: wantVariants).
-    if (timings.started) Module._qb_refresh_variants();
+    if (!isVariants(name) || !FS || !fetched.has(name)) return;
+    // Only what was installed from the package leaves (a table's paths are under 2x/).
+    fetched.get(name).then(({ p }) => {
+      if (installedNames.has(name)) return;
+      for (const [path] of p.files) try { FS.unlink(CONTENT_DIR + "/" + path); } catch (e) { /* not there */ }
+      if (timings.started) Module._qb_refresh_variants();
+    });
   }
   // A small copy (an eighth each way) stays for the picture's texture, should the game draw it;
   // the whole bitmap is closed once that copy is made.
@@ -611,7 +612,12 @@
     if (ready.has(name) || caseOfPackage(name) !== openCase) return;
     if (!timings.firstTap) { variantsAsked.add(name); return; }
     if (!queue.includes(name) && !downloaded.has(name)) queue.push(name);
-    need(name).then(() => { timings.refreshed = performance.now(); Module._qb_refresh_variants(); });
+    need(name).then(() => {
+      // Its case was left while it came: it goes at once.
+      if (caseOfPackage(name) !== openCase) return leave(name);
+      timings.refreshed = performance.now();
+      Module._qb_refresh_variants();
+    });
   }
   // The first tap the game takes: what the game asked for meanwhile comes now.
   function tapTaken() {

@@ -977,6 +977,21 @@ async function main() {
         check(let_ > 0 && back && redrawn.mean < 6 && JSON.stringify(texelsAfter) === JSON.stringify(inScene && inScene.node.texels),
               `a scene drawn again after its pictures were let go (a lost context) shows them decoded again (${let_} let go from ${picturePkg}, ` +
               `${back ? "decoded again" : "not decoded again"}; mean block difference ${redrawn.mean.toFixed(2)}; texels ${JSON.stringify(texelsAfter)})`);
+        // Case 1 again: the tap waits while its pictures are decoded again from the bytes the page
+        // kept, and its 2x pictures come again when the play area asks for them.
+        const heldBefore = (await p.evaluate(() => window.quillbrook.timings.heldTap)) || 0;
+        await again.until("the Back key in case 2", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.keypad), 5).catch(() => {});
+        await p.keyboard.press("Escape");
+        await again.tapSteady("case 1 again", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
+        await again.tapSteady("case 1's story OK again", storyOk, "touch");
+        const heldAgain = (await p.evaluate(() => window.quillbrook.timings.heldTap)) || 0;
+        await again.tapSteady("case 1's level 1 again", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+        const sharpAgain = await again.until("case 1's 2x pictures again", (n) => n.find(({ node }) =>
+          node.texture === "View1_Background.png" && node.texels && node.texels[0] >= 1.9 * node.size[0]), 20).catch(() => null);
+        const inCase1Again = await held();
+        check(heldAgain > heldBefore && !!sharpAgain && inCase1Again.case1 === 2 && inCase1Again.case2 === 0,
+              `case 1 opened again waits for its pictures to be decoded again and gets its 2x ones again (the tap held: ${heldAgain > heldBefore}; ` +
+              `${inCase1Again.case1} of case 1 held, ${inCase1Again.case2} of case 2; background texels ${sharpAgain ? JSON.stringify(sharpAgain.node.texels) : "not 2x"})`);
       }
       await ctx.close();
     }
