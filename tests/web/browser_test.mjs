@@ -954,7 +954,8 @@ async function main() {
         check(inCase1.case1 > 0 && inCase2.case1 === 0 && inCase2.case2 > 0 && inCase2.other === 0,
               `the page holds the decoded pictures of the open case only: in case 1 ${inCase1.count} pictures, ${inCase1.mb} MB ` +
               `(${inCase1.case1} of case 1); in case 2's level ${inCase2.count}, ${inCase2.mb} MB (${inCase2.case1} of case 1, ${inCase2.case2} of case 2; ` +
-              `small copies of those let go: ${smallCopies.length}, ${smallCopies.reduce((a, [, , b]) => a + b, 0)} bytes)`);
+              `small copies of those let go: ${smallCopies.map(([f, pkg]) => pkg + ":" + f.split("/").pop()).join(" ") || "none"}, ` +
+              `${smallCopies.reduce((a, [, , b]) => a + b, 0)} bytes)`);
         // Should the game draw a picture whose bitmap was let go (here: the scene on the screen, its
         // context lost and given back), it draws the small copy scaled up, never a blank, and the
         // page decodes the picture again and the game reads it again in place.
