@@ -223,14 +223,18 @@
   // Pictures stored as WebP (the large opaque ones) are decoded by the browser, off the main thread,
   // when their package is installed; the game takes their pixels when it loads them (WebPlatform.js)
   // instead of decoding the file itself, as often as it loads them.
-  const pictures = new Map();  // content path -> {width, height, bitmap}
-  async function decodePictures(pkg) {
+  // Only the open case's pictures are kept decoded (see openCase): a case left has its bitmaps
+  // closed, and is decoded again from its package's bytes when it opens again.
+  const pictures = new Map();  // content path -> {width, height, bitmap, small, pkg}
+  async function decodePictures(name, pkg) {
     if (typeof createImageBitmap !== "function") return;
     await Promise.all(pkg.p.files.filter((f) => f[3] === "webp").map(async ([path, offset, size]) => {
       try {
         const blob = new Blob([pkg.bytes.subarray(offset, offset + size)], { type: "image/webp" });
         const bitmap = await createImageBitmap(blob, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
-        pictures.set(CONTENT_DIR + "/" + path, { width: bitmap.width, height: bitmap.height, bitmap });
+        const full = CONTENT_DIR + "/" + path, old = pictures.get(full);
+        if (old && old.small) old.small.close();
+        pictures.set(full, { width: bitmap.width, height: bitmap.height, bitmap, small: null, pkg: name });
       } catch (e) { console.error("Quillbrook: the browser did not decode " + path + " (" + e.message + ")"); }
     }));
   }
@@ -339,7 +343,7 @@
   }
 
   async function install(name, pkg) {
-    await Promise.all([registerFonts(pkg), decodePictures(pkg)]);
+    await Promise.all([registerFonts(pkg), decodePictures(name, pkg)]);
     const FS = await fileSystem;
     for (const [path, offset, size] of pkg.p.files) {
       const full = CONTENT_DIR + "/" + path;
@@ -426,6 +430,89 @@
     return [["play", ...fontsFor()], "the game"];
   }
   const missing = (names) => names.filter((n) => n && manifest.packages[n] && !installedNames.has(n));
+
+  // ---- one case's pictures at a time. Decoded, a case's large pictures take tens of megabytes
+  // (its 2x background alone 14 MB): when a tap opens another case, the pictures of the case left
+  // and of its 2x package are closed, and the packages count as not installed, so that opening it
+  // again waits for them (the tap held with its bar) and decodes them again from the bytes the
+  // page keeps. The 2x package's files leave the file system, so the game goes back to the case's
+  // 1x pictures until it asks for the 2x ones again. A picture the game still draws after its
+  // bitmap was closed (it should draw none) gets a small copy scaled up, never a blank, while the
+  // whole one is decoded again (qbPictureStale).
+  const casePackages = () => new Set(Object.values(manifest.cases || {}));
+  const caseOfPackage = (name) => {
+    for (const [n, p] of Object.entries(manifest.cases || {})) if (p === name) return n;
+    for (const [n, p] of Object.entries(manifest.variants || {})) if (p === name) return n;
+    return null;
+  };
+  let openCase = "1";  // what the first screens decode
+  function openCaseOf(names) {
+    const cases = casePackages();
+    const opening = names.find((n) => cases.has(n));
+    if (!opening || caseOfPackage(opening) === openCase) return;
+    openCase = caseOfPackage(opening);
+    const left = new Set([...installedNames, ...[...pictures.values()].map((p) => p.pkg)]);
+    for (const name of left) if (caseOfPackage(name) === null || caseOfPackage(name) === openCase) left.delete(name);
+    left.forEach(leave);
+    // The game asks again for the 2x pictures of the case opened (and of no other: wantVariants).
+    if (timings.started) Module._qb_refresh_variants();
+  }
+  // The package `name` of a case left: its decoded pictures go, and a 2x package's files too.
+  function leave(name) {
+    for (const [full, picture] of pictures) {
+      if (picture.pkg !== name || !picture.bitmap) continue;
+      if (isVariants(name)) {
+        picture.bitmap.close();
+        pictures.delete(full);
+      } else {
+        letGo(full, picture);
+      }
+    }
+    ready.delete(name);
+    installedNames.delete(name);
+    wanted.delete(name);
+    const FS = Module.FS;
+    if (!isVariants(name) || !FS || !fetched.has(name)) return;
+    // Only what was installed from the package leaves (a table's paths are under 2x/).
+    fetched.get(name).then(({ p }) => {
+      if (installedNames.has(name)) return;
+      for (const [path] of p.files) try { FS.unlink(CONTENT_DIR + "/" + path); } catch (e) { /* not there */ }
+      if (timings.started) Module._qb_refresh_variants();
+    });
+  }
+  // A small copy (an eighth each way) stays for the picture's texture, should the game draw it;
+  // the whole bitmap is closed once that copy is made.
+  function letGo(full, picture, evenOpen = false) {
+    const bitmap = picture.bitmap;
+    const closeIt = (small) => {
+      if (picture.bitmap !== bitmap || pictures.get(full) !== picture || (!evenOpen && caseOfPackage(picture.pkg) === openCase)) {
+        if (small) small.close();
+        return;
+      }
+      picture.small = small;
+      picture.bitmap = null;
+      bitmap.close();
+    };
+    return createImageBitmap(bitmap, { resizeWidth: Math.max(1, picture.width >> 3), resizeHeight: Math.max(1, picture.height >> 3),
+                                       resizeQuality: "medium" })
+      .then(closeIt, () => closeIt(null));
+  }
+  // The game took the small copy of `full`: its package is installed again and the game reads
+  // the whole picture again.
+  const stale = new Set(), renewed = new Set();
+  function pictureStale(full) {
+    const picture = pictures.get(full);
+    if (!picture || stale.has(full)) return;
+    stale.add(full);
+    console.warn("Quillbrook: " + full + " was drawn after its case was left; decoding it again");
+    // Out of the frame that drew it: the game reads it again between frames.
+    queueMicrotask(() => need(picture.pkg).then(() => {
+      stale.delete(full);
+      renewed.add(full);
+      Module._qb_reload_pictures();
+      renewed.clear();
+    }));
+  }
   let held = null;  // {screen, x, y, finger, names, what, ended}
   const gestures = new Map();  // pointer key -> true when the gesture is held back
   function canvasPoint(e) {
@@ -445,6 +532,7 @@
     if (!screen) return false;
     const [x, y] = canvasPoint(e);
     const [names, what] = needsOf(screen, x, y);
+    openCaseOf(names);
     const absent = missing(names);
     gestures.set(gestureKey, absent.length > 0);
     if (!absent.length) return false;
@@ -521,10 +609,15 @@
     return { ...p, files: files.map(([path, offset, ...rest]) => [path, offset + p.table, ...rest]) };
   }
   function wantVariants(name) {
-    if (ready.has(name)) return;
+    if (ready.has(name) || caseOfPackage(name) !== openCase) return;
     if (!timings.firstTap) { variantsAsked.add(name); return; }
     if (!queue.includes(name) && !downloaded.has(name)) queue.push(name);
-    need(name).then(() => { timings.refreshed = performance.now(); Module._qb_refresh_variants(); });
+    need(name).then(() => {
+      // Its case was left while it came: it goes at once.
+      if (caseOfPackage(name) !== openCase) return leave(name);
+      timings.refreshed = performance.now();
+      Module._qb_refresh_variants();
+    });
   }
   // The first tap the game takes: what the game asked for meanwhile comes now.
   function tapTaken() {
@@ -643,6 +736,8 @@
   Object.assign(Module, {
     instantiateWasm: instantiateWasm,
     qbPictures: pictures,
+    qbPictureStale: pictureStale,
+    qbPictureRenewed: (full) => renewed.has(full),
     canvas: canvas,
     arguments: /^\d+$/.test(params.get("seed") || "") ? ["--seed", params.get("seed")] : [],
     showMessage: showMessage,
@@ -774,6 +869,17 @@
       timings: timings,
       ready: () => !!timings.firstFrame,
       installed: () => [...installedNames],
+      // The decoded pictures the page holds: [path, package, bytes (width * height * 4)], and the
+      // small copies of those let go.
+      pictures: () => [...pictures].filter(([, p]) => p.bitmap).map(([path, p]) => [path, p.pkg, p.width * p.height * 4]),
+      // Lets go of a package's decoded pictures as if its case had been left, though the game
+      // may be showing them (what the game then draws of them comes from the small copies).
+      letGo: (name) => {
+        ready.delete(name);
+        installedNames.delete(name);
+        return Promise.all([...pictures].filter(([, p]) => p.pkg === name && p.bitmap).map(([full, p]) => letGo(full, p, true)));
+      },
+      smallCopies: () => [...pictures].filter(([, p]) => p.small).map(([path, p]) => [path, p.pkg, p.small.width * p.small.height * 4]),
     };
   }
 

@@ -788,8 +788,15 @@ async function main() {
         return variantsAsked(logAtOpen).length;
       };
       const ctx = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      // Every level of case 1 won, so case 2 opens (the pictures the page holds when a case is left).
+      let phoneStore = playerStore;
+      for (let level = 1; level <= 5; ++level) {
+        const key = `<key>StarOfBunchNo1andLevelNo${level}</key>`, entry = new RegExp(key + "\\s*<integer>\\d+</integer>");
+        phoneStore = entry.test(phoneStore) ? phoneStore.replace(entry, key + "<integer>1</integer>")
+                                            : phoneStore.replace(/<\/dict>\s*<\/plist>\s*$/, key + "<integer>1</integer>\n</dict>\n</plist>\n");
+      }
       await ctx.addInitScript((text) => { if (!localStorage.getItem("quillbrook.store")) localStorage.setItem("quillbrook.store", text); },
-                              playerStore);
+                              phoneStore);
       const logAtOpen = server.log.length;
       const p = await openPage(ctx);
       const g = new Game(p);
@@ -924,6 +931,68 @@ async function main() {
               `case 1's 2x package is fetched once (after ${FAILED} failed attempts), and after a reload comes from the service worker ` +
               `(${first.length} requests of ${first[0] || "none"}; ${later.length} after the reload; background texels ` +
               `${sharp ? JSON.stringify(sharp.node.texels) : "not 2x"})`);
+        // Case 2 opened from there: the page lets go of case 1's decoded pictures, 1x and 2x, and
+        // holds case 2's (and the shared ones).
+        const held = async () => {
+          const list = await p.evaluate(() => window.quillbrook.pictures());
+          const of = (re) => list.filter(([, pkg]) => re.test(pkg));
+          const sum = (l) => l.reduce((a, [, , bytes]) => a + bytes, 0);
+          return { count: list.length, mb: (sum(list) / 2 ** 20).toFixed(1), case1: of(/^case1(-2x)?$/).length, case2: of(/^case2(-2x)?$/).length,
+                   other: of(/^case([3-9]|10)(-2x)?$/).length, text: list.map(([f, pkg, b]) => `${pkg}:${f.split("/").pop()}:${b}`).join(" ") };
+        };
+        const inCase1 = await held();
+        await again.until("the Back key", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.keypad), 5).catch(() => {});
+        await p.keyboard.press("Escape");
+        await again.tapSteady("case 2 on the phone", (n) => visibleWith(n, "LevelScreen_Level_2.png")[0], "touch");
+        await again.tapSteady("case 2's story OK", storyOk, "touch");
+        await again.tapSteady("case 2's level 1", (n) => visibleWith(n, "SubLevel_2_1.png", "MenuItemImage")[0], "touch");
+        await again.until("case 2's play area", (n) => n.some(({ node }) => node.visible && node.texture === "View2_Background.png"), 20);
+        const inCase2 = await held();
+        console.log(`decoded pictures held: in case 1 ${inCase1.count} (${inCase1.mb} MB): ${inCase1.text}; ` +
+                    `in case 2 ${inCase2.count} (${inCase2.mb} MB): ${inCase2.text}`);
+        const smallCopies = await p.evaluate(() => window.quillbrook.smallCopies());
+        check(inCase1.case1 > 0 && inCase2.case1 === 0 && inCase2.case2 > 0 && inCase2.other === 0,
+              `the page holds the decoded pictures of the open case only: in case 1 ${inCase1.count} pictures, ${inCase1.mb} MB ` +
+              `(${inCase1.case1} of case 1); in case 2's level ${inCase2.count}, ${inCase2.mb} MB (${inCase2.case1} of case 1, ${inCase2.case2} of case 2; ` +
+              `small copies of those let go: ${smallCopies.map(([f, pkg]) => pkg + ":" + f.split("/").pop()).join(" ") || "none"}, ` +
+              `${smallCopies.reduce((a, [, , b]) => a + b, 0)} bytes)`);
+        // Should the game draw a picture whose bitmap was let go (here: the scene on the screen, its
+        // context lost and given back), it draws the small copy scaled up, never a blank, and the
+        // page decodes the picture again and the game reads it again in place.
+        const drawn = (n) => n.find(({ node }) => node.visible && node.texture === "View2_Background.png");
+        const inScene = drawn(await again.nodes());
+        const beforeLoss = path.join(out, "phone-case2.png"), afterLoss = path.join(out, "phone-case2-redecoded.png");
+        await p.locator("#canvas").screenshot({ path: beforeLoss });
+        const picturePkg = inScene && inScene.node.texels && inScene.node.texels[0] > inScene.node.size[0] ? siteManifest.variants["2"] : siteManifest.cases["2"];
+        await p.evaluate((name) => window.quillbrook.letGo(name), picturePkg);
+        const let_ = (await p.evaluate(() => window.quillbrook.smallCopies())).filter(([, pkg]) => pkg === picturePkg).length;
+        await p.evaluate(() => { window.qbLose = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context"); window.qbLose.loseContext(); });
+        await p.waitForTimeout(200);
+        await p.evaluate(() => window.qbLose.restoreContext());
+        const back = await p.waitForFunction((name) => window.quillbrook.pictures().some(([, pkg]) => pkg === name), picturePkg, { timeout: 5000 })
+          .then(() => true, () => false);
+        await p.waitForTimeout(500);
+        await p.locator("#canvas").screenshot({ path: afterLoss });
+        const redrawn = await compare(browser, beforeLoss, afterLoss, path.join(out, "diff-phone-case2.png"));
+        const texelsAfter = (drawn(await again.nodes()) || { node: {} }).node.texels;
+        check(let_ > 0 && back && redrawn.mean < 6 && JSON.stringify(texelsAfter) === JSON.stringify(inScene && inScene.node.texels),
+              `a scene drawn again after its pictures were let go (a lost context) shows them decoded again (${let_} let go from ${picturePkg}, ` +
+              `${back ? "decoded again" : "not decoded again"}; mean block difference ${redrawn.mean.toFixed(2)}; texels ${JSON.stringify(texelsAfter)})`);
+        // Case 1 again: the tap waits while its pictures are decoded again from the bytes the page
+        // kept, and its 2x pictures come again when the play area asks for them.
+        const heldBefore = (await p.evaluate(() => window.quillbrook.timings.heldTap)) || 0;
+        await again.until("the Back key in case 2", (n) => n.some(({ node }) => node.class === "MainPlayarea" && node.keypad), 5).catch(() => {});
+        await p.keyboard.press("Escape");
+        await again.tapSteady("case 1 again", (n) => visibleWith(n, "LevelScreen_Level_1.png")[0], "touch");
+        await again.tapSteady("case 1's story OK again", storyOk, "touch");
+        const heldAgain = (await p.evaluate(() => window.quillbrook.timings.heldTap)) || 0;
+        await again.tapSteady("case 1's level 1 again", (n) => visibleWith(n, "SubLevel_1_1.png", "MenuItemImage")[0], "touch");
+        const sharpAgain = await again.until("case 1's 2x pictures again", (n) => n.find(({ node }) =>
+          node.texture === "View1_Background.png" && node.texels && node.texels[0] >= 1.9 * node.size[0]), 20).catch(() => null);
+        const inCase1Again = await held();
+        check(heldAgain > heldBefore && !!sharpAgain && inCase1Again.case1 === 2 && inCase1Again.case2 === 0,
+              `case 1 opened again waits for its pictures to be decoded again and gets its 2x ones again (the tap held: ${heldAgain > heldBefore}; ` +
+              `${inCase1Again.case1} of case 1 held, ${inCase1Again.case2} of case 2; background texels ${sharpAgain ? JSON.stringify(sharpAgain.node.texels) : "not 2x"})`);
       }
       await ctx.close();
     }

@@ -55,19 +55,28 @@ mergeInto(LibraryManager.library, {
   // {width, height, bitmap}, opaque). The size of such a picture, or 0 when there is none.
   qb_picture_size: function (path, width, height) {
     const picture = Module.qbPictures && Module.qbPictures.get(UTF8ToString(path));
-    if (!picture) return 0;
+    if (!picture || !(picture.bitmap || picture.small)) return 0;
     HEAP32[width >> 2] = picture.width;
     HEAP32[height >> 2] = picture.height;
     return 1;
   },
+  // 1 when the page decoded `path` again after the game drew it from a small copy (once per time).
+  qb_picture_renewed: function (path) {
+    return Module.qbPictureRenewed && Module.qbPictureRenewed(UTF8ToString(path)) ? 1 : 0;
+  },
   // Copies its pixels to `rgba` (width * height * 4 bytes); the picture stays for the next load.
+  // A picture whose whole bitmap the page let go (its case was left) is drawn from its small copy,
+  // scaled up, and the page decodes it again (Module.qbPictureStale), then has the game read it
+  // again (qb_reload_pictures).
   qb_picture_take: function (path, rgba) {
     const picture = Module.qbPictures.get(UTF8ToString(path));
-    if (!picture) return 0;
+    const source = picture && (picture.bitmap || picture.small);
+    if (!source) return 0;
     try {
       const canvas = new OffscreenCanvas(picture.width, picture.height);
       const g = canvas.getContext("2d", { willReadFrequently: true });
-      g.drawImage(picture.bitmap, 0, 0);
+      g.drawImage(source, 0, 0, picture.width, picture.height);
+      if (!picture.bitmap && Module.qbPictureStale) Module.qbPictureStale(UTF8ToString(path));
       HEAPU8.set(g.getImageData(0, 0, picture.width, picture.height).data, rgba);
       return 1;
     } catch (e) {

@@ -21,6 +21,7 @@
 #include "data/UserDefault.h"
 #include "platform/Platform.h"
 #include "render/GLRenderer.h"
+#include "render/Graphics.h"
 #include "render/Texture2D.h"
 #include "render/TextureCache.h"
 #include "scene/Scene.h"
@@ -38,6 +39,7 @@ void qb_log(int level, const char* text);
 int qb_store_write(const char* text, int size);
 int qb_escape_is_for_fullscreen();
 void qb_variant_missing(const char* name);
+int qb_picture_renewed(const char* path);
 }
 
 namespace lumen {
@@ -308,6 +310,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qb_set_turned(int turned) {
 // read again from it, in place.
 extern "C" EMSCRIPTEN_KEEPALIVE void qb_refresh_variants() {
   TextureCache::getInstance().refreshVariants();
+}
+
+// The page decoded again pictures the game had drawn from their small copies (their case had been
+// left): those textures read their whole pixels again, in place.
+extern "C" EMSCRIPTEN_KEEPALIVE void qb_reload_pictures() {
+  TextureCache& cache = TextureCache::getInstance();
+  for (const std::string& name : cache.cachedFiles()) {
+    Texture2D* texture = cache.textureForKey(name);
+    if (!texture || texture->getFullPath().empty() || !qb_picture_renewed(texture->getFullPath().c_str()))
+      continue;
+    const std::string path = texture->getFullPath();
+    if (GraphicsBackend* backend = graphicsBackend()) backend->forgetTexture(*texture);
+    std::string error;
+    if (!texture->reloadFrom(path, texture->getTexelsPerPoint(), &error))
+      LUMEN_ERROR("Cannot load picture %s again: %s", path.c_str(), error.c_str());
+  }
 }
 
 bool saveStoreText(const std::string& text) {
