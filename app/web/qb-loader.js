@@ -414,7 +414,8 @@
   function needsOf(screen, x, y) {
     const r = canvas.getBoundingClientRect();
     const dx = (x * 1024) / r.width, dy = 768 - (y * 768) / r.height;
-    const textures = under(screen.dump, dx, dy).map((n) => n.texture || "");
+    const hits = under(screen.dump, dx, dy);
+    const textures = hits.map((n) => n.texture || "");
     const key = screen.key;
     if (/LanguageSelection/.test(screen.text) || textures.includes("MainScreen_Multilanguage.png"))
       return [["fonts", "fonts-world", ...titlePackages()], "the languages"];
@@ -422,8 +423,13 @@
     const caseOf = screen.text.match(/"texture":"(?:SubLevel|Story)_(\d+)_/);
     if (caseOf) return [["play", ...fontsFor(), manifest.cases[caseOf[1]]], "case " + caseOf[1]];
     if (/LevelScreen/.test(key)) {
-      // A locked case's button opens nothing: it waits for nothing of its own.
-      const tapped = !textures.includes("Level_Lock.png") && textures.map((t) => t.match(/^LevelScreen_Level_(\d+)\.png$/)).find(Boolean);
+      // A case's button under the tap counts only when nothing above it was hit: a popup over the
+      // cards (the story's OK) takes the tap itself. A locked case's button opens nothing: it waits
+      // for nothing of its own.
+      const at = hits.findIndex((n) => /^LevelScreen_Level_\d+\.png$/.test(n.texture || ""));
+      const inside = (root, n) => root === n || (root.children || []).some((c) => inside(c, n));
+      const covered = at >= 0 && hits.slice(at + 1).some((n) => !inside(hits[at], n));
+      const tapped = !covered && !textures.includes("Level_Lock.png") && textures.map((t) => t.match(/^LevelScreen_Level_(\d+)\.png$/)).find(Boolean);
       return tapped ? [["play", ...fontsFor(), manifest.cases[tapped[1]]], "case " + tapped[1]]
                     : [["play", ...fontsFor()], "the game"];
     }
