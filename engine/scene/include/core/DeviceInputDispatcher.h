@@ -9,10 +9,10 @@
 // reference to the handler when it is a Ref.
 
 #include <cstddef>
-#include <vector>
 
 #include "base/Geometry.h"
 #include "base/Ref.h"
+#include "core/DelegateList.h"
 
 namespace lumen {
 
@@ -36,10 +36,10 @@ class DeviceInputDelegate {
 class DeviceInputDispatcher {
  public:
   // Adding a handler that is already registered changes nothing.
-  void addDelegate(DeviceInputDelegate* delegate);
-  void removeDelegate(DeviceInputDelegate* delegate);
-  void removeAllDelegates();
-  bool isRegistered(const DeviceInputDelegate* delegate) const;
+  void addDelegate(DeviceInputDelegate* delegate) { delegates_.add(delegate); }
+  void removeDelegate(DeviceInputDelegate* delegate) { delegates_.remove(delegate); }
+  void removeAllDelegates() { delegates_.clear(); }
+  bool isRegistered(const DeviceInputDelegate* delegate) const { return delegates_.contains(delegate); }
   size_t count() const { return delegates_.size(); }
 
   void dispatchPointerMoved(Vec2 location);
@@ -48,13 +48,7 @@ class DeviceInputDispatcher {
   void dispatchZoom(float factor, Vec2 location);
 
  private:
-  struct Entry {
-    DeviceInputDelegate* delegate;
-    RefPtr<Ref> holder;
-  };
-  template <class F>
-  void deliver(F&& call);
-  std::vector<Entry> delegates_;
+  DelegateList<DeviceInputDelegate> delegates_;
 };
 
 }  // namespace lumen

@@ -4,9 +4,9 @@
 // alive until the delivery ends); one added during it waits for the next key.
 
 #include <cstddef>
-#include <vector>
 
 #include "base/Ref.h"
+#include "core/DelegateList.h"
 
 namespace lumen {
 
@@ -20,22 +20,17 @@ class KeypadDelegate {
 class KeypadDispatcher {
  public:
   // Adding a handler that is already registered changes nothing.
-  void addDelegate(KeypadDelegate* delegate);
-  void removeDelegate(KeypadDelegate* delegate);
-  void removeAllDelegates();
-  bool isRegistered(const KeypadDelegate* delegate) const;
+  void addDelegate(KeypadDelegate* delegate) { delegates_.add(delegate); }
+  void removeDelegate(KeypadDelegate* delegate) { delegates_.remove(delegate); }
+  void removeAllDelegates() { delegates_.clear(); }
+  bool isRegistered(const KeypadDelegate* delegate) const { return delegates_.contains(delegate); }
   size_t count() const { return delegates_.size(); }
 
   void dispatchBackClicked();
   void dispatchMenuClicked();
 
  private:
-  struct Entry {
-    KeypadDelegate* delegate;
-    RefPtr<Ref> holder;
-  };
-  std::vector<Entry> snapshot() const { return delegates_; }
-  std::vector<Entry> delegates_;
+  DelegateList<KeypadDelegate> delegates_;
 };
 
 }  // namespace lumen
